@@ -1,0 +1,66 @@
+#include "commands/commands.h"
+#include "screens/main_screen.h"
+
+namespace labeldesk {
+
+namespace {
+
+void ShowCurrent(Session& session) {
+    DrawMainScreen(session.Screen.Screen);
+    ShowRecord(session.Screen.Screen, session.Store.Slot(session.Store.CurrentIndex));
+}
+
+// Types all seven fields into the edit buffer, each at its place in the form.
+void EnterFields(Session& session) {
+    for (int field = 0; field < FieldCount; ++field) {
+        FieldPosition at = FormField(field);
+        session.Screen.Screen.GoToXY(at.Column, at.Row);
+        PutText(FieldOf(session.Store.EditBuffer, field), session.Screen.ReadLine(at.Width),
+                at.Width);
+    }
+}
+
+}  // namespace
+
+void PreviousLabel(Session& session) {
+    if (StepPrevious(session.Store)) ShowCurrent(session);
+}
+
+void NextLabel(Session& session) {
+    if (StepNext(session.Store)) ShowCurrent(session);
+}
+
+void AddLabel(Session& session) {
+    if (!AddSlot(session.Store)) return;
+    ScreenModel& screen = session.Screen.Screen;
+    for (int field = 0; field < FieldCount; ++field) {
+        FieldPosition at = FormField(field);
+        // The code field is cleared one column short of its width: its last column keeps what
+        // it showed.
+        int dots = field == 0 ? at.Width - 1 : at.Width;
+        screen.GoToXY(at.Column, at.Row);
+        screen.WriteLine(std::string(static_cast<std::size_t>(dots), '.'));
+    }
+    EnterFields(session);
+    session.Store.Slot(session.Store.CurrentIndex) = session.Store.EditBuffer;
+    AppendRecordToFile(session.Store, session.File);
+    ShowCurrent(session);
+}
+
+void EditLabel(Session& session) {
+    // Before any label has been current there is no slot to edit.
+    if (!session.Store.CurrentIsSlot()) return;
+    EnterFields(session);
+    // No redraw: the typed text stays as it was echoed.
+    session.Store.Slot(session.Store.CurrentIndex) = session.Store.EditBuffer;
+}
+
+void DeleteLabel(Session& session) {
+    // Only a label that is shown can be removed: not before any label was current, and not the
+    // blanked slot left behind by deleting the last label.
+    if (!session.Store.CurrentIsLabel()) return;
+    RemoveCurrent(session.Store);
+    ShowRecord(session.Screen.Screen, session.Store.Slot(session.Store.CurrentIndex));
+}
+
+}  // namespace labeldesk

@@ -1,0 +1,32 @@
+// The command keys of the command loop and the commands behind them.
+#pragma once
+
+#include <cstdint>
+
+#include "commands/session.h"
+
+namespace labeldesk {
+
+// Browsing and editing.
+void PreviousLabel(Session& session);
+void NextLabel(Session& session);
+void AddLabel(Session& session);
+void EditLabel(Session& session);
+void DeleteLabel(Session& session);
+// Search by label code.
+void SearchByCode(Session& session);
+// Printing.
+void PrintLabel(Session& session);
+void PrintByKey(Session& session);
+
+struct CommandEntry {
+    char Key;  // upper case; the lower case letter acts alike
+    void (*Run)(Session&);
+};
+
+// Runs the command for a key read by the command loop; any other key does nothing.
+void RunCommandFor(Session& session, std::uint8_t key);
+// Q or q ends the command loop.
+bool IsQuitKey(std::uint8_t key);
+
+}  // namespace labeldesk

@@ -1,0 +1,96 @@
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "commands/commands.h"
+#include "screens/banners.h"
+#include "screens/main_screen.h"
+
+namespace labeldesk {
+
+namespace {
+
+// Six lines a label: its five lines as stored, then one blank. Nothing else goes to the printer.
+bool PrintLabelLines(Printer& printer, const LabelRecord& record) {
+    for (const std::string& line : record.Lines)
+        if (!printer.PrintLine(line)) return false;
+    return printer.PrintLine(" ");
+}
+
+// Job titles are UTF-8; label texts are code page 437, so only their ASCII part is kept.
+std::string TitleText(const std::string& text) {
+    std::string title;
+    for (char c : text) title += static_cast<unsigned char>(c) < 128 && c >= 32 ? c : '?';
+    return title;
+}
+
+// Tells the user how the print command went, when it did not simply print.
+void ReportPrinting(Session& session, const PrintOutcome& outcome) {
+    if (outcome.Status == PrintStatus::Failed)
+        MessagePrompt(session.Screen, " Printer error: " + outcome.Message + " - press any key");
+    else if (outcome.Status == PrintStatus::Held)
+        MessagePrompt(session.Screen, " " + outcome.Message + " - press any key");
+}
+
+// Asks for the copy count until a whole number in the range of a 16-bit count is typed.
+int AskCopies(Session& session) {
+    for (;;) {
+        ShowBanner(session.Screen.Screen, CopiesBanner);
+        session.Screen.Screen.GoToXY(39, 15);
+        std::optional<std::int32_t> count = session.Screen.ReadNumber();
+        if (count && *count >= std::numeric_limits<std::int16_t>::min() &&
+            *count <= std::numeric_limits<std::int16_t>::max())
+            return *count;
+    }
+}
+
+void ShowCurrent(Session& session) {
+    DrawMainScreen(session.Screen.Screen);
+    // Before any label has been current no slot is named, and the form keeps its dots.
+    if (session.Store.CurrentIsSlot())
+        ShowRecord(session.Screen.Screen, session.Store.Slot(session.Store.CurrentIndex));
+}
+
+}  // namespace
+
+void PrintLabel(Session& session) {
+    LabelStore& store = session.Store;
+    if (!store.CurrentIsSlot()) return;
+    int copies = AskCopies(session);
+    PrinterReadyPrompt(session.Screen);
+
+    const LabelRecord& record = store.Slot(store.CurrentIndex);
+    Printer& printer = session.LabelPrinter;
+    printer.BeginJob("labeldesk: " + std::to_string(copies < 0 ? 0 : copies) + " \u00D7 label " +
+                     TitleText(record.LabelCode));
+    for (; copies > 0; --copies)
+        if (!PrintLabelLines(printer, record)) break;
+    ReportPrinting(session, printer.EndJob());
+    ShowCurrent(session);
+}
+
+void PrintByKey(Session& session) {
+    ScreenModel& screen = session.Screen.Screen;
+    LabelStore& store = session.Store;
+    ShowBanner(screen, KeyToPrintBanner);
+    screen.SetTextColour(White);
+    screen.SetBackground(Blue);
+    screen.GoToXY(36, 13);
+    screen.WriteText(":          :");
+    screen.GoToXY(37, 13);
+    PutText(store.EditBuffer.SortKey, session.Screen.ReadLine(KeyWidth), KeyWidth);
+    const std::string& key = store.EditBuffer.SortKey;
+    PrinterReadyPrompt(session.Screen);
+
+    int matching = 0;
+    for (int slot = 1; slot <= store.RecordCount; ++slot) matching += store.Slot(slot).SortKey == key;
+    Printer& printer = session.LabelPrinter;
+    printer.BeginJob("labeldesk: key " + TitleText(key) + ", " + std::to_string(matching) +
+                     (matching == 1 ? " label" : " labels"));
+    ForEachWithKey(store, key,
+                   [&](const LabelRecord& record) { return PrintLabelLines(printer, record); });
+    ReportPrinting(session, printer.EndJob());
+    ShowCurrent(session);
+}
+
+}  // namespace labeldesk

@@ -1,0 +1,33 @@
+#include "commands/commands.h"
+#include "screens/banners.h"
+#include "screens/main_screen.h"
+
+namespace labeldesk {
+
+constexpr int CodeFoundPause = 1000;
+
+void SearchByCode(Session& session) {
+    ScreenModel& screen = session.Screen.Screen;
+    LabelStore& store = session.Store;
+    ShowBanner(screen, CodeToFindBanner);
+    screen.SetTextColour(White);
+    screen.SetBackground(Blue);
+    screen.GoToXY(34, 12);
+    screen.WriteText(":");
+    screen.GoToXY(50, 12);
+    screen.WriteText(":");
+    screen.GoToXY(35, 12);
+    PutText(store.EditBuffer.LabelCode, session.Screen.ReadLine(CodeWidth), CodeWidth);
+
+    std::optional<int> found = FindFirstByCode(store, store.EditBuffer.LabelCode);
+    if (found) {
+        ShowBanner(screen, CodeFoundBanner);
+        session.Screen.Delay(CodeFoundPause);
+    }
+    // A code that no label has is answered with slot 1.
+    store.CurrentIndex = static_cast<std::int16_t>(found.value_or(1));
+    DrawMainScreen(screen);
+    ShowRecord(screen, store.Slot(store.CurrentIndex));
+}
+
+}  // namespace labeldesk

@@ -1,0 +1,92 @@
+// The console the program talks to: the screen model, single-key reading with PC extended codes,
+// line and number entry, and delays. What a real terminal does lives behind TerminalPort.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/screen_model.h"
+
+namespace labeldesk {
+
+// Extended codes of the PC keyboard, delivered after a 0 by ReadKey.
+namespace ExtendedKey {
+constexpr std::uint8_t F1 = 59;  // F1..F10 are 59..68
+constexpr std::uint8_t F7 = 65;
+constexpr std::uint8_t F10 = 68;
+constexpr std::uint8_t Home = 71;
+constexpr std::uint8_t Up = 72;
+constexpr std::uint8_t PageUp = 73;
+constexpr std::uint8_t Left = 75;
+constexpr std::uint8_t Right = 77;
+constexpr std::uint8_t End = 79;
+constexpr std::uint8_t Down = 80;
+constexpr std::uint8_t PageDown = 81;
+constexpr std::uint8_t Insert = 82;
+constexpr std::uint8_t Delete = 83;
+constexpr std::uint8_t F11 = 133;
+constexpr std::uint8_t F12 = 134;
+}  // namespace ExtendedKey
+
+// One keystroke as the terminal delivers it: a character (code page 437 byte) or a key without a
+// character, given by its extended code.
+struct KeyEvent {
+    bool Extended = false;
+    std::uint8_t Code = 0;
+    friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
+};
+constexpr KeyEvent CharKey(std::uint8_t c) { return {false, c}; }
+constexpr KeyEvent ExtKey(std::uint8_t code) { return {true, code}; }
+
+// What the console needs from a terminal. The real one is the curses backend; tests feed keys.
+class TerminalPort {
+public:
+    virtual ~TerminalPort() = default;
+    // Shows the model, then blocks for the next key.
+    virtual KeyEvent WaitKey(const ScreenModel& screen) = 0;
+    // Shows the model, then blocks for the given time; keys typed meanwhile stay queued.
+    virtual void Wait(const ScreenModel& screen, int milliseconds) = 0;
+};
+
+// Control characters of line entry.
+namespace EntryKey {
+constexpr std::uint8_t CtrlA = 1;
+constexpr std::uint8_t CtrlD = 4;
+constexpr std::uint8_t CtrlF = 6;
+constexpr std::uint8_t Backspace = 8;
+constexpr std::uint8_t Enter = 13;
+constexpr std::uint8_t CtrlS = 19;
+constexpr std::uint8_t Escape = 27;
+}  // namespace EntryKey
+
+constexpr int MaxEntryLength = 126;
+
+class Console {
+public:
+    explicit Console(TerminalPort& port) : Port(port) {}
+
+    ScreenModel Screen;
+
+    // A key without a character gives 0 first, then its extended code on the next call.
+    std::uint8_t ReadKey();
+    // Line entry at the cursor; returns at most maxLength characters of the line typed.
+    std::string ReadLine(int maxLength);
+    // Number entry at the cursor; no value when the typed run is not a valid number.
+    std::optional<std::int32_t> ReadNumber();
+    void Delay(int milliseconds);
+
+private:
+    std::string EnterLine();
+
+    TerminalPort& Port;
+    std::optional<std::uint8_t> PendingExtended;
+    // The console's one line buffer: the last line entered, typed over by the next entry.
+    std::string HeldLine;
+};
+
+// The number rule of ReadNumber on one run of characters above the blank: optional sign, then
+// decimal digits up to 2^31-1, or "$" and up to eight hex digits taken as a 32-bit pattern.
+std::optional<std::int32_t> ParseNumberRun(std::string_view run);
+
+}  // namespace labeldesk

@@ -1,0 +1,35 @@
+// Full-screen banners: a cyan bar of text on blue with a black drop shadow.
+#pragma once
+
+#include <string>
+
+#include "platform/console.h"
+#include "platform/screen_model.h"
+
+namespace labeldesk {
+
+struct Banner {
+    std::string Text;  // code page 437 bytes, drawn Black on Cyan
+    int Column;        // where the text starts
+    int Row;
+    std::string ShadowRow;  // written one column right of and one row below the text's start
+};
+
+extern const Banner CodeFoundBanner;
+extern const Banner PrinterReadyBanner;
+extern const Banner KeyToPrintBanner;
+extern const Banner CodeToFindBanner;
+extern const Banner CopiesBanner;
+
+// A banner of the same style for a message of our own (printer trouble), centred on row 11.
+Banner MessageBanner(const std::string& text);
+
+// Clears to blue, draws the bar, its ▄ and its ▀ row; leaves the attribute at Black on Blue.
+void ShowBanner(ScreenModel& screen, const Banner& banner);
+// Asks for the printer to be made ready and waits for one key, taking both characters of a key
+// without a character, so nothing of it reaches the command loop.
+void PrinterReadyPrompt(Console& console);
+// Shows a message banner and waits for one key, taken whole like the printer prompt's.
+void MessagePrompt(Console& console, const std::string& text);
+
+}  // namespace labeldesk

@@ -1,0 +1,61 @@
+#include "shell/program.h"
+
+#include "commands/commands.h"
+#include "platform/failure.h"
+#include "platform/terminal.h"
+#include "screens/main_screen.h"
+
+namespace labeldesk {
+
+std::string ChooseDataFileName(int argc, const char* const* argv) {
+    std::string name = DefaultDataFileName;
+    for (int arg = 1; arg < argc; ++arg) name = std::string(argv[arg]).substr(0, MaxFileNameLength);
+    return name;
+}
+
+void StartUp(Session& session) {
+    ScreenModel& screen = session.Screen.Screen;
+    ClearAllSlots(session.Store);
+    // The notice keeps the colours the console had: no colour is set before it.
+    screen.ClearScreen();
+    screen.WriteText("Opening DataFile ---> ");
+    screen.WriteLine(session.File.DataFileName);
+    session.Screen.Delay(StartUpNoticePause);
+    DrawMainScreen(screen);
+    LoadDatabase(session.Store, session.File,
+                 [&screen](const LabelRecord& record) { ShowRecord(screen, record); });
+}
+
+void CommandLoop(Session& session) {
+    ScreenModel& screen = session.Screen.Screen;
+    std::uint8_t key = ' ';
+    while (!IsQuitKey(key)) {
+        screen.GoToXY(39, 21);
+        screen.WriteText("<");
+        screen.GoToXY(41, 21);
+        screen.WriteText(">");
+        screen.GoToXY(40, 21);
+        key = session.Screen.ReadKey();
+        screen.GoToXY(40, 21);
+        screen.WriteText(std::string(1, static_cast<char>(key)));
+        RunCommandFor(session, key);
+    }
+}
+
+int RunProgram(int argc, const char* const* argv) {
+    std::unique_ptr<Printer> printer = OpenPrinter();
+    CatchBreakSignals();
+    std::unique_ptr<TerminalPort> terminal = StartTerminal();
+    Console console(*terminal);
+    Session session{console, *printer, {}, {}};
+    session.File.DataFileName = ChooseDataFileName(argc, argv);
+
+    StartUp(session);
+    CommandLoop(session);
+    // There is no question before quitting: the table is written back even when nothing changed.
+    SaveDatabase(session.Store, session.File);
+    RestoreTerminal();
+    return 0;
+}
+
+}  // namespace labeldesk

@@ -1,0 +1,258 @@
+#include "store/data_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/failure.h"
+#include "platform/file_calls.h"
+
+namespace labeldesk {
+
+namespace {
+
+// Where each step on the data file is in the runtime error report.
+constexpr std::uint16_t DataFileSegment = 0x0002;
+constexpr FailureLocation CreateStep{DataFileSegment, 0x0010};
+constexpr FailureLocation OpenForReadingStep{DataFileSegment, 0x0020};
+constexpr FailureLocation ReadStep{DataFileSegment, 0x0030};
+constexpr FailureLocation CloseAfterReadingStep{DataFileSegment, 0x0040};
+constexpr FailureLocation SaveCreateStep{DataFileSegment, 0x0100};
+constexpr FailureLocation SaveWriteStep{DataFileSegment, 0x0110};
+constexpr FailureLocation SaveSyncStep{DataFileSegment, 0x0120};
+constexpr FailureLocation SaveCloseStep{DataFileSegment, 0x0130};
+constexpr FailureLocation SaveRenameStep{DataFileSegment, 0x0140};
+constexpr FailureLocation AppendOpenStep{DataFileSegment, 0x0200};
+constexpr FailureLocation AppendTrimStep{DataFileSegment, 0x0210};
+constexpr FailureLocation AppendWriteStep{DataFileSegment, 0x0220};
+constexpr FailureLocation AppendCloseStep{DataFileSegment, 0x0230};
+
+// Only this many bytes at the end of the file are searched for a Ctrl-Z before appending.
+constexpr off_t EndOfFileSearch = 128;
+
+[[noreturn]] void FailOnFile(int code, FailureLocation where, const char* doing,
+                             const std::string& name, int error) {
+    std::string words = std::string("cannot ") + doing + " data file \"" + name + "\": " +
+                        (code == DiskFullCode && error == 0 ? "the disk is full"
+                                                            : std::strerror(error));
+    RuntimeErrorReport(code, where, words);
+}
+
+[[noreturn]] void FailOnFile(FailureLocation where, const char* doing, const std::string& name,
+                             int error) {
+    FailOnFile(FileErrorCode(error), where, doing, name, error);
+}
+
+// Writes all of `bytes`; returns 0 or the errno of the failure (ENOSPC for a write cut short).
+int WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = Files().Write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (written == 0) return ENOSPC;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+// Reads a line of the file from `pos`: up to the line end, which it steps over.
+std::string_view TakeLine(std::string_view bytes, std::size_t& pos, char lineEnd) {
+    std::size_t end = bytes.find(lineEnd, pos);
+    if (end == std::string_view::npos) end = bytes.size();
+    std::string_view line = bytes.substr(pos, end - pos);
+    pos = end;
+    if (pos < bytes.size()) {
+        ++pos;
+        // A line feed right after the carriage return is part of the same line end.
+        if (lineEnd == '\r' && pos < bytes.size() && bytes[pos] == '\n') ++pos;
+    }
+    return line;
+}
+
+// The name the file is really saved under: a symbolic link is saved through to its target.
+std::string SaveTarget(const std::string& name) {
+    struct stat info;
+    if (::lstat(name.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return name;
+    char resolved[PATH_MAX];
+    if (::realpath(name.c_str(), resolved)) return resolved;
+    // A link to a file not there yet: create the file where the link points.
+    std::string target(PATH_MAX, '\0');
+    ssize_t length = ::readlink(name.c_str(), target.data(), target.size());
+    if (length <= 0) return name;
+    target.resize(static_cast<std::size_t>(length));
+    std::size_t slash = name.rfind('/');
+    if (target[0] != '/' && slash != std::string::npos) target = name.substr(0, slash + 1) + target;
+    return target;
+}
+
+void SyncDirectoryOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    int fd = Files().Open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) return;
+    Files().Sync(fd);  // best effort: the rename is done either way
+    Files().Close(fd);
+}
+
+}  // namespace
+
+bool FileExists(const std::string& name) {
+    struct stat info;
+    return ::stat(name.c_str(), &info) == 0;
+}
+
+std::string RecordLines(const LabelRecord& record) {
+    std::string lines;
+    for (int field = 0; field < FieldCount; ++field) {
+        lines += FieldOf(record, field);
+        lines += "\r\n";
+    }
+    return lines;
+}
+
+int ParseLabels(std::string_view bytes, LabelStore& store, std::string& tail) {
+    std::size_t stop = bytes.find(EndOfFileMark);
+    if (stop != std::string_view::npos) bytes = bytes.substr(0, stop);
+    // A file without any carriage return is a Unix text file: its lines end at line feeds.
+    bool unixLines = bytes.find('\r') == std::string_view::npos;
+    char lineEnd = unixLines ? '\n' : '\r';
+
+    std::size_t pos = 0;
+    int count = 0;
+    while (pos < bytes.size() && count < MaxLabels) {
+        LabelRecord& record = store.Slot(++count);
+        for (int field = 0; field < FieldCount; ++field)
+            PutText(FieldOf(record, field), TakeLine(bytes, pos, lineEnd), FieldWidth(field));
+    }
+    tail.clear();
+    for (char c : bytes.substr(pos)) {
+        // Written back among CR LF lines, a Unix tail must have CR LF line ends too.
+        if (unixLines && c == '\n') tail += '\r';
+        tail += c;
+    }
+    return count;
+}
+
+void LoadDatabase(LabelStore& store, DataFile& file, const PaintRecord& paint) {
+    const std::string& name = file.DataFileName;
+    store.RecordCount = 0;
+    store.CurrentIndex = 0;
+    if (!FileExists(name)) {
+        int fd = Files().Open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) FailOnFile(CreateStep, "create", name, errno);
+        if (Files().Close(fd) != 0) FailOnFile(CreateStep, "create", name, errno);
+    }
+    int fd = Files().Open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) FailOnFile(OpenForReadingStep, "open", name, errno);
+    std::string bytes;
+    char buffer[8192];
+    for (;;) {
+        ssize_t got = Files().Read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) FailOnFile(ReadStep, "read", name, errno);
+        if (got == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (Files().Close(fd) != 0) FailOnFile(CloseAfterReadingStep, "read", name, errno);
+
+    int count = ParseLabels(bytes, store, file.KeptTail);
+    store.RecordCount = static_cast<std::int16_t>(count);
+    for (store.CurrentIndex = 1; store.CurrentIndex <= count; ++store.CurrentIndex)
+        if (paint) paint(store.Slot(store.CurrentIndex));
+    store.CurrentIndex = static_cast<std::int16_t>(count);
+}
+
+void SaveDatabase(const LabelStore& store, const DataFile& file) {
+    const std::string target = SaveTarget(file.DataFileName);
+    std::string text;
+    for (int slot = 1; slot <= store.RecordCount; ++slot) text += RecordLines(store.Slot(slot));
+    text += file.KeptTail;
+
+    struct stat old;
+    bool hadFile = ::stat(target.c_str(), &old) == 0;
+    std::string fresh;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        fresh = target + ".new" + (attempt ? std::to_string(attempt) : "");
+        fd = Files().Open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0666);
+        if (fd < 0 && (errno != EEXIST || attempt >= 100))
+            FailOnFile(SaveCreateStep, "save", file.DataFileName, errno);
+    }
+    auto fail = [&](FailureLocation where, int error) {
+        Files().Close(fd);
+        Files().Unlink(fresh.c_str());
+        FailOnFile(where, "save", file.DataFileName, error);
+    };
+    if (hadFile) {
+        // The file keeps its owner and permission bits; a change of owner needs rights we may
+        // not have, and then the file simply becomes ours.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) { /* keep our own */ }
+        ::fchmod(fd, old.st_mode & 07777);
+    }
+    if (int error = WriteAll(fd, text)) fail(SaveWriteStep, error);
+    if (Files().Sync(fd) != 0) fail(SaveSyncStep, errno);
+    if (Files().Close(fd) != 0) {
+        int error = errno;
+        Files().Unlink(fresh.c_str());
+        FailOnFile(SaveCloseStep, "save", file.DataFileName, error);
+    }
+    if (Files().Rename(fresh.c_str(), target.c_str()) != 0) {
+        int error = errno;
+        Files().Unlink(fresh.c_str());
+        FailOnFile(SaveRenameStep, "save", file.DataFileName, error);
+    }
+    SyncDirectoryOf(target);
+}
+
+void AppendRecordToFile(const LabelStore& store, const DataFile& file) {
+    const std::string& name = file.DataFileName;
+    // The file is made anew if it has gone since start-up: the label must not be lost for that.
+    int fd = Files().Open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) FailOnFile(AppendOpenStep, "append to", name, errno);
+    auto fail = [&](FailureLocation where, int error) {
+        Files().Close(fd);
+        FailOnFile(where, "append to", name, error);
+    };
+
+    struct stat info;
+    if (Files().Stat(fd, &info) != 0) fail(AppendTrimStep, errno);
+    off_t length = info.st_size;
+    off_t searchFrom = length > EndOfFileSearch ? length - EndOfFileSearch : 0;
+    std::string end(static_cast<std::size_t>(length - searchFrom), '\0');
+    if (Files().Seek(fd, searchFrom, SEEK_SET) < 0) fail(AppendTrimStep, errno);
+    std::size_t got = 0;
+    while (got < end.size()) {
+        ssize_t n = Files().Read(fd, end.data() + got, end.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail(AppendTrimStep, errno);
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    end.resize(got);
+    if (std::size_t mark = end.find(EndOfFileMark); mark != std::string::npos) {
+        length = searchFrom + static_cast<off_t>(mark);
+        end.resize(mark);
+        if (Files().Truncate(fd, length) != 0) fail(AppendTrimStep, errno);
+    }
+
+    std::string lines = RecordLines(store.Slot(store.CurrentIndex));
+    // A hand-edited file whose last line has no line end would swallow the new label's code into
+    // that line; end it first.
+    if (!end.empty() && end.back() != '\n' && end.back() != '\r') lines.insert(0, "\r\n");
+    if (Files().Seek(fd, length, SEEK_SET) < 0) fail(AppendWriteStep, errno);
+    if (int error = WriteAll(fd, lines)) {
+        // All or nothing: cut the file back to what it held, so no half label is left.
+        if (Files().Truncate(fd, length) != 0) { /* the report below says what failed */ }
+        fail(AppendWriteStep, error);
+    }
+    if (Files().Close(fd) != 0) FailOnFile(AppendCloseStep, "append to", name, errno);
+}
+
+}  // namespace labeldesk

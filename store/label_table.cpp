@@ -1,0 +1,78 @@
+#include "store/label_table.h"
+
+namespace labeldesk {
+
+std::string& FieldOf(LabelRecord& record, int field) {
+    if (field == 0) return record.LabelCode;
+    if (field == 1) return record.SortKey;
+    return record.Lines.at(static_cast<std::size_t>(field - 2));
+}
+
+const std::string& FieldOf(const LabelRecord& record, int field) {
+    return FieldOf(const_cast<LabelRecord&>(record), field);
+}
+
+void PutText(std::string& field, std::string_view text, int width) {
+    field.assign(text.substr(0, static_cast<std::size_t>(width)));
+}
+
+LabelRecord PlaceholderText() {
+    LabelRecord record;
+    for (int field = 0; field < FieldCount; ++field)
+        FieldOf(record, field).assign(static_cast<std::size_t>(FieldWidth(field)), '.');
+    return record;
+}
+
+LabelRecord BlankedSlot() {
+    LabelRecord record;
+    for (int field = 0; field < FieldCount; ++field) FieldOf(record, field) = " ";
+    return record;
+}
+
+void ClearAllSlots(LabelStore& store) { store.LabelTable.fill(PlaceholderText()); }
+
+bool AddSlot(LabelStore& store) {
+    if (store.RecordCount >= MaxLabels) return false;
+    ++store.RecordCount;
+    store.CurrentIndex = store.RecordCount;
+    return true;
+}
+
+void RemoveCurrent(LabelStore& store) {
+    // With no label shown (none yet current, or the blanked slot after the last was removed)
+    // there is nothing to remove.
+    if (!store.CurrentIsLabel()) return;
+    for (int slot = store.CurrentIndex; slot < store.RecordCount; ++slot)
+        store.Slot(slot) = store.Slot(slot + 1);
+    store.Slot(store.RecordCount) = BlankedSlot();
+    --store.RecordCount;
+}
+
+bool StepPrevious(LabelStore& store) {
+    if (store.CurrentIndex <= 1) return false;
+    --store.CurrentIndex;
+    return true;
+}
+
+bool StepNext(LabelStore& store) {
+    if (store.CurrentIndex >= store.RecordCount) return false;
+    ++store.CurrentIndex;
+    return true;
+}
+
+std::optional<int> FindFirstByCode(const LabelStore& store, std::string_view code) {
+    for (int slot = 1; slot <= store.RecordCount; ++slot)
+        if (store.Slot(slot).LabelCode == code) return slot;
+    return std::nullopt;
+}
+
+void ForEachWithKey(LabelStore& store, std::string_view key,
+                    const std::function<bool(const LabelRecord&)>& visit) {
+    bool visiting = true;
+    for (int slot = 1; slot <= store.RecordCount; ++slot) {
+        store.CurrentIndex = static_cast<std::int16_t>(slot);
+        if (visiting && store.Slot(slot).SortKey == key) visiting = visit(store.Slot(slot));
+    }
+}
+
+}  // namespace labeldesk

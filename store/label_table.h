@@ -1,0 +1,70 @@
+// One label, the table of 300 slots with its two indexes, and the entry buffer commands type into.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace labeldesk {
+
+constexpr int MaxLabels = 300;
+constexpr int CodeWidth = 15;
+constexpr int KeyWidth = 10;
+constexpr int LineWidth = 30;
+constexpr int LineCount = 5;
+constexpr int FieldCount = 2 + LineCount;
+
+// Field texts are 8-bit code page 437 bytes held in std::string, never longer than their width.
+struct LabelRecord {
+    std::string LabelCode;
+    std::string SortKey;
+    std::array<std::string, LineCount> Lines;
+    friend bool operator==(const LabelRecord&, const LabelRecord&) = default;
+};
+
+// Width of field 0..6 in record order: code, sort key, lines 1 to 5.
+constexpr int FieldWidth(int field) { return field == 0 ? CodeWidth : field == 1 ? KeyWidth : LineWidth; }
+std::string& FieldOf(LabelRecord& record, int field);
+const std::string& FieldOf(const LabelRecord& record, int field);
+
+// Puts text into a field of the given width, keeping only its first characters.
+void PutText(std::string& field, std::string_view text, int width);
+
+LabelRecord PlaceholderText();
+LabelRecord BlankedSlot();
+
+struct LabelStore {
+    std::array<LabelRecord, MaxLabels> LabelTable{};  // slot n is LabelTable[n - 1]
+    std::int16_t RecordCount = 0;
+    std::int16_t CurrentIndex = 0;
+    LabelRecord EditBuffer;
+
+    LabelRecord& Slot(int slot) { return LabelTable.at(static_cast<std::size_t>(slot - 1)); }
+    const LabelRecord& Slot(int slot) const {
+        return LabelTable.at(static_cast<std::size_t>(slot - 1));
+    }
+    // True when CurrentIndex names a slot of the table at all (1 to 300).
+    bool CurrentIsSlot() const { return CurrentIndex >= 1 && CurrentIndex <= MaxLabels; }
+    // True when CurrentIndex names one of the labels.
+    bool CurrentIsLabel() const { return CurrentIndex >= 1 && CurrentIndex <= RecordCount; }
+};
+
+void ClearAllSlots(LabelStore& store);
+// False, with nothing changed, when the table is full.
+bool AddSlot(LabelStore& store);
+// Removes the label at CurrentIndex; the labels behind it move up. Does nothing unless
+// CurrentIndex names a label.
+void RemoveCurrent(LabelStore& store);
+bool StepPrevious(LabelStore& store);
+bool StepNext(LabelStore& store);
+std::optional<int> FindFirstByCode(const LabelStore& store, std::string_view code);
+// Steps CurrentIndex through the labels and visits those whose sort key is `key`; afterwards
+// CurrentIndex is RecordCount (unchanged when there is no label). A visit returning false stops
+// the visiting, not the stepping.
+void ForEachWithKey(LabelStore& store, std::string_view key,
+                    const std::function<bool(const LabelRecord&)>& visit);
+
+}  // namespace labeldesk

@@ -1,0 +1,276 @@
+#include "store/data_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/file_calls.h"
+
+namespace labeldesk {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteBytes(const fs::path& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string Lines(const std::vector<std::string>& lines, const char* end = "\r\n") {
+    std::string text;
+    for (const auto& line : lines) text += line + end;
+    return text;
+}
+
+std::string LabelText(int n) {
+    std::string id = std::to_string(n);
+    return Lines({"C" + id, "K" + id, "L1-" + id, "L2-" + id, "L3-" + id, "L4-" + id, "L5-" + id});
+}
+
+class DataFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/labeldesk-data-XXXXXX";
+        Dir = mkdtemp(pattern);
+        File.DataFileName = (Dir / "QEVA.DAT").string();
+        ClearAllSlots(Store);
+    }
+    void TearDown() override {
+        Files() = SystemFileCalls();
+        fs::remove_all(Dir);
+    }
+
+    int Load(std::string_view bytes) {
+        WriteBytes(File.DataFileName, bytes);
+        Painted.clear();
+        LoadDatabase(Store, File, [this](const LabelRecord& r) { Painted.push_back(r.LabelCode); });
+        return Store.RecordCount;
+    }
+
+    // What a runtime error report wrote to standard output, from inside a death test.
+    fs::path ReportFile() const { return Dir / "report.txt"; }
+    void CaptureReport() const { std::freopen(ReportFile().c_str(), "w", stdout); }
+
+    fs::path Dir;
+    DataFile File;
+    LabelStore Store;
+    std::vector<std::string> Painted;
+};
+
+TEST_F(DataFileTest, LoadsLabelsInOrderPaintingEachAndLeavingTheLastCurrent) {
+    EXPECT_EQ(Load(LabelText(1) + LabelText(2)), 2);
+    EXPECT_EQ(Store.CurrentIndex, 2);
+    EXPECT_EQ(Painted, (std::vector<std::string>{"C1", "C2"}));
+    EXPECT_EQ(Store.Slot(2).Lines[4], "L5-2");
+    EXPECT_EQ(Store.Slot(3), PlaceholderText());
+}
+
+TEST_F(DataFileTest, ReadingRules) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int count;
+        LabelRecord last;
+    };
+    const std::string long40(40, 'x');
+    const std::vector<Case> cases = {
+        {"long line cut to its field", Lines({"ABCDEFGHIJKLMNOPQRST", "0123456789AB", long40, "", "", "", ""}),
+         1, {"ABCDEFGHIJKLMNO", "0123456789", {std::string(30, 'x'), "", "", "", ""}}},
+        {"file ends inside a label", Lines({"A", "B", "1", "2"}), 1, {"A", "B", {"1", "2", "", "", ""}}},
+        {"last line without line end", Lines({"A", "B", "1", "2", "3", "4"}) + "5", 1,
+         {"A", "B", {"1", "2", "3", "4", "5"}}},
+        {"extra empty line is one more label", LabelText(1) + "\r\n", 2, {"", "", {"", "", "", "", ""}}},
+        {"Ctrl-Z ends the file", LabelText(1) + "\x1A" + LabelText(2), 1,
+         {"C1", "K1", {"L1-1", "L2-1", "L3-1", "L4-1", "L5-1"}}},
+        {"line feed alone stays in the field", Lines({"A\nB", "K", "x\ny", "", "", "", ""}), 1,
+         {"A\nB", "K", {"x\ny", "", "", "", ""}}},
+        {"Unix text file", Lines({"A", "B", "1", "2", "3", "4", "5", "C"}, "\n"), 2,
+         {"C", "", {"", "", "", "", ""}}},
+        {"empty file", "", 0, PlaceholderText()},
+    };
+    for (const Case& c : cases) {
+        ClearAllSlots(Store);
+        EXPECT_EQ(Load(c.bytes), c.count) << c.what;
+        EXPECT_EQ(Store.CurrentIndex, c.count) << c.what;
+        EXPECT_EQ(Store.Slot(c.count ? c.count : 1), c.last) << c.what;
+    }
+}
+
+TEST_F(DataFileTest, SaveWritesTheTableAsCrLfLines) {
+    Load(Lines({"A", "B", "1", "2", "3", "4", "5", "C"}, "\n"));
+    Store.Slot(2).Lines[0] = "x\ny";
+    SaveDatabase(Store, File);
+    EXPECT_EQ(ReadBytes(File.DataFileName),
+              Lines({"A", "B", "1", "2", "3", "4", "5", "C", "", "x\ny", "", "", "", ""}));
+}
+
+TEST_F(DataFileTest, SaveOfNoLabelLeavesAnEmptyFile) {
+    Load(LabelText(1) + "\x1A" + "junk after the end");
+    Store.RecordCount = 0;
+    SaveDatabase(Store, File);
+    EXPECT_EQ(ReadBytes(File.DataFileName), "");
+}
+
+TEST_F(DataFileTest, LabelsPastThe300thAreKeptAndWrittenBack) {
+    std::string text;
+    for (int n = 1; n <= 302; ++n) text += LabelText(n);
+    EXPECT_EQ(Load(text + "\x1A" + "after the end"), MaxLabels);
+    EXPECT_EQ(Store.Slot(300).LabelCode, "C300");
+    SaveDatabase(Store, File);
+    EXPECT_EQ(ReadBytes(File.DataFileName), text);
+}
+
+TEST_F(DataFileTest, AUnixTailIsWrittenBackWithCrLfLines) {
+    std::string text;
+    for (int n = 1; n <= 301; ++n) text += LabelText(n);
+    std::string unix = text;
+    for (std::size_t at; (at = unix.find("\r\n")) != std::string::npos;) unix.erase(at, 1);
+    Load(unix);
+    SaveDatabase(Store, File);
+    EXPECT_EQ(ReadBytes(File.DataFileName), text);
+}
+
+TEST_F(DataFileTest, MissingFileIsCreatedEmpty) {
+    LoadDatabase(Store, File, nullptr);
+    EXPECT_EQ(Store.RecordCount, 0);
+    EXPECT_EQ(Store.CurrentIndex, 0);
+    EXPECT_TRUE(fs::exists(File.DataFileName));
+    EXPECT_EQ(fs::file_size(File.DataFileName), 0u);
+}
+
+TEST_F(DataFileTest, UnreadableFilesEndWithTheSystemsErrorCode) {
+    File.DataFileName = Dir.string();
+    EXPECT_EXIT((CaptureReport(), LoadDatabase(Store, File, nullptr)), ::testing::ExitedWithCode(21),
+                "labeldesk: cannot read data file \".*\": Is a directory");
+    EXPECT_EQ(ReadBytes(ReportFile()), "Runtime error 021 at 0002:0030.\r\n");
+
+    File.DataFileName = (Dir / "no-such-dir" / "QEVA.DAT").string();
+    EXPECT_EXIT(LoadDatabase(Store, File, nullptr), ::testing::ExitedWithCode(2),
+                "cannot create data file .*No such file or directory");
+}
+
+TEST_F(DataFileTest, SaveKeepsPermissionBitsAndSavesThroughASymbolicLink) {
+    fs::path target = Dir / "real.dat";
+    WriteBytes(target, LabelText(1));
+    ::chmod(target.c_str(), 0640);
+    fs::create_symlink("real.dat", File.DataFileName);
+    LoadDatabase(Store, File, nullptr);
+    Store.Slot(1).LabelCode = "NEW";
+    SaveDatabase(Store, File);
+    EXPECT_TRUE(fs::is_symlink(File.DataFileName));
+    EXPECT_EQ(ReadBytes(target).substr(0, 5), "NEW\r\n");
+    struct stat info;
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 2)
+        << "no file is left beside the data file";
+}
+
+// Makes one kind of call fail with an error once it has been let through `allowed` times.
+struct FailingCall {
+    static inline int Allowed = 0;
+    static inline int Error = 0;
+    static bool Fails() { return Allowed-- <= 0 && (errno = Error, true); }
+    static ssize_t Write(int fd, const void* data, size_t size) {
+        // A write cut short: half goes out before the disk fills.
+        if (Fails()) return size > 1 ? ::write(fd, data, size / 2) : -1;
+        return ::write(fd, data, size);
+    }
+    static int Sync(int fd) { return Fails() ? -1 : ::fsync(fd); }
+    static int Rename(const char* from, const char* to) { return Fails() ? -1 : std::rename(from, to); }
+};
+
+TEST_F(DataFileTest, AFailedSaveLeavesThePreviousFileWhole) {
+    const std::string before = LabelText(1) + LabelText(2);
+    struct Step {
+        const char* what;
+        void (*inject)();
+        int code;
+        const char* location;
+    };
+    const std::vector<Step> steps = {
+        {"disk full while writing", [] { Files().Write = FailingCall::Write; }, 101, "0002:0110"},
+        {"sync fails", [] { Files().Sync = FailingCall::Sync; }, 5, "0002:0120"},
+        {"rename fails", [] { Files().Rename = FailingCall::Rename; }, 13, "0002:0140"},
+    };
+    for (const Step& step : steps) {
+        Load(before);
+        Store.Slot(1).LabelCode = "CHANGED";
+        FailingCall::Allowed = 0;
+        FailingCall::Error = step.code == 101 ? ENOSPC : step.code;
+        step.inject();
+        EXPECT_EXIT((CaptureReport(), SaveDatabase(Store, File)), ::testing::ExitedWithCode(step.code),
+                    "cannot save data file")
+            << step.what;
+        Files() = SystemFileCalls();
+        EXPECT_EQ(ReadBytes(ReportFile()),
+                  "Runtime error " + std::string(step.code == 101 ? "101" : step.code == 5 ? "005" : "013") +
+                      " at " + step.location + ".\r\n")
+            << step.what;
+        EXPECT_EQ(ReadBytes(File.DataFileName), before) << step.what;
+        fs::remove(ReportFile());
+        EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 1)
+            << step.what << ": the half-written new file is removed";
+    }
+}
+
+TEST_F(DataFileTest, AppendAddsTheCurrentLabelsSevenLines) {
+    Load(LabelText(1));
+    AddSlot(Store);
+    Store.Slot(2) = LabelRecord{"NEW", "", {"a", "", "", "", "e"}};
+    AppendRecordToFile(Store, File);
+    EXPECT_EQ(ReadBytes(File.DataFileName), LabelText(1) + Lines({"NEW", "", "a", "", "", "", "e"}));
+}
+
+TEST_F(DataFileTest, AppendCutsAtACtrlZNearTheEndAndEndsAnUnfinishedLastLine) {
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string kept;
+    };
+    const std::string far(200, 'x');
+    const std::vector<Case> cases = {
+        {"Ctrl-Z in the last 128 bytes", LabelText(1) + "\x1A" + "old junk", LabelText(1)},
+        {"Ctrl-Z further back stays", "\x1A" + far + "\r\n", "\x1A" + far + "\r\n"},
+        {"last line has no line end", Lines({"A", "B", "1", "2", "3", "4"}) + "5",
+         Lines({"A", "B", "1", "2", "3", "4", "5"})},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(File.DataFileName, c.file);
+        Store.RecordCount = 1;
+        Store.CurrentIndex = 1;
+        Store.Slot(1) = LabelRecord{"N", "K", {"1", "2", "3", "4", "5"}};
+        AppendRecordToFile(Store, File);
+        EXPECT_EQ(ReadBytes(File.DataFileName), c.kept + Lines({"N", "K", "1", "2", "3", "4", "5"}))
+            << c.what;
+    }
+}
+
+TEST_F(DataFileTest, AFailedAppendLeavesNoHalfLabel) {
+    const std::string before = LabelText(1);
+    Load(before);
+    AddSlot(Store);
+    Store.Slot(2) = LabelRecord{"NEW", "K", {"1", "2", "3", "4", "5"}};
+    FailingCall::Allowed = 0;
+    FailingCall::Error = ENOSPC;
+    Files().Write = FailingCall::Write;
+    EXPECT_EXIT((CaptureReport(), AppendRecordToFile(Store, File)), ::testing::ExitedWithCode(101),
+                "cannot append to data file .*No space left on device");
+    Files() = SystemFileCalls();
+    EXPECT_EQ(ReadBytes(ReportFile()), "Runtime error 101 at 0002:0220.\r\n");
+    EXPECT_EQ(ReadBytes(File.DataFileName), before);
+}
+
+}  // namespace
+}  // namespace labeldesk
