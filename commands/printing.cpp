@@ -24,12 +24,15 @@ std::string TitleText(const std::string& text) {
     return title;
 }
 
-// Tells the user how the print command went, when it did not simply print.
+// Tells the user how the print command went, when it did not simply print. The banner holds 78
+// characters: the reason is cut so the key hint at its end always shows.
 void ReportPrinting(Session& session, const PrintOutcome& outcome) {
-    if (outcome.Status == PrintStatus::Failed)
-        MessagePrompt(session.Screen, " Printer error: " + outcome.Message + " - press any key");
-    else if (outcome.Status == PrintStatus::Held)
-        MessagePrompt(session.Screen, " " + outcome.Message + " - press any key");
+    if (outcome.Status == PrintStatus::Done) return;
+    const std::string lead = outcome.Status == PrintStatus::Failed ? " Printer error: " : " ";
+    const std::string hint = " - press any key";
+    constexpr std::size_t BannerWidth = 78;
+    std::string reason = outcome.Message.substr(0, BannerWidth - lead.size() - hint.size());
+    MessagePrompt(session.Screen, lead + reason + hint);
 }
 
 // Asks for the copy count until a whole number in the range of a 16-bit count is typed.

@@ -21,7 +21,7 @@ public:
 
     void BeginJob(std::string_view) override {
         Failure.clear();
-        if (Fd < 0 && !TryOpen()) Fail("cannot open " + Path, OpenError);
+        if (Fd < 0 && !TryOpen()) Fail(OpenError);
     }
 
     bool PrintLine(std::string_view text) override {
@@ -33,7 +33,7 @@ public:
             ssize_t n = ::write(Fd, line.data() + sent, line.size() - sent);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
-                Fail("cannot write to " + Path, n < 0 ? errno : EIO);
+                Fail(n < 0 ? errno : EIO);
                 // A device that went away is opened afresh at the next job.
                 ::close(Fd);
                 Fd = -1;
@@ -56,9 +56,8 @@ private:
         return Fd >= 0;
     }
 
-    void Fail(const std::string& what, int error) {
-        Failure = std::string(std::strerror(error)) + " (" + what + ")";
-    }
+    // The reason first, so that it shows even where a long device name has to be cut.
+    void Fail(int error) { Failure = std::string(std::strerror(error)) + ": " + Path; }
 
     std::string Path;
     int Fd = -1;

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test. With --sanitize, builds in build-asan with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build"
+flags=()
+if [ "${1:-}" = "--sanitize" ]; then
+  build="$root/build-asan"
+  flags=(-DCMAKE_BUILD_TYPE=Debug -DLABELDESK_SANITIZE=ON)
+fi
+"$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build" -DLABELDESK_TESTS=ON "${flags[@]}" >/dev/null
+cmake --build "$build" -j"$(nproc)"
+cd "$build"
+ctest --output-on-failure -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" --timeout 300

@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "commands/commands.h"
+#include "screens/banners.h"
+#include "screens/main_screen.h"
+#include "tests/unit/fake_terminal.h"
+
+namespace labeldesk {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records every line printed, job by job; can be told to fail after some lines.
+class RecordingPrinter : public Printer {
+public:
+    std::vector<std::string> Lines;
+    std::vector<std::string> Titles;
+    int FailAfter = -1;  // lines accepted before the printer fails; -1 never
+    PrintStatus EndStatus = PrintStatus::Done;
+    bool InJob = false;
+
+    void BeginJob(std::string_view title) override {
+        EXPECT_FALSE(InJob) << "a job was begun inside another";
+        InJob = true;
+        Titles.emplace_back(title);
+    }
+    bool PrintLine(std::string_view text) override {
+        EXPECT_TRUE(InJob) << "a line was printed outside a job";
+        if (FailAfter == 0) return false;
+        if (FailAfter > 0) --FailAfter;
+        Lines.emplace_back(text);
+        return true;
+    }
+    PrintOutcome EndJob() override {
+        InJob = false;
+        if (FailAfter == 0) return {PrintStatus::Failed, "No such device"};
+        return {EndStatus, EndStatus == PrintStatus::Held ? "Print queue q is paused" : ""};
+    }
+};
+
+LabelRecord Label(std::string code, std::string key, std::array<std::string, 5> lines = {}) {
+    return {std::move(code), std::move(key), std::move(lines)};
+}
+
+// Keeps every screen shown at a key wait, to look at a command halfway through.
+class SnapshotTerminal : public FakeTerminal {
+public:
+    std::vector<ScreenModel> Seen;
+    KeyEvent WaitKey(const ScreenModel& screen) override {
+        Seen.push_back(screen);
+        return FakeTerminal::WaitKey(screen);
+    }
+};
+
+class CommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/labeldesk-commands-XXXXXX";
+        Dir = mkdtemp(pattern);
+        Run.File.DataFileName = (Dir / "QEVA.DAT").string();
+        ClearAllSlots(Run.Store);
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+
+    void Give(const std::vector<LabelRecord>& labels) {
+        for (const auto& label : labels) Run.Store.Slot(++Run.Store.RecordCount) = label;
+        Run.Store.CurrentIndex = Run.Store.RecordCount;
+        DrawMainScreen(Screen());
+        if (Run.Store.CurrentIndex) ShowRecord(Screen(), Run.Store.Slot(Run.Store.CurrentIndex));
+    }
+    ScreenModel& Screen() { return Keyboard.Screen; }
+    std::string FileBytes() {
+        std::ifstream in(Run.File.DataFileName, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    ScreenModel MainScreenShowing(const LabelRecord& record) {
+        ScreenModel screen;
+        DrawMainScreen(screen);
+        ShowRecord(screen, record);
+        return screen;
+    }
+
+    fs::path Dir;
+    SnapshotTerminal Terminal;
+    Console Keyboard{Terminal};
+    RecordingPrinter LabelPrinter;
+    Session Run{Keyboard, LabelPrinter, {}, {}};
+};
+
+TEST_F(CommandsTest, PrintLabelSendsSixLinesPerCopy) {
+    Give({Label("A1", "K", {"A", "B", "", "D", "E"})});
+    Terminal.TypeLine("3").Type("x");
+    PrintLabel(Run);
+    const std::vector<std::string> once = {"A", "B", "", "D", "E", " "};
+    std::vector<std::string> expected;
+    for (int copy = 0; copy < 3; ++copy) expected.insert(expected.end(), once.begin(), once.end());
+    EXPECT_EQ(LabelPrinter.Lines, expected);
+    EXPECT_EQ(LabelPrinter.Titles, (std::vector<std::string>{"labeldesk: 3 \u00D7 label A1"}));
+    EXPECT_EQ(Screen(), MainScreenShowing(Run.Store.Slot(1))) << Screen().Dump();
+    EXPECT_EQ(Screen().CurrentAttribute, MakeAttribute(White, Blue));
+}
+
+TEST_F(CommandsTest, CopyCountIsAskedAgainUntilItIsAValidSixteenBitNumber) {
+    Give({Label("A1", "K", {"1", "2", "3", "4", "5"})});
+    Terminal.TypeLine("abc").TypeLine("40000").TypeLine("-40000").TypeLine("1 extra").Type("x");
+    PrintLabel(Run);
+    EXPECT_EQ(LabelPrinter.Lines.size(), 6u);
+    EXPECT_TRUE(Terminal.Keys.empty());
+}
+
+TEST_F(CommandsTest, CountOfZeroOrLessStillWaitsAtThePrinterPromptAndPrintsNothing) {
+    for (const char* count : {"0", "-3"}) {
+        Give({Label("A1", "K")});
+        Terminal.TypeLine(count).Type("x");
+        PrintLabel(Run);
+        EXPECT_TRUE(LabelPrinter.Lines.empty()) << count;
+        EXPECT_TRUE(Terminal.Keys.empty()) << count << ": the prompt took its key";
+    }
+}
+
+TEST_F(CommandsTest, ThePrinterPromptTakesAKeyWithoutACharacterWhole) {
+    Give({Label("A1", "K")});
+    Terminal.TypeLine("1").Press(ExtKey(ExtendedKey::PageDown)).Type("n");
+    PrintLabel(Run);
+    EXPECT_EQ(Keyboard.ReadKey(), 'n') << "nothing of Page Down is left for the command loop";
+}
+
+TEST_F(CommandsTest, AFailingPrinterIsShownAndTheSessionGoesOn) {
+    Give({Label("A1", "K", {"1", "2", "3", "4", "5"})});
+    LabelPrinter.FailAfter = 8;
+    Terminal.TypeLine("3").Type("x");
+    Terminal.Type("y");  // released the error banner
+    PrintLabel(Run);
+    EXPECT_EQ(LabelPrinter.Lines.size(), 8u) << "printing stops at the failure";
+    std::string shown = Terminal.LastShown.RowText(11);
+    EXPECT_NE(shown.find(" Printer error: No such device - press any key"), std::string::npos)
+        << Terminal.LastShown.Dump();
+    EXPECT_EQ(Screen(), MainScreenShowing(Run.Store.Slot(1))) << Screen().Dump();
+    EXPECT_TRUE(Terminal.Keys.empty());
+}
+
+TEST_F(CommandsTest, AHeldJobIsToldNotPassedOffAsPrinted) {
+    Give({Label("A1", "K")});
+    LabelPrinter.EndStatus = PrintStatus::Held;
+    Terminal.TypeLine("1").Type("x").Type("y");
+    PrintLabel(Run);
+    EXPECT_NE(Terminal.LastShown.RowText(11).find("Print queue q is paused - press any key"),
+              std::string::npos)
+        << Terminal.LastShown.Dump();
+}
+
+TEST_F(CommandsTest, PrintByKeyPrintsExactMatchesAndLeavesTheLastLabelCurrent) {
+    Give({Label("1", "X", {"a"}), Label("2", "Y", {"b"}), Label("3", "X", {"c"}),
+          Label("4", "x", {"d"}), Label("5", "Y", {"e"})});
+    Run.Store.CurrentIndex = 1;
+    Terminal.TypeLine("X").Type("z");
+    PrintByKey(Run);
+    EXPECT_EQ(LabelPrinter.Lines,
+              (std::vector<std::string>{"a", "", "", "", "", " ", "c", "", "", "", "", " "}));
+    EXPECT_EQ(LabelPrinter.Titles, (std::vector<std::string>{"labeldesk: key X, 2 labels"}));
+    EXPECT_EQ(Run.Store.CurrentIndex, 5);
+    EXPECT_EQ(Screen(), MainScreenShowing(Run.Store.Slot(5))) << Screen().Dump();
+}
+
+TEST_F(CommandsTest, KeyAndCodeEntriesEchoInWhiteOnBlueBetweenTheirColons) {
+    Give({Label("1", "X")});
+    Terminal.TypeLine("AB").Type("z");
+    PrintByKey(Run);
+    const ScreenModel& atKey = Terminal.Seen.at(2);  // after "AB" was typed
+    EXPECT_EQ(atKey.RowText(13, 36, 47), ":AB        :");
+    EXPECT_EQ(atKey.At(37, 13).Attr, MakeAttribute(White, Blue));
+    EXPECT_EQ(Terminal.Seen.back().RowText(11, 18, 63), PrinterReadyBanner.Text);
+
+    Terminal.Seen.clear();
+    Terminal.TypeLine("C");
+    SearchByCode(Run);
+    EXPECT_EQ(Terminal.Seen.at(1).RowText(12, 34, 50), ":C" + std::string(14, ' ') + ":");
+    EXPECT_EQ(Terminal.Seen.at(1).At(35, 12).Attr, MakeAttribute(White, Blue));
+}
+
+TEST_F(CommandsTest, CopyCountEchoesInBlackOnBlue) {
+    Give({Label("1", "X")});
+    Terminal.TypeLine("2").Type("z");
+    PrintLabel(Run);
+    EXPECT_EQ(Terminal.Seen.at(1).At(39, 15).Char, '2');
+    EXPECT_EQ(Terminal.Seen.at(1).At(39, 15).Attr, MakeAttribute(Black, Blue));
+}
+
+TEST_F(CommandsTest, CommandsWithNoCurrentLabelLeaveEverythingAsItWas) {
+    // Nothing was ever current: an empty file at start-up.
+    Give({});
+    ASSERT_EQ(Run.Store.CurrentIndex, 0);
+    const ScreenModel before = Screen();
+    const LabelStore storeBefore = Run.Store;
+    for (auto command : {EditLabel, DeleteLabel, PrintLabel}) {
+        command(Run);
+        EXPECT_EQ(Screen(), before) << Screen().Dump();
+        EXPECT_EQ(Run.Store.LabelTable, storeBefore.LabelTable);
+        EXPECT_EQ(Terminal.KeyWaits, 0) << "no key was asked for";
+    }
+    EXPECT_TRUE(LabelPrinter.Titles.empty());
+}
+
+TEST_F(CommandsTest, PrintByKeyWithNoLabelRepaintsTheEmptyForm) {
+    Give({});
+    Terminal.TypeLine("X").Type("z");
+    PrintByKey(Run);
+    ScreenModel empty;
+    DrawMainScreen(empty);
+    EXPECT_EQ(Screen(), empty) << Screen().Dump();
+    EXPECT_TRUE(LabelPrinter.Lines.empty());
+    EXPECT_EQ(Run.Store.CurrentIndex, 0);
+}
+
+TEST_F(CommandsTest, DeletingOnTheBlankedSlotRemovesNothing) {
+    Give({Label("1", "K"), Label("2", "K")});
+    DeleteLabel(Run);  // removes label 2; the blanked slot 2 is shown
+    ASSERT_EQ(Run.Store.RecordCount, 1);
+    ASSERT_EQ(Run.Store.CurrentIndex, 2);
+    const ScreenModel before = Screen();
+    DeleteLabel(Run);
+    EXPECT_EQ(Run.Store.RecordCount, 1);
+    EXPECT_EQ(Run.Store.Slot(1).LabelCode, "1");
+    EXPECT_EQ(Screen(), before);
+}
+
+TEST_F(CommandsTest, DeleteShowsTheLabelThatFollowedWithoutRedrawingTheFrame) {
+    Give({Label("1", "K"), Label("2", "K"), Label("3", "K")});
+    Run.Store.CurrentIndex = 2;
+    Screen().GoToXY(40, 21);
+    Screen().WriteText("d");  // the command loop's echo stays
+    DeleteLabel(Run);
+    EXPECT_EQ(Run.Store.RecordCount, 2);
+    EXPECT_EQ(Screen().RowText(10, 30, 44), "3..............");
+    EXPECT_EQ(Screen().At(40, 21).Char, 'd');
+    EXPECT_EQ(FileBytes(), "") << "deletions reach the file only at quit";
+}
+
+TEST_F(CommandsTest, AddTypesSevenFieldsAndAppendsAtOnce) {
+    Give({Label("OLD", "K", {"1", "2", "3", "4", "5"})});
+    Terminal.TypeLine("ABCDEFGHIJKLMNOPQRSTUVWXYZ").TypeLine("KEY");
+    for (const char* line : {"one", "", "three", "", "five"}) Terminal.TypeLine(line);
+    AddLabel(Run);
+    const LabelRecord added{"ABCDEFGHIJKLMNO", "KEY", {"one", "", "three", "", "five"}};
+    EXPECT_EQ(Run.Store.RecordCount, 2);
+    EXPECT_EQ(Run.Store.CurrentIndex, 2);
+    EXPECT_EQ(Run.Store.Slot(2), added);
+    EXPECT_EQ(FileBytes(), "ABCDEFGHIJKLMNO\r\nKEY\r\none\r\n\r\nthree\r\n\r\nfive\r\n");
+    EXPECT_EQ(Screen(), MainScreenShowing(added)) << Screen().Dump();
+}
+
+TEST_F(CommandsTest, AddClearsTheCodeFieldOneColumnShort) {
+    Give({Label("ABCDEFGHIJKLMNO", "K")});
+    for (int field = 0; field < FieldCount; ++field) Terminal.TypeLine("");
+    AddLabel(Run);
+    const ScreenModel& form = Terminal.Seen.at(0);  // as the code field waits for its typing
+    EXPECT_EQ(form.RowText(10, 30, 45), "..............O:");
+    EXPECT_EQ(form.RowText(10, 64, 73), "..........");
+    EXPECT_EQ(form.RowText(11, 30, 59), std::string(30, '.'));
+    EXPECT_EQ(FileBytes(), std::string(7 * 2, '\0').replace(0, 14, "\r\n\r\n\r\n\r\n\r\n\r\n\r\n"));
+    EXPECT_EQ(Screen(), MainScreenShowing(LabelRecord{})) << "an empty label shows only dots";
+}
+
+TEST_F(CommandsTest, AddOnAFullTableDoesNothing) {
+    Give(std::vector<LabelRecord>(MaxLabels, Label("C", "K")));
+    const ScreenModel before = Screen();
+    AddLabel(Run);
+    EXPECT_EQ(Run.Store.RecordCount, MaxLabels);
+    EXPECT_EQ(Screen(), before);
+    EXPECT_EQ(Terminal.KeyWaits, 0);
+}
+
+TEST_F(CommandsTest, EditRetypesEveryFieldAndLeavesTheEchoOnScreen) {
+    Give({Label("LONGCODE", "KEY", {"first line", "2", "3", "4", "5"})});
+    Terminal.TypeLine("AB");
+    for (int field = 1; field < FieldCount; ++field) Terminal.TypeLine("");
+    EditLabel(Run);
+    EXPECT_EQ(Run.Store.Slot(1), Label("AB", "", {"", "", "", "", ""}));
+    EXPECT_EQ(Screen().RowText(10, 30, 37), "ABNGCODE") << "no redraw after Edit";
+    EXPECT_EQ(Screen().RowText(11, 30, 39), "first line");
+    EXPECT_EQ(FileBytes(), "") << "edits reach the file only at quit";
+}
+
+TEST_F(CommandsTest, PreviousAndNextRedrawOnlyWhenTheyMove) {
+    Give({Label("1", "K"), Label("2", "K")});
+    Screen().GoToXY(40, 21);
+    Screen().WriteText("n");
+    const ScreenModel atLast = Screen();
+    NextLabel(Run);
+    EXPECT_EQ(Screen(), atLast) << "Next on the last label touches nothing";
+    PreviousLabel(Run);
+    EXPECT_EQ(Run.Store.CurrentIndex, 1);
+    EXPECT_EQ(Screen(), MainScreenShowing(Run.Store.Slot(1)));
+}
+
+TEST_F(CommandsTest, SearchMakesTheFirstExactMatchCurrentAfterTheNotice) {
+    struct Case {
+        const char* code;
+        int current;
+        bool notice;
+    };
+    for (Case c : {Case{"A1", 1, true}, Case{"B2", 2, true}, Case{"a1", 1, false}, Case{"", 1, false}}) {
+        Run.Store = {};
+        ClearAllSlots(Run.Store);
+        Give({Label("A1", "K"), Label("B2", "K"), Label("A1", "K")});
+        Terminal.Waits.clear();
+        Terminal.TypeLine(c.code);
+        SearchByCode(Run);
+        EXPECT_EQ(Run.Store.CurrentIndex, c.current) << c.code;
+        EXPECT_EQ(Terminal.Waits, c.notice ? std::vector<int>{1000} : std::vector<int>{}) << c.code;
+        if (c.notice) {
+            EXPECT_EQ(Terminal.LastShown.RowText(11, 36, 46), "Code Found!") << c.code;
+        }
+        EXPECT_EQ(Screen(), MainScreenShowing(Run.Store.Slot(c.current))) << c.code;
+    }
+}
+
+TEST_F(CommandsTest, SearchWithNoLabelShowsSlotOne) {
+    Give({});
+    Terminal.TypeLine("X");
+    SearchByCode(Run);
+    EXPECT_EQ(Run.Store.CurrentIndex, 1);
+    EXPECT_EQ(Screen(), MainScreenShowing(PlaceholderText()));
+}
+
+TEST(CommandKeys, UpperAndLowerCaseAndExtendedCodesReachTheSameCommands) {
+    EXPECT_TRUE(IsQuitKey('q'));
+    EXPECT_TRUE(IsQuitKey('Q'));
+    EXPECT_TRUE(IsQuitKey(ExtendedKey::PageDown));
+    EXPECT_FALSE(IsQuitKey('x'));
+}
+
+}  // namespace
+}  // namespace labeldesk
