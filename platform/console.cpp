@@ -23,9 +23,8 @@ void Console::Delay(int milliseconds) { Port.Wait(Screen, milliseconds); }
 std::string Console::EnterLine() {
     PendingExtended.reset();
     std::string line;
-    // How far the held line can be brought back: its own end, or further where this entry has
-    // already typed past it.
-    std::size_t recallLimit = HeldLine.size();
+    // Typing goes into the held line too, so it can be brought back up to its own end, or up to
+    // the furthest place this entry has typed.
     std::string& held = HeldLine;
     auto put = [&](std::uint8_t c) {
         if (line.size() >= MaxEntryLength) return;
@@ -34,7 +33,6 @@ std::string Console::EnterLine() {
         else
             held.push_back(static_cast<char>(c));
         line.push_back(static_cast<char>(c));
-        if (line.size() > recallLimit) recallLimit = line.size();
         Screen.WriteText(std::string(1, static_cast<char>(c)));
     };
     auto eraseOne = [&] {
@@ -60,12 +58,11 @@ std::string Console::EnterLine() {
                 while (!line.empty()) eraseOne();
                 break;
             case EntryKey::CtrlD:
-                if (line.size() < recallLimit && line.size() < held.size())
+                if (line.size() < held.size())
                     put(static_cast<std::uint8_t>(held[line.size()]));
                 break;
             case EntryKey::CtrlF:
-                while (line.size() < recallLimit && line.size() < held.size() &&
-                       line.size() < MaxEntryLength)
+                while (line.size() < held.size() && line.size() < MaxEntryLength)
                     put(static_cast<std::uint8_t>(held[line.size()]));
                 break;
             default:
@@ -76,7 +73,8 @@ std::string Console::EnterLine() {
 
 std::string Console::ReadLine(int maxLength) {
     std::string line = EnterLine();
-    if (static_cast<int>(line.size()) > maxLength) line.resize(maxLength);
+    if (maxLength < 0) maxLength = 0;
+    if (static_cast<int>(line.size()) > maxLength) line.resize(static_cast<std::size_t>(maxLength));
     return line;
 }
 

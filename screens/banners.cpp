@@ -1,0 +1,83 @@
+#include "screens/banners.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace labeldesk {
+
+namespace {
+
+constexpr char LowerHalfBlock = '\xDC';  // ▄, the shadow's end beside the bar
+constexpr char UpperHalfBlock = '\xDF';  // ▀, the shadow row under the bar
+
+std::string Shadow(std::size_t length) { return std::string(length, UpperHalfBlock); }
+
+// A message bar and its ▄ take one column more than the text; 78 columns of text keep them on the
+// 80-column screen with the shadow row.
+constexpr std::size_t MaxMessageLength = 78;
+constexpr int MessageRow = 11;
+
+// Where the program's prompts wait for their key, below the bar.
+constexpr int PromptColumn = 40;
+constexpr int PromptRow = 15;
+
+// Takes one keystroke whole: the 0 of a key without a character is followed by its extended code.
+void SwallowKey(Console& console) {
+    if (console.ReadKey() == 0) console.ReadKey();
+}
+
+}  // namespace
+
+// clang-format off
+const Banner CodeFoundBanner    {"Code Found!",                                       36, 11, Shadow(11)};
+const Banner PrinterReadyBanner {"Make Sure Printer is ON-LINE and Press any Key",    18, 11, Shadow(46)};
+// Its text starts with a blank, and so does its shadow row.
+const Banner KeyToPrintBanner   {" Enter the key Code that You Would Like to Print",  17, 10, " " + Shadow(47)};
+const Banner CodeToFindBanner   {"Enter the Code that You would Like to Locate",      19,  9, Shadow(44)};
+const Banner CopiesBanner       {"How many times would you like to print this label", 16, 11, Shadow(49)};
+// clang-format on
+
+Banner MessageBanner(const std::string& text) {
+    std::string shown = text.substr(0, MaxMessageLength);
+    // Messages come from the system (an errno text, a print server's reason); a control byte
+    // would move the cursor or ring instead of showing.
+    for (char& c : shown) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (byte < 32 || byte == 127) c = '?';
+    }
+    const int width = static_cast<int>(shown.size()) + 1;  // the bar and its ▄
+    const int column = 1 + (ScreenColumns - width) / 2;
+    const std::size_t length = shown.size();
+    return Banner{std::move(shown), column, MessageRow, Shadow(length)};
+}
+
+void ShowBanner(ScreenModel& screen, const Banner& banner) {
+    screen.SetTextColour(White);
+    screen.SetBackground(Blue);
+    screen.ClearScreen();
+    screen.GoToXY(banner.Column, banner.Row);
+    screen.SetTextColour(Black);
+    screen.SetBackground(Cyan);
+    screen.WriteText(banner.Text);
+    screen.SetTextColour(Black);
+    screen.SetBackground(Blue);
+    screen.WriteText(std::string(1, LowerHalfBlock));
+    screen.GoToXY(banner.Column + 1, banner.Row + 1);
+    screen.WriteText(banner.ShadowRow);
+}
+
+void PrinterReadyPrompt(Console& console) {
+    ShowBanner(console.Screen, PrinterReadyBanner);
+    console.Screen.GoToXY(PromptColumn, PromptRow);
+    SwallowKey(console);
+}
+
+void MessagePrompt(Console& console, const std::string& text) {
+    ShowBanner(console.Screen, MessageBanner(text));
+    console.Screen.GoToXY(PromptColumn, PromptRow);
+    SwallowKey(console);
+}
+
+}  // namespace labeldesk

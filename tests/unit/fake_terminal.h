@@ -1,0 +1,60 @@
+// A terminal for tests: hands out queued keys and records the delays asked for, so console and
+// screen code runs without a tty.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "platform/console.h"
+
+namespace labeldesk {
+
+class FakeTerminal : public TerminalPort {
+  public:
+    // Thrown when the code under test waits for a key that the test never queued; it also marks
+    // the test failed, so a read that should not have happened cannot pass unnoticed.
+    struct OutOfKeys : std::runtime_error {
+        OutOfKeys() : std::runtime_error("waited for a key, but none was queued") {}
+    };
+
+    std::deque<KeyEvent> Keys;
+    std::vector<int> Waits;  // milliseconds of each Wait, in order
+    int KeyWaits = 0;
+    ScreenModel LastShown;  // the screen as it was at the latest wait
+
+    // Queues one character key per byte.
+    FakeTerminal& Type(std::string_view bytes) {
+        for (char c : bytes) Keys.push_back(CharKey(static_cast<std::uint8_t>(c)));
+        return *this;
+    }
+    FakeTerminal& Press(KeyEvent key) {
+        Keys.push_back(key);
+        return *this;
+    }
+    // Queues the bytes and then Enter.
+    FakeTerminal& TypeLine(std::string_view bytes) { return Type(bytes).Press(CharKey(13)); }
+
+    KeyEvent WaitKey(const ScreenModel& screen) override {
+        LastShown = screen;
+        ++KeyWaits;
+        if (Keys.empty()) {
+            ADD_FAILURE() << "waited for a key with none queued; screen:\n" << screen.Dump();
+            throw OutOfKeys();
+        }
+        KeyEvent key = Keys.front();
+        Keys.pop_front();
+        return key;
+    }
+
+    void Wait(const ScreenModel& screen, int milliseconds) override {
+        LastShown = screen;
+        Waits.push_back(milliseconds);
+    }
+};
+
+}  // namespace labeldesk

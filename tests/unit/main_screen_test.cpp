@@ -1,0 +1,280 @@
+#include "screens/main_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+namespace labeldesk {
+namespace {
+
+constexpr std::uint8_t WhiteOnBlue = MakeAttribute(White, Blue);
+
+std::string Repeat(char c, int count) { return std::string(static_cast<std::size_t>(count), c); }
+
+ScreenModel DrawnScreen() {
+    ScreenModel screen;
+    DrawMainScreen(screen);
+    return screen;
+}
+
+struct TextCase {
+    int Row;
+    int Column;
+    std::string Text;
+    Colour Foreground;
+    Colour Background;
+};
+
+// The form and menu as the user sees them; the title lines are free text and checked apart.
+const TextCase FormAndMenu[] = {
+    {10, 17, "Label Code  :", White, Blue},
+    {10, 30, Repeat('.', 15) + ":", Yellow, Blue},
+    {10, 46, "        Sort Key :" + Repeat('.', 10) + ":", White, Blue},
+    {11, 17, "Line # 1    :", White, Blue},
+    {12, 17, "Line # 2    :", White, Blue},
+    {13, 17, "Line # 3    :", White, Blue},
+    {14, 17, "Line # 4    :", White, Blue},
+    {15, 17, "Line # 5    :", White, Blue},
+    {11, 30, Repeat('.', 30), Yellow, Blue},
+    {12, 30, Repeat('.', 30), Yellow, Blue},
+    {13, 30, Repeat('.', 30), Yellow, Blue},
+    {14, 30, Repeat('.', 30), Yellow, Blue},
+    {15, 30, Repeat('.', 30), Yellow, Blue},
+    {11, 60, ":", White, Blue},
+    {12, 60, ":", White, Blue},
+    {13, 60, ":", White, Blue},
+    {14, 60, ":", White, Blue},
+    {15, 60, ":", White, Blue},
+    {18, 9, "Press ", White, Blue},
+    {18, 15, " <A>", LightMagenta, Blue},
+    {18, 20, "to ", White, Blue},
+    {18, 23, "ADD", Black, Green},
+    {18, 27, "Label", White, Blue},
+    {18, 43, "Press ", White, Blue},
+    {18, 49, " <D>", LightMagenta, Blue},
+    {18, 55, "to ", White, Blue},
+    {18, 58, "DELETE", Yellow, Red},
+    {18, 65, "a Label", White, Blue},
+    {19, 9, "Press ", White, Blue},
+    {19, 15, " <S>", LightMagenta, Blue},
+    {19, 20, "to Search", White, Blue},
+    {19, 43, "Press ", White, Blue},
+    {19, 49, " <K>", LightMagenta, Blue},
+    {19, 55, "to Print by KEY", White, Blue},
+    {20, 9, "Press ", White, Blue},
+    {20, 15, " <L>", LightMagenta, Blue},
+    {20, 20, "to Print Label", White, Blue},
+    {20, 43, "Press ", White, Blue},
+    {20, 49, " <Q>", LightMagenta, Blue},
+    {20, 55, "to Quit", White, Blue},
+    {21, 9, "Press ", White, Blue},
+    {21, 15, " <E>", LightMagenta, Blue},
+    {21, 20, "to Edit", White, Blue},
+    {23, 13, " Press <P>revious or <N>ext to Scroll Through The Database", Black, LightGray},
+};
+
+struct TitleLine {
+    int Row;
+    int Column;
+};
+constexpr TitleLine TitleLines[] = {{2, 23}, {4, 27}, {6, 23}};
+
+TEST(DrawMainScreen, WritesEveryTextOfTheFormAndMenuInItsColours) {
+    const ScreenModel screen = DrawnScreen();
+    for (const TextCase& c : FormAndMenu) {
+        SCOPED_TRACE("row " + std::to_string(c.Row) + " column " + std::to_string(c.Column) +
+                     " \"" + c.Text + "\"");
+        const int last = c.Column + static_cast<int>(c.Text.size()) - 1;
+        EXPECT_EQ(screen.RowText(c.Row, c.Column, last), c.Text) << screen.Dump();
+        for (int column = c.Column; column <= last; ++column)
+            EXPECT_EQ(screen.At(column, c.Row).Attr, MakeAttribute(c.Foreground, c.Background))
+                << "column " << column;
+    }
+}
+
+TEST(DrawMainScreen, TitleLinesStartInTheirColumnsAndStayInsideTheTitleBox) {
+    const ScreenModel screen = DrawnScreen();
+    for (const TitleLine& title : TitleLines) {
+        SCOPED_TRACE("title row " + std::to_string(title.Row));
+        EXPECT_EQ(screen.At(title.Column - 1, title.Row).Char, ' ');
+        EXPECT_NE(screen.At(title.Column, title.Row).Char, ' ') << screen.Dump();
+        EXPECT_EQ(screen.RowText(title.Row, 5, 5), " ");
+        EXPECT_EQ(screen.RowText(title.Row, 76, 76), " ");
+        for (int column = 5; column <= 76; ++column)
+            EXPECT_EQ(screen.At(column, title.Row).Attr, WhiteOnBlue) << "column " << column;
+    }
+}
+
+// The expected character of the frame at a cell, or 0 inside a box.
+std::uint8_t FrameCharAt(int column, int row) {
+    const bool markRow = (row - 1) % 3 == 0 && row <= 22;
+    const bool topRow = row == 1 || row == 9 || row == 17;
+    const bool bottomRow = row == 8 || row == 16 || row == 24;
+    if (column == 1 || column == 80) return markRow ? 'O' : ' ';
+    if (column == 2 || column == 79) return 179;
+    if (column == 3 || column == 78) return ' ';
+    if (topRow) return column == 4 ? 218 : column == 77 ? 191 : 196;
+    if (bottomRow) return column == 4 ? 192 : column == 77 ? 217 : 196;
+    if (column == 4 || column == 77) return 179;
+    return 0;
+}
+
+TEST(DrawMainScreen, FrameAndEveryOtherCellAreWhiteOnBlue) {
+    const ScreenModel screen = DrawnScreen();
+    // Cells the texts above cover, and the title lines' stretch of their rows.
+    std::array<std::array<bool, ScreenColumns + 1>, ScreenRows + 1> text{};
+    for (const TextCase& c : FormAndMenu)
+        for (std::size_t i = 0; i < c.Text.size(); ++i)
+            text[c.Row][c.Column + static_cast<int>(i)] = true;
+    for (const TitleLine& title : TitleLines)
+        for (int column = 5; column <= 76; ++column) text[title.Row][column] = true;
+
+    for (int row = 1; row <= 24; ++row) {
+        for (int column = 1; column <= ScreenColumns; ++column) {
+            if (text[row][column]) continue;
+            const std::uint8_t frame = FrameCharAt(column, row);
+            const Cell& cell = screen.At(column, row);
+            EXPECT_EQ(cell.Char, frame != 0 ? frame : ' ')
+                << "column " << column << " row " << row << "\n"
+                << screen.Dump();
+            EXPECT_EQ(cell.Attr, WhiteOnBlue) << "column " << column << " row " << row;
+        }
+    }
+    for (int column = 1; column <= ScreenColumns; ++column)
+        EXPECT_EQ(screen.At(column, 25), (Cell{' ', WhiteOnBlue})) << "row 25 column " << column;
+}
+
+TEST(DrawMainScreen, EndsAtColumn80OfRow24InWhiteOnBlue) {
+    const ScreenModel screen = DrawnScreen();
+    EXPECT_EQ(screen.CursorColumn, 80);
+    EXPECT_EQ(screen.CursorRow, 24);
+    EXPECT_EQ(screen.CurrentAttribute, WhiteOnBlue);
+}
+
+TEST(DrawMainScreen, LeavesColumn80OfTheShortFrameRowsAsTheClearLeftThem) {
+    const ScreenModel screen = DrawnScreen();
+    for (int row : {8, 9, 17, 24})
+        EXPECT_EQ(screen.At(80, row), (Cell{' ', WhiteOnBlue})) << "row " << row;
+}
+
+TEST(DrawMainScreen, DrawsTheSameWhateverTheScreenHeldBefore) {
+    ScreenModel dirty;
+    dirty.CurrentAttribute = 0xCE;  // blinking Yellow on Red
+    for (int row = 1; row <= ScreenRows; ++row) {
+        dirty.GoToXY(1, row);
+        dirty.WriteText(Repeat('#', row == ScreenRows ? 79 : 80));
+    }
+    dirty.GoToXY(80, 25);
+    DrawMainScreen(dirty);
+    const ScreenModel clean = DrawnScreen();
+    EXPECT_EQ(dirty, clean) << "after a dirty screen:\n"
+                            << dirty.Dump() << "fresh:\n"
+                            << clean.Dump();
+}
+
+// The main screen with a slot painted into it.
+ScreenModel ShownRecord(const LabelRecord& record) {
+    ScreenModel screen = DrawnScreen();
+    ShowRecord(screen, record);
+    return screen;
+}
+
+LabelRecord SampleRecord() {
+    LabelRecord record;
+    record.LabelCode = "AB";
+    record.SortKey = "KEY1";
+    record.Lines = {"Jane Doe", "12 High Street", "", "Springfield", Repeat('z', 30)};
+    return record;
+}
+
+TEST(ShowRecord, ShowsEachFieldFromItsFirstColumnFollowedByWhiteDots) {
+    const ScreenModel screen = ShownRecord(SampleRecord());
+    struct FieldCase {
+        int Row;
+        int Column;
+        std::string Shown;
+    };
+    const FieldCase fields[] = {
+        {10, 30, "AB" + Repeat('.', 13)},
+        {10, 64, "KEY1" + Repeat('.', 6)},
+        {11, 30, "Jane Doe" + Repeat('.', 22)},
+        {12, 30, "12 High Street" + Repeat('.', 16)},
+        {13, 30, Repeat('.', 30)},
+        {14, 30, "Springfield" + Repeat('.', 19)},
+        {15, 30, Repeat('z', 30)},
+    };
+    for (const FieldCase& f : fields) {
+        SCOPED_TRACE("row " + std::to_string(f.Row) + " column " + std::to_string(f.Column));
+        const int last = f.Column + static_cast<int>(f.Shown.size()) - 1;
+        EXPECT_EQ(screen.RowText(f.Row, f.Column, last), f.Shown) << screen.Dump();
+        for (int column = f.Column; column <= last; ++column)
+            EXPECT_EQ(screen.At(column, f.Row).Attr, WhiteOnBlue) << "column " << column;
+    }
+    // The colons closing the fields keep their colours.
+    EXPECT_EQ(screen.At(45, 10), (Cell{':', MakeAttribute(Yellow, Blue)}));
+    EXPECT_EQ(screen.At(74, 10), (Cell{':', WhiteOnBlue}));
+    EXPECT_EQ(screen.At(60, 15), (Cell{':', WhiteOnBlue}));
+}
+
+TEST(ShowRecord, EndsAtColumn1OfRow16AndKeepsTheAttribute) {
+    ScreenModel screen = DrawnScreen();
+    ShowRecord(screen, SampleRecord());
+    EXPECT_EQ(screen.CursorColumn, 1);
+    EXPECT_EQ(screen.CursorRow, 16);
+    EXPECT_EQ(screen.CurrentAttribute, WhiteOnBlue);
+}
+
+TEST(ShowRecord, ChangesNothingOutsideTheSevenFields) {
+    const ScreenModel before = DrawnScreen();
+    const ScreenModel after = ShownRecord(SampleRecord());
+    for (int row = 1; row <= ScreenRows; ++row) {
+        for (int column = 1; column <= ScreenColumns; ++column) {
+            bool inField = false;
+            for (int field = 0; field < FieldCount; ++field) {
+                const FieldPosition at = FormField(field);
+                inField |= row == at.Row && column >= at.Column && column < at.Column + at.Width;
+            }
+            if (inField) continue;
+            EXPECT_EQ(after.At(column, row), before.At(column, row))
+                << "column " << column << " row " << row << "\n"
+                << after.Dump();
+        }
+    }
+}
+
+TEST(ShowRecord, BlankedSlotShowsABlankThenDots) {
+    const ScreenModel screen = ShownRecord(BlankedSlot());
+    for (int field = 0; field < FieldCount; ++field) {
+        const FieldPosition at = FormField(field);
+        EXPECT_EQ(screen.RowText(at.Row, at.Column, at.Column + at.Width - 1),
+                  " " + Repeat('.', at.Width - 1))
+            << "field " << field << "\n"
+            << screen.Dump();
+    }
+}
+
+TEST(ShowRecord, NeverUsedSlotShowsOnlyWhiteDots) {
+    const ScreenModel screen = ShownRecord(PlaceholderText());
+    for (int field = 0; field < FieldCount; ++field) {
+        const FieldPosition at = FormField(field);
+        EXPECT_EQ(screen.RowText(at.Row, at.Column, at.Column + at.Width - 1),
+                  Repeat('.', at.Width))
+            << "field " << field;
+        for (int column = at.Column; column < at.Column + at.Width; ++column)
+            EXPECT_EQ(screen.At(column, at.Row).Attr, WhiteOnBlue)
+                << "field " << field << " column " << column << "\n"
+                << screen.Dump();
+    }
+}
+
+TEST(ShowRecord, PaintsInTheCurrentAttribute) {
+    ScreenModel screen = DrawnScreen();
+    screen.SetTextColour(Black);
+    ShowRecord(screen, SampleRecord());
+    EXPECT_EQ(screen.At(30, 10), (Cell{'A', MakeAttribute(Black, Blue)}));
+    EXPECT_EQ(screen.At(59, 15), (Cell{'z', MakeAttribute(Black, Blue)}));
+}
+
+}  // namespace
+}  // namespace labeldesk
