@@ -1,0 +1,257 @@
+#include "platform/terminal.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/failure.h"
+#include "platform/terminal_colours.h"
+#include "platform/terminal_keys.h"
+
+namespace labeldesk {
+
+namespace {
+
+// The program keeps row 25 blank on its own screens, so a terminal of 24 rows still serves.
+constexpr int MinimumColumns = ScreenColumns;
+constexpr int MinimumRows = ScreenRows - 1;
+// How long one wait for input lasts before the break flag is looked at again.
+constexpr int BreakPollMilliseconds = 50;
+// Long enough for the rest of an escape sequence, short enough that Escape feels immediate.
+constexpr int EscapeDelayMilliseconds = 25;
+
+volatile std::sig_atomic_t BreakRequested = 0;
+
+void NoteBreak(int) { BreakRequested = 1; }
+
+bool TerminalTaken = false;
+
+void GiveBackTerminal() {
+    if (!TerminalTaken) return;
+    TerminalTaken = false;
+    endwin();
+    std::fflush(stdout);
+}
+
+[[noreturn]] void RefuseTerminal(const std::string& reason) {
+    std::fprintf(stderr, "labeldesk: %s\n", reason.c_str());
+    std::exit(1);
+}
+
+// Ctrl-Break empties the keyboard queue before the program ends.
+void EndOnBreak() {
+    if (!BreakRequested) return;
+    flushinp();
+    BreakExit();
+}
+
+class CursesTerminal final : public TerminalPort {
+  public:
+    CursesTerminal(bool unicode, int colours, bool defaultColours)
+        : Unicode(unicode), Colours(colours), DefaultColours(defaultColours) {}
+    ~CursesTerminal() override { RestoreTerminal(); }
+
+    KeyEvent WaitKey(const ScreenModel& screen) override {
+        Present(screen);
+        for (;;) {
+            EndOnBreak();
+            wint_t input = 0;
+            int kind = wget_wch(stdscr, &input);
+            if (kind == ERR) {
+                AwaitInput();
+                continue;
+            }
+            if (kind == KEY_CODE_YES && input == KEY_RESIZE) {
+                clearok(curscr, TRUE);
+                Present(screen);
+                continue;
+            }
+            // Nothing typed at a screen the user cannot see is taken.
+            if (TooSmall()) continue;
+            std::optional<KeyEvent> key = kind == KEY_CODE_YES
+                                              ? KeyFromCursesKey(static_cast<int>(input))
+                                              : KeyFromCharacter(static_cast<char32_t>(input));
+            if (key) return *key;
+        }
+    }
+
+    // Sleeps rather than reading, so keys typed meanwhile stay queued for the next read.
+    void Wait(const ScreenModel& screen, int milliseconds) override {
+        Present(screen);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        for (;;) {
+            EndOnBreak();
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return;
+            poll(nullptr, 0,
+                 static_cast<int>(std::min<long long>(left.count(), BreakPollMilliseconds)));
+        }
+    }
+
+  private:
+    static bool TooSmall() { return COLS < MinimumColumns || LINES < MinimumRows; }
+
+    // Blocks until input arrives, a signal comes or the poll interval ends. A terminal that has
+    // hung up ends the program as a break does, instead of spinning on reads that fail at once.
+    static void AwaitInput() {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        if (poll(&input, 1, BreakPollMilliseconds) > 0 &&
+            (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            BreakRequested = 1;
+        }
+    }
+
+    void Present(const ScreenModel& screen) {
+        if (TooSmall()) {
+            ShowEnlargeRequest();
+        } else {
+            if (ShowingRequest) werase(stdscr);
+            ShowingRequest = false;
+            int rows = std::min(LINES, ScreenRows);
+            for (int row = 1; row <= rows; ++row)
+                for (int column = 1; column <= ScreenColumns; ++column)
+                    PutCell(row - 1, column - 1, screen.At(column, row));
+            wmove(stdscr, std::min(screen.CursorRow, rows) - 1, screen.CursorColumn - 1);
+        }
+        wrefresh(stdscr);
+        RingBells(screen.BellsRung);
+    }
+
+    void ShowEnlargeRequest() {
+        ShowingRequest = true;
+        std::string request = "Please make the terminal at least " +
+                              std::to_string(MinimumColumns) + " x " + std::to_string(MinimumRows) +
+                              " (now " + std::to_string(COLS) + " x " + std::to_string(LINES) + ")";
+        werase(stdscr);
+        wattrset(stdscr, A_NORMAL);
+        mvwaddstr(stdscr, 0, 0, request.c_str());
+    }
+
+    void RingBells(int bellsRung) {
+        // A count below the last one belongs to a fresh screen model; it has rung nothing new.
+        for (int bell = BellsShown; bell < bellsRung; ++bell) beep();
+        BellsShown = bellsRung;
+    }
+
+    void PutCell(int y, int x, Cell cell) {
+        CellLook look = LookOf(cell.Attr, Colours);
+        attr_t attributes = (look.Bold ? A_BOLD : A_NORMAL) | (look.Blink ? A_BLINK : A_NORMAL);
+        short pair = PairFor(look.Foreground, look.Background);
+        if (Unicode) {
+            wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.Char)), L'\0'};
+            cchar_t shown;
+            setcchar(&shown, text, attributes, pair, nullptr);
+            // The bottom-right cell reports an error for the cursor that cannot advance; the
+            // cell itself is written.
+            mvwadd_wch(stdscr, y, x, &shown);
+        } else {
+            PlainGlyph glyph = PlainGlyphOf(cell.Char);
+            chtype shape = glyph.LineDrawing != 0 ? NCURSES_ACS(glyph.LineDrawing)
+                                                  : static_cast<unsigned char>(glyph.Ascii);
+            mvwaddch(stdscr, y, x, shape | attributes | COLOR_PAIR(pair));
+        }
+    }
+
+    // Colour pairs are made as combinations first appear; a program uses a handful of them.
+    short PairFor(int foreground, int background) {
+        if (Colours == 0) return 0;
+        if (foreground == TerminalDefaultColour && background == TerminalDefaultColour &&
+            DefaultColours)
+            return 0;
+        if (!DefaultColours) {
+            if (foreground == TerminalDefaultColour) foreground = COLOR_WHITE;
+            if (background == TerminalDefaultColour) background = COLOR_BLACK;
+        }
+        short& pair = Pairs[(foreground + 1) * PairColumns + background + 1];
+        // COLOR_PAIR() holds pair numbers below 256.
+        if (pair == 0 && NextPair < std::min(COLOR_PAIRS, 256)) {
+            init_pair(NextPair, static_cast<short>(foreground), static_cast<short>(background));
+            pair = NextPair++;
+        }
+        return pair;
+    }
+
+    const bool Unicode;
+    const int Colours;
+    const bool DefaultColours;
+    // Indexed by foreground (-1..15) and background (-1..7), each moved up by one.
+    static constexpr int PairColumns = 9;
+    std::array<short, 17 * PairColumns> Pairs{};
+    short NextPair = 1;
+    int BellsShown = 0;
+    bool ShowingRequest = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TerminalPort> StartTerminal() {
+    // Before curses starts, so it reads the terminal's character set from the locale.
+    std::setlocale(LC_ALL, "");
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+        RefuseTerminal("standard input and standard output must be a terminal");
+    const char* type = std::getenv("TERM");
+    if (type == nullptr || *type == '\0')
+        RefuseTerminal("cannot use the terminal: TERM is not set");
+    std::string named = std::string("cannot use the terminal \"") + type + "\": ";
+    SCREEN* terminal = newterm(nullptr, stdout, stdin);
+    if (terminal == nullptr) RefuseTerminal(named + "unknown terminal type");
+    set_term(terminal);
+    TerminalTaken = true;
+    SetTerminalRestore(GiveBackTerminal);
+    // Also for a way out through exit() that skips the port's destructor.
+    static bool restoreAtExit = (std::atexit(RestoreTerminal), true);
+    (void)restoreAtExit;
+
+    char* moveCursor = tigetstr("cup");
+    if (moveCursor == nullptr || moveCursor == reinterpret_cast<char*>(-1)) {
+        RestoreTerminal();
+        RefuseTerminal(named + "it cannot move the cursor");
+    }
+
+    // Ctrl-C, Ctrl-S and Ctrl-Q are characters of the program, Enter arrives as 13.
+    raw();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    meta(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    set_escdelay(EscapeDelayMilliseconds);
+    curs_set(1);
+
+    int colours = 0;
+    bool defaultColours = false;
+    if (has_colors() && start_color() == OK) {
+        colours = COLORS;
+        defaultColours = use_default_colors() == OK;
+    }
+    bool unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+
+    werase(stdscr);
+    wrefresh(stdscr);
+    return std::make_unique<CursesTerminal>(unicode, colours, defaultColours);
+}
+
+void CatchBreakSignals() {
+    struct sigaction action {};
+    action.sa_handler = NoteBreak;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a wait in progress wakes up and sees the flag at once.
+    action.sa_flags = 0;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+}  // namespace labeldesk
