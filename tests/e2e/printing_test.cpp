@@ -1,0 +1,130 @@
+// Printing through the real keyboard: the copies question, the printer-ready prompt, what reaches
+// the printer file, and a printer that fails.
+#include <gtest/gtest.h>
+
+#include "e2e/program_fixture.h"
+
+namespace labeldesk::e2e {
+namespace {
+
+constexpr int Black = 0, Blue = 1;
+
+class PrintingTest : public ProgramTest {
+  protected:
+    ::testing::AssertionResult WaitForCopiesQuestion() {
+        return Session.WaitFor(
+            [&] {
+                return Session.TextAt(16, 11, 49) ==
+                           "How many times would you like to print this label" &&
+                       Session.TextAt(39, 15, 5) == "     " &&
+                       Session.Cursor() == std::pair{39, 15};
+            },
+            "the copies question with an empty entry");
+    }
+    ::testing::AssertionResult WaitForPrinterReady() {
+        return Session.WaitFor(
+            [&] {
+                return Session.TextAt(18, 11, 46) ==
+                           "Make Sure Printer is ON-LINE and Press any Key" &&
+                       Session.Cursor() == std::pair{40, 15};
+            },
+            "the printer-ready prompt");
+    }
+};
+
+TEST_F(PrintingTest, PrintsCurrentLabelCopiesAfterPrompt) {
+    const std::string label = LabelLines({"CODE", "KEY", "A", "B", "", "D", "E"});
+    WriteFileBytes(DataFile(), label);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForLabel("CODE", "A"));
+
+    Session.Type("l");
+    ASSERT_TRUE(WaitForCopiesQuestion());
+    Session.Type("3");
+    ASSERT_TRUE(Session.WaitForText(39, 15, "3"));
+    EXPECT_EQ(Session.Cell(39, 15), (CellView{"3", Black, Blue})) << Session.Dump();
+    Session.Press(Key::Enter);
+    ASSERT_TRUE(WaitForPrinterReady());
+    EXPECT_EQ(ReadFileBytes(PrinterFile()).value_or(""), "") << "printed before the key";
+
+    // The prompt takes both halves of Page Down: its extended code Q never reaches the loop.
+    Session.Press(Key::PageDown);
+    ASSERT_TRUE(WaitForLabel("CODE", "A"));
+    std::string copies;
+    for (int copy = 0; copy < 3; ++copy) copies += "A\r\nB\r\n\r\nD\r\nE\r\n \r\n";
+    EXPECT_EQ(ReadFileBytes(PrinterFile()), copies);
+
+    // A count that is no number asks again; a count of 0 still waits for the printer and prints
+    // nothing.
+    Session.Type("L");
+    ASSERT_TRUE(WaitForCopiesQuestion());
+    Session.Type("abc");
+    ASSERT_TRUE(Session.WaitForText(39, 15, "abc"));
+    Session.Press(Key::Enter);
+    ASSERT_TRUE(WaitForCopiesQuestion());
+    EXPECT_TRUE(Session.Running());
+    TypeLine("0");
+    ASSERT_TRUE(WaitForPrinterReady());
+    Session.Type(" ");
+    ASSERT_TRUE(WaitForLabel("CODE", "A"));
+    EXPECT_EQ(ReadFileBytes(PrinterFile()), copies);
+
+    ASSERT_TRUE(Quit());
+    EXPECT_EQ(ReadFileBytes(DataFile()), label);
+}
+
+TEST_F(PrintingTest, PrintByKeyPrintsMatchingLabelsAndLeavesLastCurrent) {
+    WriteFileBytes(DataFile(), LabelLines({"S1", "X", "one", "", "", "", "1"}) +
+                                   LabelLines({"S2", "Y", "two", "", "", "", "2"}) +
+                                   LabelLines({"S3", "X", "three", "", "", "", "3"}) +
+                                   LabelLines({"S4", "x", "four", "", "", "", "4"}));
+    // No printer named: the file LPT1.PRN in the working directory stands for it.
+    ASSERT_TRUE(Start({}, {{"LABELDESK_PRINTER", ""}}));
+    ASSERT_TRUE(WaitForLabel("S4"));
+    Session.Type("p");
+    ASSERT_TRUE(WaitForLabel("S3"));
+    Session.Type("p");
+    ASSERT_TRUE(WaitForLabel("S2"));
+
+    // Left arrow's extended code is K.
+    Session.Press(Key::Left);
+    ASSERT_TRUE(Session.WaitFor(
+        [&] {
+            return Session.TextAt(17, 10, 48) ==
+                       " Enter the key Code that You Would Like to Print" &&
+                   Session.TextAt(36, 13, 12) == ":          :" &&
+                   Session.Cursor() == std::pair{37, 13};
+        },
+        "the sort key question"));
+    TypeLine("X");
+    ASSERT_TRUE(WaitForPrinterReady());
+    Session.Type("k");
+    ASSERT_TRUE(WaitForLabel("S4", "four"));
+    EXPECT_EQ(ReadFileBytes(Dir / "LPT1.PRN"),
+              "one\r\n\r\n\r\n\r\n1\r\n \r\n"
+              "three\r\n\r\n\r\n\r\n3\r\n \r\n");
+    EXPECT_FALSE(std::filesystem::exists(PrinterFile()));
+    ASSERT_TRUE(Quit());
+}
+
+TEST_F(PrintingTest, FailingPrinterIsReportedOnScreen) {
+    const std::string label = LabelLines({"CODE", "KEY", "A", "B", "C", "D", "E"});
+    // Whether the table was written back shows in the Ctrl-Z and what follows it being gone.
+    WriteFileBytes(DataFile(), label + "\032tail");
+    ASSERT_TRUE(Start({}, {{"LABELDESK_PRINTER", "/nonexistent-dir/x"}}));
+    ASSERT_TRUE(WaitForLabel("CODE", "A"));
+
+    Session.Type("l");
+    ASSERT_TRUE(WaitForCopiesQuestion());
+    TypeLine("1");
+    ASSERT_TRUE(WaitForPrinterReady());
+    Session.Type(" ");
+    ASSERT_TRUE(Session.WaitForScreenText("Printer error"));
+    Session.Press(Key::Enter);
+    ASSERT_TRUE(WaitForLabel("CODE", "A"));
+    ASSERT_TRUE(Quit());
+    EXPECT_EQ(ReadFileBytes(DataFile()), label);
+}
+
+}  // namespace
+}  // namespace labeldesk::e2e

@@ -1,0 +1,124 @@
+// What every end-to-end test starts from: a fresh directory as the program's working directory,
+// a printer file inside it, and the program on an 80x25 terminal.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "e2e/terminal_session.h"
+
+namespace labeldesk::e2e {
+
+// The seven CR LF lines of one label: code, sort key, lines 1 to 5.
+inline std::string LabelLines(const std::array<std::string_view, 7>& fields) {
+    std::string bytes;
+    for (std::string_view field : fields) {
+        bytes += field;
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+// Every cell of the screen, to tell what a key changed.
+using ScreenSnapshot = std::vector<CellView>;
+
+class ProgramTest : public ::testing::Test {
+  protected:
+    std::filesystem::path DataFile() const { return Dir / "QEVA.DAT"; }
+    std::filesystem::path PrinterFile() const { return Dir / "printer.out"; }
+
+    // Starts the program in the test's directory; the printer is PrinterFile() unless `env`
+    // names another.
+    ::testing::AssertionResult Start(const std::vector<std::string>& args = {},
+                                     std::map<std::string, std::string> env = {}) {
+        env.try_emplace("LABELDESK_PRINTER", PrinterFile().string());
+        return Session.Start(args, env, Dir.Path());
+    }
+
+    // The main screen is up and the command loop waits for a key: its marks stand on row 21
+    // and the cursor between them.
+    ::testing::AssertionResult WaitForCommandKey() {
+        return Session.WaitFor(
+            [&] {
+                return Session.RowText(23).find("Press <P>revious or <N>ext") !=
+                           std::string::npos &&
+                       Session.Cell(39, 21).Text == "<" && Session.Cell(41, 21).Text == ">" &&
+                       Session.Cursor() == std::pair{40, 21};
+            },
+            "the command loop to wait for a key");
+    }
+
+    // The key echo in column 40 of row 21 shows `echo` and the loop waits again.
+    ::testing::AssertionResult WaitForEcho(std::string_view echo) {
+        return Session.WaitFor(
+            [&] {
+                return Session.Cell(40, 21).Text == echo && Session.Cell(39, 21).Text == "<" &&
+                       Session.Cursor() == std::pair{40, 21};
+            },
+            "the echo \"" + std::string(echo) + "\" between the marks");
+    }
+
+    // The form shows a label with this code (and, when given, this first line), and the command
+    // loop waits for a key.
+    ::testing::AssertionResult WaitForLabel(const std::string& code,
+                                            const std::string& line1 = {}) {
+        std::string codeField = code + std::string(15 - code.size(), '.');
+        std::string lineField = line1 + std::string(30 - line1.size(), '.');
+        return Session.WaitFor(
+            [&] {
+                return Session.TextAt(30, 10, 15) == codeField &&
+                       (line1.empty() || Session.TextAt(30, 11, 30) == lineField) &&
+                       Session.Cell(39, 21).Text == "<" && Session.Cell(41, 21).Text == ">" &&
+                       Session.Cursor() == std::pair{40, 21};
+            },
+            "the label coded \"" + code + "\" shown and the command loop waiting");
+    }
+
+    // Types a line of entry and ends it with Enter.
+    void TypeLine(std::string_view text) {
+        Session.Type(text);
+        Session.Press(Key::Enter);
+    }
+
+    ScreenSnapshot Snapshot() const {
+        ScreenSnapshot cells;
+        for (int row = 1; row <= Session.Rows(); ++row)
+            for (int col = 1; col <= Session.Columns(); ++col)
+                cells.push_back(Session.Cell(col, row));
+        return cells;
+    }
+
+    // The cells that differ from `before`, as "column,row" names.
+    std::vector<std::string> ChangedCells(const ScreenSnapshot& before) const {
+        std::vector<std::string> changed;
+        ScreenSnapshot now = Snapshot();
+        for (std::size_t i = 0; i < now.size() && i < before.size(); ++i) {
+            if (now[i] == before[i]) continue;
+            int col = static_cast<int>(i) % Session.Columns() + 1;
+            int row = static_cast<int>(i) / Session.Columns() + 1;
+            changed.push_back(std::to_string(col) + "," + std::to_string(row));
+        }
+        return changed;
+    }
+
+    // Ends the session with q and says whether the program quit with status 0.
+    ::testing::AssertionResult Quit() {
+        Session.Type("q");
+        int status = Session.WaitExit();
+        if (status == 0) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "quitting with q gave status " << status << "\n"
+                                             << Session.Dump();
+    }
+
+    TempDir Dir;
+    TerminalSession Session;
+};
+
+}  // namespace labeldesk::e2e

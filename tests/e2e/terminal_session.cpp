@@ -1,0 +1,459 @@
+#include "e2e/terminal_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+namespace labeldesk::e2e {
+
+namespace {
+
+// Output that arrives within this gap belongs to the same screen update.
+constexpr milliseconds SettleGap{30};
+
+std::string Utf8(std::uint32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+std::vector<std::uint32_t> CodePoints(std::string_view utf8) {
+    std::vector<std::uint32_t> points;
+    for (std::size_t i = 0; i < utf8.size();) {
+        auto b = static_cast<unsigned char>(utf8[i]);
+        int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+        std::uint32_t c = extra == 0 ? b : b & (0x3F >> extra);
+        for (int k = 1; k <= extra && i + k < utf8.size(); ++k)
+            c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        points.push_back(c);
+        i += 1 + extra;
+    }
+    return points;
+}
+
+// ANSI orders colour bits RGB, the PC BGR: red and blue trade places on the way back.
+int PcColour(const VTermColor& colour, bool foreground) {
+    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour))
+        return DefaultColour;
+    if (!VTERM_COLOR_IS_INDEXED(&colour) || colour.indexed.idx > 15) return OtherColour;
+    int ansi = colour.indexed.idx;
+    return (ansi & 0b1010) | ((ansi & 1) << 2) | ((ansi >> 2) & 1);
+}
+
+// libvterm's keys for those of Key before F1, in the same order.
+constexpr VTermKey KeysBeforeF1[] = {
+    VTERM_KEY_ENTER, VTERM_KEY_TAB,  VTERM_KEY_BACKSPACE, VTERM_KEY_ESCAPE,   VTERM_KEY_UP,
+    VTERM_KEY_DOWN,  VTERM_KEY_LEFT, VTERM_KEY_RIGHT,     VTERM_KEY_INS,      VTERM_KEY_DEL,
+    VTERM_KEY_HOME,  VTERM_KEY_END,  VTERM_KEY_PAGEUP,    VTERM_KEY_PAGEDOWN,
+};
+static_assert(std::size(KeysBeforeF1) == static_cast<std::size_t>(Key::F1));
+
+VTermKey VTermKeyOf(Key key) {
+    const int index = static_cast<int>(key);
+    const int f1 = static_cast<int>(Key::F1);
+    if (index < f1) return KeysBeforeF1[index];
+    return static_cast<VTermKey>(VTERM_KEY_FUNCTION(1 + index - f1));
+}
+
+std::string DescribeStatus(int status) {
+    if (status == StillRunning) return "still running";
+    if (status < 0) return "killed by signal " + std::to_string(-status);
+    return "exit status " + std::to_string(status);
+}
+
+}  // namespace
+
+std::string ColourName(int colour) {
+    if (colour == DefaultColour) return "default";
+    if (colour == OtherColour) return "other";
+    return std::to_string(colour);
+}
+
+TerminalSession::TerminalSession() = default;
+
+TerminalSession::~TerminalSession() {
+    if (Running()) {
+        ::kill(Pid, SIGKILL);
+        Reap(true);
+    }
+    if (Master >= 0) ::close(Master);
+    if (ErrorPipe >= 0) ::close(ErrorPipe);
+    if (Term) vterm_free(Term);
+}
+
+::testing::AssertionResult TerminalSession::Start(const std::vector<std::string>& args,
+                                                  const std::map<std::string, std::string>& env,
+                                                  const std::filesystem::path& cwd, int rows,
+                                                  int cols, const std::string& binary) {
+    if (Pid > 0) return ::testing::AssertionFailure() << "session already started";
+    std::string program = binary.empty() ? std::string(LABELDESK_BINARY) : binary;
+    if (::access(program.c_str(), X_OK) != 0)
+        return ::testing::AssertionFailure() << "no program to run at " << program;
+
+    RowCount = rows;
+    ColumnCount = cols;
+    Term = vterm_new(rows, cols);
+    vterm_set_utf8(Term, 1);
+    vterm_output_set_callback(Term, &TerminalSession::OnVTermOutput, this);
+    Screen = vterm_obtain_screen(Term);
+    // With the alternate screen, what the program prints after leaving curses lands on the
+    // normal screen, as it would in a terminal emulator.
+    vterm_screen_enable_altscreen(Screen, 1);
+    vterm_screen_reset(Screen, 1);
+
+    std::map<std::string, std::string> variables{
+        {"PATH", "/usr/local/bin:/usr/bin:/bin"},
+        {"HOME", cwd.string()},
+        {"TERM", "xterm-256color"},
+        {"LANG", "C.UTF-8"},
+        {"LC_ALL", "C.UTF-8"},
+    };
+    for (const char* passed : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (const char* value = std::getenv(passed)) variables[passed] = value;
+    for (const auto& [name, value] : env) variables[name] = value;
+
+    // Everything the child needs is built before the fork.
+    std::vector<std::string> argStrings{program};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argStrings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envStrings;
+    for (const auto& [name, value] : variables) envStrings.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& e : envStrings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string directory = cwd.string();
+
+    int errorPipe[2];
+    if (::pipe2(errorPipe, O_CLOEXEC) != 0)
+        return ::testing::AssertionFailure() << "pipe: " << std::strerror(errno);
+
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    Pid = ::forkpty(&Master, nullptr, nullptr, &size);
+    if (Pid < 0) {
+        ::close(errorPipe[0]);
+        ::close(errorPipe[1]);
+        return ::testing::AssertionFailure() << "forkpty: " << std::strerror(errno);
+    }
+    if (Pid == 0) {
+        ::dup2(errorPipe[1], STDERR_FILENO);
+        if (::chdir(directory.c_str()) != 0) ::_exit(126);
+        ::execve(program.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(errorPipe[1]);
+    ErrorPipe = errorPipe[0];
+    ::fcntl(Master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(Master, F_SETFL, ::fcntl(Master, F_GETFL) | O_NONBLOCK);
+    ::fcntl(ErrorPipe, F_SETFL, ::fcntl(ErrorPipe, F_GETFL) | O_NONBLOCK);
+    return ::testing::AssertionSuccess();
+}
+
+void TerminalSession::OnVTermOutput(const char* bytes, std::size_t length, void* self) {
+    // Key sequences and the emulator's answers to queries, on their way to the program.
+    static_cast<TerminalSession*>(self)->PendingKeys.append(bytes, length);
+}
+
+void TerminalSession::FlushKeys() {
+    while (!PendingKeys.empty() && !MasterClosed) {
+        ssize_t n = ::write(Master, PendingKeys.data(), PendingKeys.size());
+        if (n > 0) {
+            PendingKeys.erase(0, static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            return;  // the program is not reading; the next pump tries again
+        } else {
+            return;
+        }
+    }
+}
+
+bool TerminalSession::ReadAvailable() {
+    char buffer[8192];
+    if (ErrorPipe >= 0) {
+        for (;;) {
+            ssize_t n = ::read(ErrorPipe, buffer, sizeof buffer);
+            if (n > 0) {
+                Errors.append(buffer, static_cast<std::size_t>(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n == 0) {
+                ::close(ErrorPipe);
+                ErrorPipe = -1;
+            }
+            break;
+        }
+    }
+    if (MasterClosed) return false;
+    for (;;) {
+        ssize_t n = ::read(Master, buffer, sizeof buffer);
+        if (n > 0) {
+            Transcript.append(buffer, static_cast<std::size_t>(n));
+            vterm_input_write(Term, buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) return true;
+        // EIO: every holder of the pty's other side has closed it; the program is gone.
+        MasterClosed = true;
+        return false;
+    }
+}
+
+void TerminalSession::Pump(milliseconds wait) {
+    if (Pid <= 0) return;
+    FlushKeys();
+    auto until = Clock::now() + wait;
+    // A program that never stops drawing must not hold the test forever.
+    auto settleLimit = until + milliseconds{2000};
+    bool sawOutput = false;
+    for (;;) {
+        pollfd fds[2];
+        nfds_t count = 0;
+        if (!MasterClosed) {
+            fds[count++] = {Master,
+                            static_cast<short>(POLLIN | (PendingKeys.empty() ? 0 : POLLOUT)), 0};
+        }
+        if (ErrorPipe >= 0) fds[count++] = {ErrorPipe, POLLIN, 0};
+        if (count == 0) break;
+        auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now());
+        int timeout =
+            static_cast<int>(sawOutput ? SettleGap.count() : std::max<long long>(0, left.count()));
+        int ready = ::poll(fds, count, timeout);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || Clock::now() > settleLimit) break;
+        std::size_t before = Transcript.size() + Errors.size();
+        FlushKeys();
+        bool open = ReadAvailable();
+        if (Transcript.size() + Errors.size() > before) sawOutput = true;
+        if (!open && ErrorPipe < 0) break;
+        if (!open && !sawOutput) break;
+    }
+    if (MasterClosed) Reap(false);
+}
+
+void TerminalSession::Reap(bool block) {
+    if (Pid <= 0 || Reaped) return;
+    int raw = 0;
+    pid_t got;
+    do {
+        got = ::waitpid(Pid, &raw, block ? 0 : WNOHANG);
+    } while (got < 0 && errno == EINTR);
+    if (got != Pid) return;
+    Reaped = true;
+    Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? -WTERMSIG(raw) : raw;
+}
+
+CellView TerminalSession::Cell(int col, int row) const {
+    CellView view;
+    if (!Screen || col < 1 || col > ColumnCount || row < 1 || row > RowCount) return view;
+    VTermScreenCell cell;
+    vterm_screen_get_cell(Screen, VTermPos{row - 1, col - 1}, &cell);
+    if (cell.chars[0] != 0) {
+        view.Text.clear();
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
+            view.Text += Utf8(cell.chars[i]);
+    }
+    view.Foreground = PcColour(cell.fg, true);
+    view.Background = PcColour(cell.bg, false);
+    // Reverse video is what the user sees swapped.
+    if (cell.attrs.reverse) std::swap(view.Foreground, view.Background);
+    view.Bold = cell.attrs.bold;
+    return view;
+}
+
+std::string TerminalSession::TextAt(int col, int row, int length) const {
+    std::string text;
+    for (int c = col; c < col + length; ++c) text += Cell(c, row).Text;
+    return text;
+}
+
+std::string TerminalSession::RowText(int row) const { return TextAt(1, row, ColumnCount); }
+
+bool TerminalSession::ScreenContains(std::string_view text) const {
+    for (int row = 1; row <= RowCount; ++row)
+        if (RowText(row).find(text) != std::string::npos) return true;
+    return false;
+}
+
+std::pair<int, int> TerminalSession::Cursor() const {
+    if (!Term) return {0, 0};
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(Term), &pos);
+    return {pos.col + 1, pos.row + 1};
+}
+
+std::string TerminalSession::Dump() const {
+    std::ostringstream out;
+    auto [cursorCol, cursorRow] = Cursor();
+    out << "screen " << ColumnCount << "x" << RowCount << ", cursor at column " << cursorCol
+        << " row " << cursorRow << "; program " << DescribeStatus(Running() ? StillRunning : Status)
+        << "\n    ";
+    for (int c = 1; c <= ColumnCount; ++c) out << (c % 10 == 0 ? char('0' + c / 10 % 10) : ' ');
+    out << "\n    ";
+    for (int c = 1; c <= ColumnCount; ++c) out << char('0' + c % 10);
+    out << "\n";
+    for (int row = 1; row <= RowCount; ++row) {
+        out << (row < 10 ? " " : "") << row << " |" << RowText(row) << "|\n";
+    }
+    out << "colours per row as first-last fg/bg (foreground of blanks included):\n";
+    for (int row = 1; row <= RowCount; ++row) {
+        out << (row < 10 ? " " : "") << row << ":";
+        int start = 1;
+        CellView first = Cell(1, row);
+        for (int col = 2; col <= ColumnCount + 1; ++col) {
+            CellView here = col <= ColumnCount ? Cell(col, row) : CellView{};
+            bool same = col <= ColumnCount && here.Foreground == first.Foreground &&
+                        here.Background == first.Background && here.Bold == first.Bold;
+            if (same) continue;
+            out << " " << start << "-" << col - 1 << " " << ColourName(first.Foreground) << "/"
+                << ColourName(first.Background) << (first.Bold ? "+bold" : "");
+            start = col;
+            first = here;
+        }
+        out << "\n";
+    }
+    if (!Errors.empty()) out << "standard error:\n" << Errors << "\n";
+    return out.str();
+}
+
+::testing::AssertionResult TerminalSession::WaitFor(const std::function<bool()>& ready,
+                                                    std::string_view what, milliseconds timeout) {
+    auto deadline = Clock::now() + timeout;
+    Pump();
+    for (;;) {
+        if (ready()) return ::testing::AssertionSuccess();
+        bool drained = MasterClosed && ErrorPipe < 0;
+        if (drained) Reap(true);
+        auto now = Clock::now();
+        if (drained || now >= deadline) {
+            return ::testing::AssertionFailure() << (drained ? "the program ended" : "timed out")
+                                                 << " while waiting for " << what << "\n"
+                                                 << Dump();
+        }
+        Pump(std::min(std::chrono::duration_cast<milliseconds>(deadline - now), milliseconds{100}));
+    }
+}
+
+::testing::AssertionResult TerminalSession::WaitForText(int col, int row, std::string_view text,
+                                                        milliseconds timeout) {
+    int length = static_cast<int>(CodePoints(text).size());
+    std::ostringstream what;
+    what << "\"" << text << "\" at column " << col << " row " << row;
+    return WaitFor([&] { return TextAt(col, row, length) == text; }, what.str(), timeout);
+}
+
+::testing::AssertionResult TerminalSession::WaitForScreenText(std::string_view text,
+                                                              milliseconds timeout) {
+    return WaitFor([&] { return ScreenContains(text); },
+                   "\"" + std::string(text) + "\" on the screen", timeout);
+}
+
+void TerminalSession::Type(std::string_view utf8) {
+    if (!Term) return;
+    for (std::uint32_t c : CodePoints(utf8)) vterm_keyboard_unichar(Term, c, VTERM_MOD_NONE);
+    FlushKeys();
+}
+
+void TerminalSession::Press(Key key) {
+    if (!Term) return;
+    vterm_keyboard_key(Term, VTermKeyOf(key), VTERM_MOD_NONE);
+    FlushKeys();
+}
+
+void TerminalSession::Ctrl(char letter) {
+    SendRaw(std::string(1, static_cast<char>(letter & 0x1F)));
+}
+
+void TerminalSession::SendRaw(std::string_view bytes) {
+    PendingKeys.append(bytes);
+    FlushKeys();
+}
+
+void TerminalSession::Resize(int rows, int cols) {
+    if (!Term) return;
+    RowCount = rows;
+    ColumnCount = cols;
+    vterm_set_size(Term, rows, cols);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    if (Master >= 0) ::ioctl(Master, TIOCSWINSZ, &size);
+}
+
+void TerminalSession::SendSignal(int signal) {
+    if (Running()) ::kill(Pid, signal);
+}
+
+int TerminalSession::WaitExit(milliseconds timeout) {
+    if (Pid <= 0) return StillRunning;
+    auto deadline = Clock::now() + timeout;
+    for (;;) {
+        Pump(milliseconds{50});
+        // With both of its outputs closed the program is on its way out.
+        Reap(MasterClosed && ErrorPipe < 0);
+        // Once the program is gone its pty side is closed, so the rest of its output is
+        // already waiting to be read.
+        if (Reaped && MasterClosed && ErrorPipe < 0) return Status;
+        if (Reaped && Clock::now() >= deadline) return Status;
+        if (!Reaped && Clock::now() >= deadline) return StillRunning;
+    }
+}
+
+TempDir::TempDir() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "labeldesk-e2e-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    Dir = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Dir, ignored);
+}
+
+std::optional<std::string> ReadFileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace labeldesk::e2e

@@ -1,0 +1,185 @@
+// Runs the real labeldesk binary in a pseudo-terminal and reads its screen through libvterm, the
+// way a user's terminal emulator would. Colours are given back as PC colour numbers (0 Black ..
+// 15 White), so tests read like the program's own screen model.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace labeldesk::e2e {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Generous enough for a sanitizer build on a busy machine; a passing wait returns at once.
+constexpr milliseconds DefaultTimeout{10000};
+
+// Colour numbers that are not PC colours.
+constexpr int DefaultColour = -1;  // the terminal's own default foreground or background
+constexpr int OtherColour = -2;    // a direct RGB colour or a palette entry above 15
+
+// What a user sees in one cell.
+struct CellView {
+    std::string Text = " ";  // the glyph as UTF-8; an empty cell is a blank
+    int Foreground = DefaultColour;
+    int Background = DefaultColour;
+    bool Bold = false;
+    friend bool operator==(const CellView&, const CellView&) = default;
+};
+
+// "15", "1" or "default".
+std::string ColourName(int colour);
+
+enum class Key {
+    Enter,
+    Tab,
+    Backspace,
+    Escape,
+    Up,
+    Down,
+    Left,
+    Right,
+    Insert,
+    Delete,
+    Home,
+    End,
+    PageUp,
+    PageDown,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
+};
+
+// Returned by WaitExit when the program was still running at the deadline.
+constexpr int StillRunning = -1000;
+
+class TerminalSession {
+  public:
+    TerminalSession();
+    ~TerminalSession();
+    TerminalSession(const TerminalSession&) = delete;
+    TerminalSession& operator=(const TerminalSession&) = delete;
+
+    // Starts `binary` (LABELDESK_BINARY when empty) with `args` in `cwd` on a fresh pty of the
+    // given size. The child's environment is built from scratch: PATH, HOME (= cwd), TERM
+    // xterm-256color, LANG and LC_ALL C.UTF-8, sanitizer options passed through, then `env`.
+    // Standard error goes to a pipe of its own (ErrorOutput), so the pty carries only stdout.
+    ::testing::AssertionResult Start(const std::vector<std::string>& args,
+                                     const std::map<std::string, std::string>& env,
+                                     const std::filesystem::path& cwd, int rows = 25, int cols = 80,
+                                     const std::string& binary = {});
+
+    // Reads whatever the program has written, waiting up to `wait` for the first bytes and then
+    // until the output pauses, so that a screen update is seen whole.
+    void Pump(milliseconds wait = milliseconds{0});
+
+    // 1-based column and row.
+    CellView Cell(int col, int row) const;
+    // The glyphs of `length` cells from (col, row) on, as UTF-8.
+    std::string TextAt(int col, int row, int length) const;
+    std::string RowText(int row) const;
+    // True when `text` stands somewhere on the screen.
+    bool ScreenContains(std::string_view text) const;
+    std::pair<int, int> Cursor() const;  // (column, row), 1-based
+    int Rows() const { return RowCount; }
+    int Columns() const { return ColumnCount; }
+
+    // The whole screen: its text with a ruler, the cursor, the colours as runs per row, and what
+    // the program wrote to standard error. For failure messages.
+    std::string Dump() const;
+
+    // Pumps until `ready` holds; on failure, says what was awaited and dumps the screen. Gives up
+    // early once the program has ended and its output is drained.
+    ::testing::AssertionResult WaitFor(const std::function<bool()>& ready, std::string_view what,
+                                       milliseconds timeout = DefaultTimeout);
+    // Waits until the cells from (col, row) on show `text`.
+    ::testing::AssertionResult WaitForText(int col, int row, std::string_view text,
+                                           milliseconds timeout = DefaultTimeout);
+    // Waits until `text` stands anywhere on the screen.
+    ::testing::AssertionResult WaitForScreenText(std::string_view text,
+                                                 milliseconds timeout = DefaultTimeout);
+
+    // Keys go through libvterm's keyboard, so they arrive in the modes the program has set
+    // (application cursor keys and the like), exactly as from a terminal emulator.
+    void Type(std::string_view utf8);
+    void Press(Key key);
+    // Control-letter: sends the control byte itself (Ctrl-G is 7).
+    void Ctrl(char letter);
+    // Bytes sent to the program as they are, bypassing libvterm.
+    void SendRaw(std::string_view bytes);
+
+    // Resizes the emulator and the pty; the kernel sends SIGWINCH to the program.
+    void Resize(int rows, int cols);
+    void SendSignal(int signal);
+
+    // Waits for the program to end and collects the rest of its output. Gives the exit status,
+    // minus the signal number when a signal ended it, or StillRunning at the deadline.
+    int WaitExit(milliseconds timeout = DefaultTimeout);
+    bool Running() const { return Pid > 0 && !Reaped; }
+
+    // Everything the program wrote to the terminal, escape sequences included.
+    const std::string& Output() const { return Transcript; }
+    const std::string& ErrorOutput() const { return Errors; }
+
+  private:
+    void FlushKeys();
+    bool ReadAvailable();  // false when nothing more can come from the program
+    void Reap(bool block);
+    static void OnVTermOutput(const char* bytes, std::size_t length, void* self);
+
+    VTerm* Term = nullptr;
+    VTermScreen* Screen = nullptr;
+    int RowCount = 25;
+    int ColumnCount = 80;
+    pid_t Pid = -1;
+    int Master = -1;
+    int ErrorPipe = -1;
+    bool MasterClosed = false;
+    bool Reaped = false;
+    int Status = 0;
+    std::string Transcript;
+    std::string Errors;
+    std::string PendingKeys;
+};
+
+// A fresh directory under the system's temporary directory, removed with everything in it.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& Path() const { return Dir; }
+    std::filesystem::path operator/(const std::string& name) const { return Dir / name; }
+
+  private:
+    std::filesystem::path Dir;
+};
+
+// A file's bytes, or nothing when it cannot be read.
+std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);
+void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace labeldesk::e2e
