@@ -23,11 +23,7 @@ LabelRecord PlaceholderText() {
     return record;
 }
 
-LabelRecord BlankedSlot() {
-    LabelRecord record;
-    for (int field = 0; field < FieldCount; ++field) FieldOf(record, field) = " ";
-    return record;
-}
+LabelRecord BlankedSlot() { return LabelRecord{" ", " ", {" ", " ", " ", " ", " "}}; }
 
 void ClearAllSlots(LabelStore& store) { store.LabelTable.fill(PlaceholderText()); }
 

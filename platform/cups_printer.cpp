@@ -1,0 +1,287 @@
+// A CUPS queue as the printer. A print command's lines are streamed into one raw job over a
+// connection of the job's own, so a server restarted between two commands is simply found again.
+#include "platform/cups_printer.h"
+
+#include <cups/cups.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace labeldesk {
+
+namespace {
+
+constexpr int ConnectMilliseconds = 5000;
+// A server that takes longer than this to answer one request is taken as gone.
+constexpr double ReplySeconds = 30.0;
+// How long EndJob watches a finished job for a state worth telling (held, stopped, aborted)
+// before taking it as on its way to the printer.
+constexpr auto JobCheckTime = std::chrono::milliseconds(1000);
+constexpr auto JobCheckInterval = std::chrono::milliseconds(50);
+
+// Messages end up in a code page 437 banner; a localised libcups message or an odd queue name
+// must not put UTF-8 there.
+std::string Plain(std::string_view text) {
+    std::string plain(text);
+    for (char& c : plain) {
+        if (c < 0x20 || c > 0x7e) c = '?';
+    }
+    return plain;
+}
+
+// The server as a user would name it in client.conf: a socket path, or host and port.
+std::string ServerName() {
+    std::string host = cupsServer();
+    if (host.starts_with('/')) return host;
+    if (host.find(':') != std::string::npos) host = "[" + host + "]";
+    return host + ":" + std::to_string(ippPort());
+}
+
+http_t* ConnectToServer() {
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                ConnectMilliseconds, nullptr);
+    if (http) httpSetTimeout(http, ReplySeconds, nullptr, nullptr);
+    return http;
+}
+
+bool ServerAnswers() {
+    http_t* http = ConnectToServer();
+    if (!http) return false;
+    httpClose(http);
+    return true;
+}
+
+struct JobState {
+    ipp_jstate_t State = IPP_JSTATE_PENDING;
+    bool PrinterStopped = false;
+};
+
+class CupsPrinter final : public Printer {
+  public:
+    explicit CupsPrinter(std::string queueName) : QueueName(std::move(queueName)) {}
+    ~CupsPrinter() override {
+        CancelJob();
+        Disconnect();
+    }
+
+    void BeginJob(std::string_view title) override {
+        // A job its caller never ended must not stay half sent.
+        CancelJob();
+        Disconnect();
+        Title = title;
+        Failure.clear();
+    }
+
+    bool PrintLine(std::string_view text) override {
+        if (!Failure.empty()) return false;
+        // The job is made at the first line, so a command that prints nothing sends no job.
+        if (JobId == 0 && !StartJob()) return false;
+        std::string line(text);
+        line += "\r\n";
+        if (cupsWriteRequestData(Http, line.data(), line.size()) != HTTP_STATUS_CONTINUE) {
+            Fail(ServerAnswers() ? "Print queue " + Queue + " stopped taking the job"
+                                 : "Lost the print server during the job");
+            return false;
+        }
+        return true;
+    }
+
+    PrintOutcome EndJob() override {
+        PrintOutcome outcome;
+        if (!Failure.empty()) {
+            outcome = {PrintStatus::Failed, Failure};
+        } else if (JobId != 0) {
+            outcome = FinishJob();
+        }
+        CancelJob();
+        Disconnect();
+        Failure.clear();
+        return outcome;
+    }
+
+  private:
+    bool StartJob() {
+        Http = ConnectToServer();
+        if (!Http) return Fail("No print server at " + ServerName());
+        CancelUnfinished(Http);
+        Dest = cupsGetNamedDest(Http, QueueName.empty() ? nullptr : QueueName.c_str(), nullptr);
+        if (!Dest) {
+            if (cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
+                return Fail(std::string("Print server: ") + cupsLastErrorString());
+            return Fail(QueueName.empty() ? "No default print queue is set"
+                                          : "No such print queue: " + QueueName);
+        }
+        Queue = Dest->name;
+        if (DestOption("printer-is-accepting-jobs") == "false") return Fail(NotAccepting());
+
+        int id = cupsCreateJob(Http, Queue.c_str(), Title.c_str(), 0, nullptr);
+        if (id <= 0) return Fail(Refusal(cupsLastError()));
+        JobId = id;
+        if (cupsStartDocument(Http, Queue.c_str(), JobId, Title.c_str(), CUPS_FORMAT_RAW, 1) !=
+            HTTP_STATUS_CONTINUE) {
+            return Fail(Refusal(cupsLastError()));
+        }
+        return true;
+    }
+
+    PrintOutcome FinishJob() {
+        ipp_status_t status = cupsFinishDocument(Http, Queue.c_str());
+        if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
+            Fail(ServerAnswers() ? Refusal(status) : "Lost the print server during the job");
+            return {PrintStatus::Failed, Failure};
+        }
+        int id = JobId;
+        // The job is the server's now: nothing below may cancel it.
+        JobId = 0;
+        return WatchJob(id);
+    }
+
+    // Waits a little for the job to settle, to tell a held or failed job from one on its way.
+    PrintOutcome WatchJob(int id) {
+        const std::string paused =
+            "Print queue " + Queue + " is paused: the job waits in the queue";
+        auto deadline = std::chrono::steady_clock::now() + JobCheckTime;
+        for (;;) {
+            std::optional<JobState> job = QueryJob(id);
+            // A server that cannot say has the job all the same.
+            if (!job) return {};
+            switch (job->State) {
+                case IPP_JSTATE_COMPLETED:
+                    return {};
+                case IPP_JSTATE_ABORTED:
+                    return {PrintStatus::Failed,
+                            Plain("Print queue " + Queue + " aborted the job")};
+                case IPP_JSTATE_CANCELED:
+                    return {PrintStatus::Failed, Plain("The job was cancelled on queue " + Queue)};
+                case IPP_JSTATE_HELD:
+                    return {PrintStatus::Held, Plain("The job is held in print queue " + Queue)};
+                case IPP_JSTATE_STOPPED:
+                    return {PrintStatus::Held, Plain(paused)};
+                default:
+                    if (job->PrinterStopped) return {PrintStatus::Held, Plain(paused)};
+                    break;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) return {};
+            std::this_thread::sleep_for(JobCheckInterval);
+        }
+    }
+
+    std::optional<JobState> QueryJob(int id) {
+        char uri[HTTP_MAX_URI];
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                         "/jobs/%d", id);
+        std::optional<int> state =
+            AskForEnum(IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", uri, "/jobs/", "job-state");
+        if (!state) return std::nullopt;
+        JobState job{static_cast<ipp_jstate_t>(*state), false};
+        // A stopped queue does not mark the jobs it holds back at once, so it is asked itself.
+        if (job.State == IPP_JSTATE_PENDING) {
+            httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                             "/printers/%s", Queue.c_str());
+            std::string resource = "/printers/" + Queue;
+            job.PrinterStopped =
+                AskForEnum(IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", uri, resource.c_str(),
+                           "printer-state") == IPP_PSTATE_STOPPED;
+        }
+        return job;
+    }
+
+    // One enum attribute of a job or a queue, or nothing when the server does not say.
+    std::optional<int> AskForEnum(ipp_op_t operation, const char* target, const char* uri,
+                                  const char* resource, const char* attribute) {
+        ipp_t* request = ippNewRequest(operation);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, target, nullptr, uri);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                     cupsUser());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                     attribute);
+        ipp_t* response = cupsDoRequest(Http, request, resource);
+        std::optional<int> value;
+        if (ipp_attribute_t* found = ippFindAttribute(response, attribute, IPP_TAG_ENUM))
+            value = ippGetInteger(found, 0);
+        ippDelete(response);
+        return value;
+    }
+
+    std::string Refusal(ipp_status_t status) const {
+        switch (status) {
+            case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
+                return NotAccepting();
+            case IPP_STATUS_ERROR_NOT_FOUND:
+                return "No such print queue: " + Queue;
+            default:
+                return "Print queue " + Queue + ": " + cupsLastErrorString();
+        }
+    }
+
+    std::string NotAccepting() const { return "Print queue " + Queue + " is not accepting jobs"; }
+
+    std::string DestOption(const char* name) const {
+        const char* value = cupsGetOption(name, Dest->num_options, Dest->options);
+        return value ? value : "";
+    }
+
+    // Records the failure and drops what was sent of the job; always false, for returning.
+    bool Fail(const std::string& message) {
+        Failure = Plain(message);
+        CancelJob();
+        return false;
+    }
+
+    // The job's connection may be in the middle of its document, so the cancel goes over a new
+    // one. A server that cannot be reached now keeps the job (without all of its document it
+    // would wait there held); it is cancelled at the next job, once the server is back.
+    void CancelJob() {
+        if (JobId == 0) return;
+        if (Http) {
+            httpClose(Http);
+            Http = nullptr;
+        }
+        Unfinished.push_back({Queue, JobId});
+        JobId = 0;
+        if (http_t* http = ConnectToServer()) {
+            CancelUnfinished(http);
+            httpClose(http);
+        }
+    }
+
+    void CancelUnfinished(http_t* http) {
+        std::erase_if(Unfinished, [&](const UnfinishedJob& job) {
+            ipp_status_t status = cupsCancelJob2(http, job.Queue.c_str(), job.Id, 0);
+            // Not found or not possible: the job is gone or done with already.
+            return status != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE &&
+                   status != IPP_STATUS_ERROR_INTERNAL && status != IPP_STATUS_ERROR_BUSY;
+        });
+    }
+
+    void Disconnect() {
+        if (Http) httpClose(Http);
+        Http = nullptr;
+        if (Dest) cupsFreeDests(1, Dest);
+        Dest = nullptr;
+    }
+
+    std::string QueueName;  // as configured; empty for the default queue
+    std::string Queue;      // the queue the job went to
+    std::string Title;
+    std::string Failure;
+    http_t* Http = nullptr;
+    cups_dest_t* Dest = nullptr;
+    int JobId = 0;
+    struct UnfinishedJob {
+        std::string Queue;
+        int Id;
+    };
+    std::vector<UnfinishedJob> Unfinished;
+};
+
+}  // namespace
+
+std::unique_ptr<Printer> OpenCupsPrinter(const std::string& queueName) {
+    return std::make_unique<CupsPrinter>(queueName);
+}
+
+}  // namespace labeldesk

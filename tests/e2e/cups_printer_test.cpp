@@ -1,0 +1,203 @@
+// The CUPS printer against a real cupsd of the test's own, with a listener as the printer.
+#include "platform/cups_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include "e2e/cups_server.h"
+
+namespace labeldesk::e2e {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr milliseconds JobTimeout{20000};
+constexpr const char* Queue = "labels";
+
+class CupsPrinting : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string missing = CupsServer::MissingPrograms();
+        if (!missing.empty())
+            GTEST_SKIP() << "no CUPS server can run here (missing: " << missing
+                         << "); scripts/install-deps.sh installs cups-daemon and cups-client";
+        Server.emplace();
+        ASSERT_TRUE(Server->Start());
+        ASSERT_TRUE(Server->AddRawQueue(Queue, Listener.DeviceUri()));
+    }
+
+    // Prints `lines` as one job and says how it went.
+    static PrintOutcome PrintJob(Printer& printer, const std::string& title,
+                                 const std::vector<std::string>& lines) {
+        printer.BeginJob(title);
+        for (const std::string& line : lines) EXPECT_TRUE(printer.PrintLine(line)) << line;
+        return printer.EndJob();
+    }
+
+    static std::string Printed(const std::vector<std::string>& lines) {
+        std::string bytes;
+        for (const std::string& line : lines) bytes += line + "\r\n";
+        return bytes;
+    }
+
+    PrinterListener Listener;
+    std::optional<CupsServer> Server;
+};
+
+TEST_F(CupsPrinting, EachJobReachesThePrinterByteForByteUnderItsTitle) {
+    // Code page 437 bytes (é, a full block) and an empty line must pass as they are.
+    const std::vector<std::string> first = {"A", "B", "", "caf\x82 \xDB", "E", " "};
+    const std::vector<std::string> second = {"Second job", " "};
+    std::unique_ptr<Printer> printer = OpenCupsPrinter(Queue);
+
+    PrintOutcome outcome = PrintJob(*printer, "labeldesk: 1 \u00D7 label A1", first);
+    EXPECT_EQ(outcome.Status, PrintStatus::Done) << outcome.Message;
+    outcome = PrintJob(*printer, "labeldesk: key X, 1 label", second);
+    EXPECT_EQ(outcome.Status, PrintStatus::Done) << outcome.Message;
+
+    ASSERT_TRUE(Listener.WaitForJobs(2, JobTimeout));
+    EXPECT_EQ(Listener.Jobs(), (std::vector<std::string>{Printed(first), Printed(second)}));
+    ASSERT_TRUE(Server->WaitForCompletedJobs(Queue, 2, JobTimeout));
+    EXPECT_EQ(Server->PrintedJobTitles(), (std::vector<std::string>{"labeldesk: 1 \u00D7 label A1",
+                                                                    "labeldesk: key X, 1 label"}));
+}
+
+TEST_F(CupsPrinting, AJobWithoutLinesSendsNoJob) {
+    std::unique_ptr<Printer> printer = OpenCupsPrinter(Queue);
+    printer->BeginJob("labeldesk: key Z, 0 labels");
+    PrintOutcome outcome = printer->EndJob();
+    EXPECT_EQ(outcome.Status, PrintStatus::Done) << outcome.Message;
+
+    // A job printed after it is the queue's first and only one.
+    ASSERT_EQ(PrintJob(*printer, "labeldesk: 1 \u00D7 label B", {"B"}).Status, PrintStatus::Done);
+    ASSERT_TRUE(Server->WaitForCompletedJobs(Queue, 1, JobTimeout));
+    EXPECT_EQ(Server->JobLines(Queue, "all").size(), 1u);
+    ASSERT_TRUE(Listener.WaitForJobs(1, JobTimeout));
+    EXPECT_EQ(Listener.Jobs(), std::vector<std::string>{Printed({"B"})});
+    EXPECT_EQ(Listener.Connections(), 1);
+}
+
+TEST_F(CupsPrinting, PrintsToTheDefaultQueue) {
+    PrinterListener otherPrinter;
+    ASSERT_TRUE(Server->AddRawQueue("other", otherPrinter.DeviceUri()));
+    ASSERT_TRUE(Server->Admin({"lpadmin", "-d", "other"}));
+
+    std::unique_ptr<Printer> printer = OpenCupsPrinter("");
+    PrintOutcome outcome = PrintJob(*printer, "labeldesk: 1 \u00D7 label C", {"C"});
+    EXPECT_EQ(outcome.Status, PrintStatus::Done) << outcome.Message;
+
+    ASSERT_TRUE(otherPrinter.WaitForJobs(1, JobTimeout));
+    EXPECT_EQ(otherPrinter.Jobs(), std::vector<std::string>{Printed({"C"})});
+    ASSERT_TRUE(Server->WaitForCompletedJobs("other", 1, JobTimeout));
+    EXPECT_TRUE(Server->JobLines(Queue, "all").empty());
+}
+
+TEST_F(CupsPrinting, APausedQueueHoldsTheJobUntilItIsResumed) {
+    ASSERT_TRUE(Server->Admin({"cupsdisable", Queue}));
+    std::unique_ptr<Printer> printer = OpenCupsPrinter(Queue);
+    PrintOutcome outcome = PrintJob(*printer, "labeldesk: 1 \u00D7 label D", {"D", " "});
+    EXPECT_EQ(outcome.Status, PrintStatus::Held);
+    EXPECT_EQ(outcome.Message, "Print queue labels is paused: the job waits in the queue");
+    EXPECT_EQ(Server->JobLines(Queue, "not-completed").size(), 1u);
+    EXPECT_EQ(Listener.Connections(), 0);
+
+    ASSERT_TRUE(Server->Admin({"cupsenable", Queue}));
+    ASSERT_TRUE(Listener.WaitForJobs(1, JobTimeout));
+    EXPECT_EQ(Listener.Jobs(), std::vector<std::string>{Printed({"D", " "})});
+    EXPECT_TRUE(Server->WaitForCompletedJobs(Queue, 1, JobTimeout));
+}
+
+// Every way the queue can fail before anything is sent: the first line fails, and so does every
+// line after it, and no job is left on the server.
+struct FailureCase {
+    const char* Name;
+    std::string QueueName;
+    std::function<::testing::AssertionResult(CupsServer&)> Arrange;
+    std::function<std::string(const CupsServer&)> Message;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.Name; }
+
+class CupsFailures : public CupsPrinting, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(CupsFailures, FailTheJobWithWordsThatSayWhy) {
+    const FailureCase& failure = GetParam();
+    ASSERT_TRUE(failure.Arrange(*Server));
+    std::unique_ptr<Printer> printer = OpenCupsPrinter(failure.QueueName);
+    printer->BeginJob("labeldesk: 2 \u00D7 label E");
+    EXPECT_FALSE(printer->PrintLine("E"));
+    EXPECT_FALSE(printer->PrintLine(" "));
+    PrintOutcome outcome = printer->EndJob();
+    EXPECT_EQ(outcome.Status, PrintStatus::Failed);
+    EXPECT_EQ(outcome.Message, failure.Message(*Server));
+    EXPECT_LE(outcome.Message.size(), 60u);
+
+    ASSERT_TRUE(Server->Start());
+    EXPECT_TRUE(Server->JobLines(Queue, "all").empty());
+    EXPECT_EQ(Listener.Connections(), 0);
+}
+
+::testing::AssertionResult Nothing(CupsServer&) { return ::testing::AssertionSuccess(); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CupsFailures,
+    ::testing::Values(
+        FailureCase{"UnknownQueue", "nosuch", Nothing,
+                    [](const CupsServer&) { return std::string("No such print queue: nosuch"); }},
+        FailureCase{"NoDefaultQueue", "", Nothing,
+                    [](const CupsServer&) { return std::string("No default print queue is set"); }},
+        FailureCase{"RejectingQueue", Queue,
+                    [](CupsServer& server) {
+                        return server.Admin({"cupsreject", Queue});
+                    },
+                    [](const CupsServer&) {
+                        return std::string("Print queue labels is not accepting jobs");
+                    }},
+        FailureCase{
+            "ServerStopped", Queue,
+            [](CupsServer& server) {
+                server.Stop();
+                return ::testing::AssertionSuccess();
+            },
+            [](const CupsServer& server) { return "No print server at " + server.Address(); }}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.Name; });
+
+TEST_F(CupsPrinting, AServerLostDuringTheJobFailsItAndIsFoundAgainWhenBack) {
+    std::unique_ptr<Printer> printer = OpenCupsPrinter(Queue);
+    printer->BeginJob("labeldesk: 2 \u00D7 label F");
+    ASSERT_TRUE(printer->PrintLine("F"));
+    Server->Stop();
+    printer->PrintLine(" ");
+    PrintOutcome outcome = printer->EndJob();
+    EXPECT_EQ(outcome.Status, PrintStatus::Failed);
+    EXPECT_EQ(outcome.Message, "Lost the print server during the job");
+
+    ASSERT_TRUE(Server->Start());
+    outcome = PrintJob(*printer, "labeldesk: 1 \u00D7 label G", {"G"});
+    EXPECT_EQ(outcome.Status, PrintStatus::Done) << outcome.Message;
+    ASSERT_TRUE(Listener.WaitForJobs(1, JobTimeout));
+    // Nothing of the lost job was printed, then or after the restart, and it is not left waiting.
+    ASSERT_TRUE(Server->WaitForCompletedJobs(Queue, 2, JobTimeout));
+    EXPECT_EQ(Listener.Jobs(), std::vector<std::string>{Printed({"G"})});
+    EXPECT_EQ(Listener.Connections(), 1);
+}
+
+TEST_F(CupsPrinting, AJobNeverEndedIsCancelledNotPrinted) {
+    {
+        std::unique_ptr<Printer> printer = OpenCupsPrinter(Queue);
+        printer->BeginJob("labeldesk: 1 \u00D7 label H");
+        ASSERT_TRUE(printer->PrintLine("H"));
+    }
+    std::unique_ptr<Printer> printer = OpenCupsPrinter(Queue);
+    ASSERT_EQ(PrintJob(*printer, "labeldesk: 1 \u00D7 label I", {"I"}).Status, PrintStatus::Done);
+    ASSERT_TRUE(Listener.WaitForJobs(1, JobTimeout));
+    ASSERT_TRUE(Server->WaitForCompletedJobs(Queue, 2, JobTimeout));
+    EXPECT_EQ(Listener.Jobs(), std::vector<std::string>{Printed({"I"})});
+    EXPECT_EQ(Server->PrintedJobTitles(), std::vector<std::string>{"labeldesk: 1 \u00D7 label I"});
+}
+
+}  // namespace
+}  // namespace labeldesk::e2e

@@ -1,0 +1,237 @@
+// The program printing to a CUPS queue of a private cupsd: the same bytes as the device printer
+// gets, and every trouble with the queue shown on screen without ending the program.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include "e2e/cups_server.h"
+#include "e2e/program_fixture.h"
+
+namespace labeldesk::e2e {
+namespace {
+
+constexpr milliseconds JobTimeout{20000};
+constexpr const char* Queue = "labels";
+
+// Keys a user types to print, and what they wait to see, for any session.
+class Operator {
+  public:
+    explicit Operator(TerminalSession& session) : Session(session) {}
+
+    ::testing::AssertionResult WaitForLabel(const std::string& code) {
+        std::string field = code + std::string(15 - code.size(), '.');
+        return Session.WaitFor(
+            [&] {
+                return Session.TextAt(30, 10, 15) == field && Session.Cell(39, 21).Text == "<" &&
+                       Session.Cursor() == std::pair{40, 21};
+            },
+            "the label " + code + " shown and the command loop waiting");
+    }
+
+    // L, the copy count, and a key at the printer-ready prompt.
+    ::testing::AssertionResult PrintLabel(int copies) {
+        Session.Type("l");
+        if (auto asked = Session.WaitForScreenText("How many times would you like"); !asked)
+            return asked;
+        Session.Type(std::to_string(copies));
+        Session.Press(Key::Enter);
+        return ReleasePrinterPrompt();
+    }
+
+    // K, the sort key, and a key at the printer-ready prompt.
+    ::testing::AssertionResult PrintByKey(const std::string& key) {
+        Session.Type("k");
+        if (auto asked = Session.WaitForScreenText("Enter the key Code"); !asked) return asked;
+        Session.Type(key);
+        Session.Press(Key::Enter);
+        return ReleasePrinterPrompt();
+    }
+
+    ::testing::AssertionResult Quit() {
+        Session.Type("q");
+        int status = Session.WaitExit();
+        if (status == 0) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "q ended with status " << status << "\n"
+                                             << Session.Dump();
+    }
+
+  private:
+    ::testing::AssertionResult ReleasePrinterPrompt() {
+        if (auto ready = Session.WaitForScreenText("Make Sure Printer is ON-LINE"); !ready)
+            return ready;
+        Session.Type(" ");
+        return ::testing::AssertionSuccess();
+    }
+
+    TerminalSession& Session;
+};
+
+class CupsProgramTest : public ProgramTest {
+  protected:
+    void SetUp() override {
+        std::string missing = CupsServer::MissingPrograms();
+        if (!missing.empty())
+            GTEST_SKIP() << "no CUPS server can run here (missing: " << missing
+                         << "); scripts/install-deps.sh installs cups-daemon and cups-client";
+        Server.emplace();
+        ASSERT_TRUE(Server->Start());
+        ASSERT_TRUE(Server->AddRawQueue(Queue, Listener.DeviceUri()));
+    }
+
+    std::map<std::string, std::string> CupsPrinter(const std::string& setting) const {
+        return {{"LABELDESK_PRINTER", setting}, {"CUPS_SERVER", Server->Address()}};
+    }
+
+    PrinterListener Listener;
+    std::optional<CupsServer> Server;
+};
+
+const std::string Labels = LabelLines({"S1", "X", "one", "", "", "", "1"}) +
+                           LabelLines({"S2", "Y", "two", "", "", "", "2"}) +
+                           LabelLines({"S3", "X", "three", "caf\x82", "", "", "3"});
+
+// L twice on S3, K for a key no label has, K for X (S1 and S3).
+struct PrintCommand {
+    std::function<::testing::AssertionResult(Operator&)> Run;
+    const char* LabelAfter;
+};
+const std::vector<PrintCommand> Commands = {
+    {[](Operator& user) { return user.PrintLabel(2); }, "S3"},
+    {[](Operator& user) { return user.PrintByKey("Z"); }, "S3"},
+    {[](Operator& user) { return user.PrintByKey("X"); }, "S3"},
+};
+
+TEST_F(CupsProgramTest, AQueueGetsWhatTheDeviceGetsOneJobPerCommand) {
+    // What the device printer writes for each command.
+    std::vector<std::string> deviceOutput;
+    WriteFileBytes(DataFile(), Labels);
+    {
+        TerminalSession device;
+        ASSERT_TRUE(device.Start({}, {{"LABELDESK_PRINTER", PrinterFile().string()}}, Dir.Path()));
+        Operator user(device);
+        ASSERT_TRUE(user.WaitForLabel("S3"));
+        std::size_t written = 0;
+        for (const PrintCommand& command : Commands) {
+            ASSERT_TRUE(command.Run(user));
+            ASSERT_TRUE(user.WaitForLabel(command.LabelAfter));
+            std::string bytes = ReadFileBytes(PrinterFile()).value_or("");
+            deviceOutput.push_back(bytes.substr(written));
+            written = bytes.size();
+        }
+        ASSERT_TRUE(user.Quit());
+    }
+    ASSERT_EQ(deviceOutput.size(), 3u);
+    ASSERT_EQ(deviceOutput[1], "") << "a key no label has printed something";
+
+    WriteFileBytes(DataFile(), Labels);
+    ASSERT_TRUE(Start({}, CupsPrinter(std::string("cups:") + Queue)));
+    Operator user(Session);
+    ASSERT_TRUE(user.WaitForLabel("S3"));
+    std::vector<std::string> expectedJobs;
+    for (std::size_t i = 0; i < Commands.size(); ++i) {
+        ASSERT_TRUE(Commands[i].Run(user));
+        ASSERT_TRUE(user.WaitForLabel(Commands[i].LabelAfter));
+        if (deviceOutput[i].empty()) continue;
+        expectedJobs.push_back(deviceOutput[i]);
+        ASSERT_TRUE(Listener.WaitForJobs(expectedJobs.size(), JobTimeout)) << Session.Dump();
+    }
+    EXPECT_EQ(Listener.Jobs(), expectedJobs);
+    // The command that printed nothing left no job behind.
+    ASSERT_TRUE(Server->WaitForCompletedJobs(Queue, 2, JobTimeout));
+    std::vector<std::string> titles = Server->PrintedJobTitles();
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_EQ(titles[0], "labeldesk: 2 \u00D7 label S3");
+    EXPECT_EQ(titles[1], "labeldesk: key X, 2 labels");
+    EXPECT_FALSE(Session.ScreenContains("Printer error")) << Session.Dump();
+    ASSERT_TRUE(user.Quit());
+}
+
+// A queue in trouble at the first L: the banner says so, a key goes back to the label, and once
+// the trouble is mended the next L prints.
+using ServerStep = std::function<::testing::AssertionResult(CupsServer&, const PrinterListener&)>;
+struct TroubleCase {
+    const char* Name;
+    std::string Setting;
+    ServerStep Cause;
+    ServerStep Mend;
+    std::function<std::string(const CupsServer&)> Message;
+    bool Failure;             // shown as a printer error, not as a notice
+    std::size_t JobsPrinted;  // by the end: a held job prints once its queue goes on
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TroubleCase& c, std::ostream* out) { *out << c.Name; }
+
+class CupsTroubleTest : public CupsProgramTest,
+                        public ::testing::WithParamInterface<TroubleCase> {};
+
+TEST_P(CupsTroubleTest, IsShownAndTheProgramGoesOn) {
+    const TroubleCase& trouble = GetParam();
+    const std::string label = LabelLines({"CODE", "KEY", "A", "B", "", "D", "E"});
+    // Whether the table was written back shows in the Ctrl-Z and what follows it being gone.
+    WriteFileBytes(DataFile(), label + "\032tail");
+    ASSERT_TRUE(trouble.Cause(*Server, Listener));
+    ASSERT_TRUE(Start({}, CupsPrinter(trouble.Setting)));
+    Operator user(Session);
+    ASSERT_TRUE(user.WaitForLabel("CODE"));
+
+    ASSERT_TRUE(user.PrintLabel(1));
+    const std::string message = trouble.Message(*Server);
+    ASSERT_TRUE(Session.WaitForScreenText((trouble.Failure ? "Printer error: " : "") + message));
+    EXPECT_EQ(Session.ScreenContains("Printer error"), trouble.Failure) << Session.Dump();
+    Session.Type(" ");
+    ASSERT_TRUE(user.WaitForLabel("CODE"));
+    ASSERT_TRUE(Session.Running());
+
+    ASSERT_TRUE(trouble.Mend(*Server, Listener));
+    ASSERT_TRUE(user.PrintLabel(1));
+    ASSERT_TRUE(user.WaitForLabel("CODE"));
+    ASSERT_TRUE(Listener.WaitForJobs(trouble.JobsPrinted, JobTimeout)) << Session.Dump();
+    EXPECT_EQ(Listener.Jobs(),
+              std::vector<std::string>(trouble.JobsPrinted, "A\r\nB\r\n\r\nD\r\nE\r\n \r\n"));
+
+    ASSERT_TRUE(user.Quit());
+    EXPECT_EQ(ReadFileBytes(DataFile()), label);
+}
+
+::testing::AssertionResult Fine(CupsServer&, const PrinterListener&) {
+    return ::testing::AssertionSuccess();
+}
+
+ServerStep Tool(const std::string& program) {
+    return [program](CupsServer& server, const PrinterListener&) {
+        return server.Admin({program, Queue});
+    };
+}
+
+std::function<std::string(const CupsServer&)> Says(const std::string& message) {
+    return [message](const CupsServer&) { return message; };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CupsTroubleTest,
+    ::testing::Values(
+        TroubleCase{"UnknownQueue", "cups:later", Fine,
+                    [](CupsServer& server, const PrinterListener& printer) {
+                        return server.AddRawQueue("later", printer.DeviceUri());
+                    },
+                    Says("No such print queue: later"), true, 1},
+        TroubleCase{"RejectingQueue", std::string("cups:") + Queue, Tool("cupsreject"),
+                    Tool("cupsaccept"), Says("Print queue labels is not accepting jobs"), true, 1},
+        TroubleCase{"PausedQueue", std::string("cups:") + Queue, Tool("cupsdisable"),
+                    Tool("cupsenable"),
+                    Says("Print queue labels is paused: the job waits in the queue"), false, 2},
+        TroubleCase{
+            "ServerStopped", std::string("cups:") + Queue,
+            [](CupsServer& server, const PrinterListener&) {
+                server.Stop();
+                return ::testing::AssertionSuccess();
+            },
+            [](CupsServer& server, const PrinterListener&) { return server.Start(); },
+            [](const CupsServer& server) { return "No print server at " + server.Address(); }, true,
+            1}),
+    [](const ::testing::TestParamInfo<TroubleCase>& info) { return info.param.Name; });
+
+}  // namespace
+}  // namespace labeldesk::e2e

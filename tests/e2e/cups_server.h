@@ -1,0 +1,103 @@
+// A private CUPS server for tests: cupsd with its own configuration, spool and logs in a fresh
+// directory, and a TCP listener of the test's own standing in for a network printer.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace labeldesk::e2e {
+
+// Stands in for a printer on the network (a socket:// device): accepts connections on a loopback
+// port and keeps what each one brought, one connection being one job.
+class PrinterListener {
+  public:
+    PrinterListener();
+    ~PrinterListener();
+    PrinterListener(const PrinterListener&) = delete;
+    PrinterListener& operator=(const PrinterListener&) = delete;
+
+    int Port() const { return ListenPort; }
+    std::string DeviceUri() const;
+
+    // The bytes of every connection that has been closed so far, in order.
+    std::vector<std::string> Jobs() const;
+    // Connections accepted so far, finished or not.
+    int Connections() const;
+    // Waits until `count` connections have been closed.
+    ::testing::AssertionResult WaitForJobs(std::size_t count, std::chrono::milliseconds timeout);
+
+  private:
+    void Serve();
+
+    int ListenFd = -1;
+    int StopPipe[2] = {-1, -1};
+    int ListenPort = 0;
+    mutable std::mutex Lock;
+    std::condition_variable Changed;
+    std::vector<std::string> Finished;
+    int Accepted = 0;
+    std::thread Worker;
+};
+
+struct ToolResult {
+    int Status = -1;     // exit status; -1 when it could not run or was killed
+    std::string Output;  // standard output and standard error together
+};
+
+class CupsServer {
+  public:
+    // Names the programs this fixture needs that are not installed; empty when all are there.
+    static std::string MissingPrograms();
+
+    // Sets CUPS_SERVER for this process (and drops LPDEST and PRINTER, which would choose the
+    // default queue instead of the server). The address stays the same for the whole process, so
+    // libcups, which reads it once, keeps finding each new server.
+    CupsServer();
+    ~CupsServer();
+    CupsServer(const CupsServer&) = delete;
+    CupsServer& operator=(const CupsServer&) = delete;
+
+    // Starts cupsd and waits until it answers.
+    ::testing::AssertionResult Start();
+    // Ends cupsd (SIGTERM, then SIGKILL) and waits until it is gone.
+    void Stop();
+
+    // What CUPS_SERVER holds: "127.0.0.1:PORT".
+    const std::string& Address() const { return TcpAddress; }
+    const std::filesystem::path& Directory() const { return Dir; }
+
+    // Runs an admin or client tool (lpadmin, lpstat, cupsdisable...) against this server.
+    ToolResult Run(const std::vector<std::string>& command) const;
+    // Runs a tool that must succeed; the failure carries its output and the server's error log.
+    ::testing::AssertionResult Admin(const std::vector<std::string>& command) const;
+    // A raw queue, accepting and enabled, printing to `deviceUri`.
+    ::testing::AssertionResult AddRawQueue(const std::string& name,
+                                           const std::string& deviceUri) const;
+
+    // The job lines of `lpstat -W which -o queue` (which: all, completed, not-completed).
+    std::vector<std::string> JobLines(const std::string& queue, const std::string& which) const;
+    // Waits until `queue` has `count` completed jobs and none unfinished.
+    ::testing::AssertionResult WaitForCompletedJobs(const std::string& queue, std::size_t count,
+                                                    std::chrono::milliseconds timeout) const;
+    // The job-name of every job that reached the printer, in the order they were done.
+    std::vector<std::string> PrintedJobTitles() const;
+
+    std::string ErrorLog() const;
+
+  private:
+    std::filesystem::path Dir;
+    std::string SocketPath;
+    std::string TcpAddress;
+    int TcpPort = 0;
+    pid_t Pid = -1;
+};
+
+}  // namespace labeldesk::e2e
