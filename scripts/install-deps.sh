@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Installs what building and testing labeldesk needs on Debian, where it is missing.
+# Installs what building labeldesk needs on Debian, where it is missing; with --tests, also what
+# the tests need. The printing tests run a private cupsd with the socket backend, which comes with
+# the cups package.
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config libncurses-dev libcups2-dev libvterm-dev libgtest-dev
-          cups-daemon cups-client)
+packages=(g++ cmake make pkg-config libncurses-dev libcups2-dev)
+if [ "${1:-}" = "--tests" ]; then
+  packages+=(libgtest-dev libvterm-dev cups-daemon cups-client cups)
+fi
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

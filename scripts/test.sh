@@ -9,8 +9,8 @@ if [ "${1:-}" = "--sanitize" ]; then
   build="$root/build-asan"
   flags=(-DCMAKE_BUILD_TYPE=Debug -DLABELDESK_SANITIZE=ON)
 fi
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" --tests
 cmake -S "$root" -B "$build" -DLABELDESK_TESTS=ON "${flags[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
-ctest --output-on-failure -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" --timeout 300
+ctest --output-on-failure --no-tests=error -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" --timeout 300
