@@ -74,8 +74,11 @@ class CursesTerminal final : public TerminalPort {
                 continue;
             }
             if (kind == KEY_CODE_YES && input == KEY_RESIZE) {
+                bool wasTooSmall = ShowingRequest;
                 clearok(curscr, TRUE);
                 Present(screen);
+                // Keys typed at the enlarge request were typed blind: none of them is a command.
+                if (wasTooSmall && !TooSmall()) flushinp();
                 continue;
             }
             // Nothing typed at a screen the user cannot see is taken.

@@ -1,0 +1,63 @@
+// Terminals of other sizes: 80 x 24 shows rows 1 to 24 and works, a smaller one asks to be
+// enlarged until it is, a larger one shows the program at its top-left, and a resize repaints.
+#include <gtest/gtest.h>
+
+#include "e2e/program_fixture.h"
+
+namespace labeldesk::e2e {
+namespace {
+
+class TerminalSizeTest : public ProgramTest {
+protected:
+    ::testing::AssertionResult StartSized(int rows, int cols) {
+        return Session.Start({}, {{"LABELDESK_PRINTER", PrinterFile().string()}}, Dir.Path(), rows,
+                             cols);
+    }
+};
+
+TEST_F(TerminalSizeTest, EightyByTwentyFourShowsTheWholeFormAndWorks) {
+    WriteFileBytes(DataFile(), LabelLines({"A1", "K", "one", "", "", "", ""}) +
+                                   LabelLines({"B2", "K", "two", "", "", "", ""}));
+    ASSERT_TRUE(StartSized(24, 80));
+    ASSERT_TRUE(WaitForLabel("B2", "two"));
+    EXPECT_EQ(Session.TextAt(1, 24, 4), " \u2502 \u2514") << Session.Dump();
+    Session.Type("p");
+    ASSERT_TRUE(WaitForLabel("A1", "one"));
+    // A line feed on row 25 of the program's screen would scroll; the search banner and the
+    // redraw after it must leave the form where it was.
+    Session.Type("s");
+    ASSERT_TRUE(Session.WaitForText(19, 9, "Enter the Code that You would Like to Locate"));
+    Session.Type("B2");
+    Session.Press(Key::Enter);
+    ASSERT_TRUE(WaitForLabel("B2", "two"));
+    EXPECT_TRUE(Quit());
+}
+
+TEST_F(TerminalSizeTest, ASmallTerminalAsksToBeEnlargedUntilItIs) {
+    ASSERT_TRUE(StartSized(20, 70));
+    ASSERT_TRUE(Session.WaitForScreenText("at least 80 x 24"));
+    // Keys typed at a screen the user cannot see are not taken as commands.
+    Session.Type("a");
+    Session.Resize(25, 80);
+    ASSERT_TRUE(WaitForCommandKey());
+    EXPECT_NE(Session.Cell(40, 21).Text, "a") << Session.Dump();
+    EXPECT_EQ(Session.TextAt(30, 10, 15), std::string(15, '.'));
+    EXPECT_TRUE(Quit());
+}
+
+TEST_F(TerminalSizeTest, ALargerTerminalShowsTheProgramAtItsTopLeftAndARepaintKeepsIt) {
+    WriteFileBytes(DataFile(), LabelLines({"A1", "K", "one", "", "", "", ""}));
+    ASSERT_TRUE(StartSized(30, 100));
+    ASSERT_TRUE(WaitForLabel("A1", "one"));
+    EXPECT_EQ(Session.Cell(1, 1).Text, "O");
+    EXPECT_EQ(Session.Cell(81, 1).Text, " ");
+    Session.Resize(25, 80);
+    Session.Resize(30, 90);
+    ASSERT_TRUE(WaitForLabel("A1", "one"));
+    EXPECT_EQ(Session.Cell(1, 1).Text, "O") << Session.Dump();
+    EXPECT_EQ(Session.TextAt(13, 23, 27), " Press <P>revious or <N>ext");
+    EXPECT_TRUE(Quit());
+}
+
+}  // namespace
+}  // namespace labeldesk::e2e
