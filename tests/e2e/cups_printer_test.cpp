@@ -19,10 +19,7 @@ constexpr const char* Queue = "labels";
 class CupsPrinting : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string missing = CupsServer::MissingPrograms();
-        if (!missing.empty())
-            GTEST_SKIP() << "no CUPS server can run here (missing: " << missing
-                         << "); scripts/install-deps.sh installs cups-daemon and cups-client";
+        if (std::string why = CupsServer::WhyItCannotRun(); !why.empty()) GTEST_SKIP() << why;
         Server.emplace();
         ASSERT_TRUE(Server->Start());
         ASSERT_TRUE(Server->AddRawQueue(Queue, Listener.DeviceUri()));

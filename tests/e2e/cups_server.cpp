@@ -248,6 +248,13 @@ std::string CupsServer::MissingPrograms() {
     return missing;
 }
 
+std::string CupsServer::WhyItCannotRun() {
+    std::string missing = MissingPrograms();
+    if (missing.empty()) return {};
+    return "no CUPS server can run here (missing: " + missing +
+           "); scripts/install-deps.sh --tests installs the cups packages";
+}
+
 CupsServer::CupsServer() {
     // Backends run as lp, so every directory down to the spool must be open to it.
     char pattern[] = "/tmp/labeldesk-cups.XXXXXX";

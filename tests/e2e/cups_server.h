@@ -56,6 +56,8 @@ class CupsServer {
   public:
     // Names the programs this fixture needs that are not installed; empty when all are there.
     static std::string MissingPrograms();
+    // Why no CUPS server can run here, for a test's skip message; empty when one can.
+    static std::string WhyItCannotRun();
 
     // Sets CUPS_SERVER for this process (and drops LPDEST and PRINTER, which would choose the
     // default queue instead of the server). The address stays the same for the whole process, so

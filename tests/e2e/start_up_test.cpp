@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "e2e/program_fixture.h"
+#include "tests/expected_menu.h"
 
 namespace labeldesk::e2e {
 namespace {
@@ -90,42 +91,10 @@ ExpectedScreen EmptyMainScreen() {
         Put(screen, 30, 10 + n, std::string(30, '.'), Yellow, Blue);
         Put(screen, 60, 10 + n, ":", White, Blue);
     }
-    struct Text {
-        int Row, Col;
-        const char* Words;
-        int Fg, Bg;
-    };
-    const Text menu[] = {
-        {18, 9, "Press ", White, Blue},
-        {18, 15, " <A>", LightMagenta, Blue},
-        {18, 20, "to ", White, Blue},
-        {18, 23, "ADD", Black, Green},
-        {18, 27, "Label", White, Blue},
-        {18, 43, "Press ", White, Blue},
-        {18, 49, " <D>", LightMagenta, Blue},
-        {18, 55, "to ", White, Blue},
-        {18, 58, "DELETE", Yellow, Red},
-        {18, 65, "a Label", White, Blue},
-        {19, 9, "Press ", White, Blue},
-        {19, 15, " <S>", LightMagenta, Blue},
-        {19, 20, "to Search", White, Blue},
-        {19, 43, "Press ", White, Blue},
-        {19, 49, " <K>", LightMagenta, Blue},
-        {19, 55, "to Print by KEY", White, Blue},
-        {20, 9, "Press ", White, Blue},
-        {20, 15, " <L>", LightMagenta, Blue},
-        {20, 20, "to Print Label", White, Blue},
-        {20, 43, "Press ", White, Blue},
-        {20, 49, " <Q>", LightMagenta, Blue},
-        {20, 55, "to Quit", White, Blue},
-        {21, 9, "Press ", White, Blue},
-        {21, 15, " <E>", LightMagenta, Blue},
-        {21, 20, "to Edit", White, Blue},
-        {23, 13, " Press <P>revious or <N>ext to Scroll Through The Database", Black, LightGray},
-        // The command loop's marks around the key echo.
-        {21, 39, "< >", White, Blue},
-    };
-    for (const Text& text : menu) Put(screen, text.Col, text.Row, text.Words, text.Fg, text.Bg);
+    for (const expected::MenuText& text : expected::Menu)
+        Put(screen, text.Column, text.Row, text.Text, text.Foreground, text.Background);
+    // The command loop's marks around the key echo.
+    Put(screen, 39, 21, "< >", White, Blue);
     return screen;
 }
 

@@ -4,6 +4,9 @@
 
 #include <array>
 #include <string>
+#include <vector>
+
+#include "tests/expected_menu.h"
 
 namespace labeldesk {
 namespace {
@@ -27,7 +30,8 @@ struct TextCase {
 };
 
 // The form and menu as the user sees them; the title lines are free text and checked apart.
-const TextCase FormAndMenu[] = {
+const std::vector<TextCase> FormAndMenu = [] {
+    std::vector<TextCase> cases = {
     {10, 17, "Label Code  :", White, Blue},
     {10, 30, Repeat('.', 15) + ":", Yellow, Blue},
     {10, 46, "        Sort Key :" + Repeat('.', 10) + ":", White, Blue},
@@ -46,33 +50,12 @@ const TextCase FormAndMenu[] = {
     {13, 60, ":", White, Blue},
     {14, 60, ":", White, Blue},
     {15, 60, ":", White, Blue},
-    {18, 9, "Press ", White, Blue},
-    {18, 15, " <A>", LightMagenta, Blue},
-    {18, 20, "to ", White, Blue},
-    {18, 23, "ADD", Black, Green},
-    {18, 27, "Label", White, Blue},
-    {18, 43, "Press ", White, Blue},
-    {18, 49, " <D>", LightMagenta, Blue},
-    {18, 55, "to ", White, Blue},
-    {18, 58, "DELETE", Yellow, Red},
-    {18, 65, "a Label", White, Blue},
-    {19, 9, "Press ", White, Blue},
-    {19, 15, " <S>", LightMagenta, Blue},
-    {19, 20, "to Search", White, Blue},
-    {19, 43, "Press ", White, Blue},
-    {19, 49, " <K>", LightMagenta, Blue},
-    {19, 55, "to Print by KEY", White, Blue},
-    {20, 9, "Press ", White, Blue},
-    {20, 15, " <L>", LightMagenta, Blue},
-    {20, 20, "to Print Label", White, Blue},
-    {20, 43, "Press ", White, Blue},
-    {20, 49, " <Q>", LightMagenta, Blue},
-    {20, 55, "to Quit", White, Blue},
-    {21, 9, "Press ", White, Blue},
-    {21, 15, " <E>", LightMagenta, Blue},
-    {21, 20, "to Edit", White, Blue},
-    {23, 13, " Press <P>revious or <N>ext to Scroll Through The Database", Black, LightGray},
-};
+    };
+    for (const expected::MenuText& text : expected::Menu)
+        cases.push_back({text.Row, text.Column, text.Text, Colour(text.Foreground),
+                         Colour(text.Background)});
+    return cases;
+}();
 
 struct TitleLine {
     int Row;
