@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "platform/cp437.h"
@@ -217,6 +218,11 @@ std::unique_ptr<TerminalPort> StartTerminal() {
     // Also for a way out through exit() that skips the port's destructor.
     static bool restoreAtExit = (std::atexit(RestoreTerminal), true);
     (void)restoreAtExit;
+    // And for an exception nobody caught, before the runtime aborts.
+    std::set_terminate([] {
+        RestoreTerminal();
+        std::abort();
+    });
 
     char* moveCursor = tigetstr("cup");
     if (moveCursor == nullptr || moveCursor == reinterpret_cast<char*>(-1)) {
