@@ -32,19 +32,13 @@ constexpr FailureLocation AppendWriteStep{DataFileSegment, 0x0220};
 constexpr FailureLocation AppendCloseStep{DataFileSegment, 0x0230};
 
 // Only this many bytes at the end of the file are searched for a Ctrl-Z before appending.
-constexpr off_t EndOfFileSearch = 128;
-
-[[noreturn]] void FailOnFile(int code, FailureLocation where, const char* doing,
-                             const std::string& name, int error) {
-    std::string words = std::string("cannot ") + doing + " data file \"" + name + "\": " +
-                        (code == DiskFullCode && error == 0 ? "the disk is full"
-                                                            : std::strerror(error));
-    RuntimeErrorReport(code, where, words);
-}
+constexpr std::size_t EndOfFileSearch = 128;
 
 [[noreturn]] void FailOnFile(FailureLocation where, const char* doing, const std::string& name,
                              int error) {
-    FailOnFile(FileErrorCode(error), where, doing, name, error);
+    RuntimeErrorReport(FileErrorCode(error), where,
+                       std::string("cannot ") + doing + " data file \"" + name +
+                           "\": " + std::strerror(error));
 }
 
 // Writes all of `bytes`; returns 0 or the errno of the failure (ENOSPC for a write cut short).
@@ -107,11 +101,11 @@ bool FileExists(const std::string& name) {
     return ::stat(name.c_str(), &info) == 0;
 }
 
-std::string RecordLines(const LabelRecord& record) {
+std::string RecordLines(const LabelRecord& record, const char* lineEnd) {
     std::string lines;
     for (int field = 0; field < FieldCount; ++field) {
         lines += FieldOf(record, field);
-        lines += "\r\n";
+        lines += lineEnd;
     }
     return lines;
 }
@@ -168,45 +162,76 @@ void LoadDatabase(LabelStore& store, DataFile& file, const PaintRecord& paint) {
     store.CurrentIndex = static_cast<std::int16_t>(count);
 }
 
+namespace {
+
+// Writes the text over the file itself, as an editor saving in place does. It is used where a new
+// file renamed into place would not be the same file to its users: a device or pipe, a file with
+// several names, a file whose owner we cannot give to a new one, or a directory that takes no
+// new file.
+void SaveInPlace(const std::string& target, const std::string& text, const std::string& name) {
+    int fd = Files().Open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) FailOnFile(SaveCreateStep, "save", name, errno);
+    if (int error = WriteAll(fd, text)) {
+        Files().Close(fd);
+        FailOnFile(SaveWriteStep, "save", name, error);
+    }
+    if (Files().Close(fd) != 0) FailOnFile(SaveCloseStep, "save", name, errno);
+}
+
+}  // namespace
+
 void SaveDatabase(const LabelStore& store, const DataFile& file) {
-    const std::string target = SaveTarget(file.DataFileName);
+    const std::string& name = file.DataFileName;
+    const std::string target = SaveTarget(name);
     std::string text;
     for (int slot = 1; slot <= store.RecordCount; ++slot) text += RecordLines(store.Slot(slot));
     text += file.KeptTail;
 
     struct stat old;
-    bool hadFile = ::stat(target.c_str(), &old) == 0;
-    std::string fresh;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        fresh = target + ".new" + (attempt ? std::to_string(attempt) : "");
-        fd = Files().Open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0666);
-        if (fd < 0 && (errno != EEXIST || attempt >= 100))
-            FailOnFile(SaveCreateStep, "save", file.DataFileName, errno);
+    const bool hadFile = ::stat(target.c_str(), &old) == 0;
+    if (hadFile) {
+        if (!S_ISREG(old.st_mode) || old.st_nlink > 1) return SaveInPlace(target, text, name);
+        // A file we may not write is not replaced behind its back, though the directory would
+        // take a new one.
+        int probe = Files().Open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY, 0);
+        if (probe < 0) FailOnFile(SaveCreateStep, "save", name, errno);
+        Files().Close(probe);
     }
-    auto fail = [&](FailureLocation where, int error) {
+
+    const std::string fresh = target + "." + std::to_string(::getpid()) + ".new";
+    int fd = Files().Open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (hadFile && (errno == EACCES || errno == EPERM)) return SaveInPlace(target, text, name);
+        FailOnFile(SaveCreateStep, "save", name, errno);
+    }
+    auto discard = [&] {
         Files().Close(fd);
         Files().Unlink(fresh.c_str());
-        FailOnFile(where, "save", file.DataFileName, error);
     };
     if (hadFile) {
-        // The file keeps its owner and permission bits; a change of owner needs rights we may
-        // not have, and then the file simply becomes ours.
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) { /* keep our own */ }
+        // The new file must belong to whoever the old one did; where it cannot, the old file is
+        // written over instead.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            discard();
+            return SaveInPlace(target, text, name);
+        }
         ::fchmod(fd, old.st_mode & 07777);
     }
+    auto fail = [&](FailureLocation where, int error) {
+        discard();
+        FailOnFile(where, "save", name, error);
+    };
     if (int error = WriteAll(fd, text)) fail(SaveWriteStep, error);
     if (Files().Sync(fd) != 0) fail(SaveSyncStep, errno);
     if (Files().Close(fd) != 0) {
         int error = errno;
         Files().Unlink(fresh.c_str());
-        FailOnFile(SaveCloseStep, "save", file.DataFileName, error);
+        FailOnFile(SaveCloseStep, "save", name, error);
     }
     if (Files().Rename(fresh.c_str(), target.c_str()) != 0) {
         int error = errno;
         Files().Unlink(fresh.c_str());
-        FailOnFile(SaveRenameStep, "save", file.DataFileName, error);
+        FailOnFile(SaveRenameStep, "save", name, error);
     }
     SyncDirectoryOf(target);
 }
@@ -214,42 +239,51 @@ void SaveDatabase(const LabelStore& store, const DataFile& file) {
 void AppendRecordToFile(const LabelStore& store, const DataFile& file) {
     const std::string& name = file.DataFileName;
     // The file is made anew if it has gone since start-up: the label must not be lost for that.
-    int fd = Files().Open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    int fd = Files().Open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) FailOnFile(AppendOpenStep, "append to", name, errno);
     auto fail = [&](FailureLocation where, int error) {
         Files().Close(fd);
         FailOnFile(where, "append to", name, error);
     };
 
-    struct stat info;
-    if (Files().Stat(fd, &info) != 0) fail(AppendTrimStep, errno);
-    off_t length = info.st_size;
-    off_t searchFrom = length > EndOfFileSearch ? length - EndOfFileSearch : 0;
-    std::string end(static_cast<std::size_t>(length - searchFrom), '\0');
-    if (Files().Seek(fd, searchFrom, SEEK_SET) < 0) fail(AppendTrimStep, errno);
-    std::size_t got = 0;
-    while (got < end.size()) {
-        ssize_t n = Files().Read(fd, end.data() + got, end.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) fail(AppendTrimStep, errno);
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
+    std::string bytes;
+    char buffer[8192];
+    for (;;) {
+        ssize_t got = Files().Read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) fail(AppendTrimStep, errno);
+        if (got == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
     }
-    end.resize(got);
-    if (std::size_t mark = end.find(EndOfFileMark); mark != std::string::npos) {
-        length = searchFrom + static_cast<off_t>(mark);
-        end.resize(mark);
-        if (Files().Truncate(fd, length) != 0) fail(AppendTrimStep, errno);
-    }
+    // A Ctrl-Z among the last bytes ends the file: the new label goes in its place.
+    std::size_t cut = bytes.find(EndOfFileMark, bytes.size() > EndOfFileSearch
+                                                    ? bytes.size() - EndOfFileSearch
+                                                    : 0);
+    if (cut == std::string::npos) cut = bytes.size();
+    const std::string_view kept = std::string_view(bytes).substr(0, cut);
 
-    std::string lines = RecordLines(store.Slot(store.CurrentIndex));
+    // The new lines end as the file's lines do: a Unix text file must stay one, or the next load
+    // would take its line feeds for characters and run all its labels together.
+    const std::string_view read = kept.substr(0, kept.find(EndOfFileMark));
+    const bool unixLines = !read.empty() && read.find('\r') == std::string_view::npos;
+    const char* lineEnd = unixLines ? "\n" : "\r\n";
+    std::string lines = RecordLines(store.Slot(store.CurrentIndex), lineEnd);
     // A hand-edited file whose last line has no line end would swallow the new label's code into
     // that line; end it first.
-    if (!end.empty() && end.back() != '\n' && end.back() != '\r') lines.insert(0, "\r\n");
-    if (Files().Seek(fd, length, SEEK_SET) < 0) fail(AppendWriteStep, errno);
-    if (int error = WriteAll(fd, lines)) {
-        // All or nothing: cut the file back to what it held, so no half label is left.
-        if (Files().Truncate(fd, length) != 0) { /* the report below says what failed */ }
+    const bool lineEnded = kept.empty() || (unixLines ? kept.ends_with('\n')
+                                                      : kept.ends_with('\r') || kept.ends_with("\r\n"));
+    if (!lineEnded) lines.insert(0, lineEnd);
+
+    const off_t at = static_cast<off_t>(cut);
+    if (Files().Seek(fd, at, SEEK_SET) < 0) fail(AppendWriteStep, errno);
+    int error = WriteAll(fd, lines);
+    const off_t end = at + static_cast<off_t>(lines.size());
+    if (!error && end < static_cast<off_t>(bytes.size()) && Files().Truncate(fd, end) != 0)
+        error = errno;
+    if (error) {
+        // All or nothing: put back what the file held, so no half label is left.
+        if (Files().Seek(fd, at, SEEK_SET) >= 0 && WriteAll(fd, bytes.substr(cut)) == 0)
+            Files().Truncate(fd, static_cast<off_t>(bytes.size()));
         fail(AppendWriteStep, error);
     }
     if (Files().Close(fd) != 0) FailOnFile(AppendCloseStep, "append to", name, errno);

@@ -26,8 +26,8 @@ using PaintRecord = std::function<void(const LabelRecord&)>;
 
 bool FileExists(const std::string& name);
 
-// The seven lines of one record, each ended by CR LF.
-std::string RecordLines(const LabelRecord& record);
+// The seven lines of one record, each ended by CR LF (or the given line end).
+std::string RecordLines(const LabelRecord& record, const char* lineEnd = "\r\n");
 
 // Fills slots 1.. from the file's bytes; returns the number of labels read (at most 300) and puts
 // what follows the 300th label into `tail`.

@@ -10,6 +10,7 @@
 #include "screens/banners.h"
 #include "screens/main_screen.h"
 #include "tests/unit/fake_terminal.h"
+#include "tests/unit/record_printer.h"
 
 namespace labeldesk {
 namespace {

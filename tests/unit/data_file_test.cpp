@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include "platform/file_calls.h"
+#include "tests/unit/record_printer.h"
 
 namespace labeldesk {
 namespace {
@@ -270,6 +272,105 @@ TEST_F(DataFileTest, AFailedAppendLeavesNoHalfLabel) {
     Files() = SystemFileCalls();
     EXPECT_EQ(ReadBytes(ReportFile()), "Runtime error 101 at 0002:0220.\r\n");
     EXPECT_EQ(ReadBytes(File.DataFileName), before);
+}
+
+TEST_F(DataFileTest, AppendKeepsTheFilesOwnLineEnds) {
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string after;
+    };
+    const std::string added = "N\r\nK\r\n1\r\n2\r\n3\r\n4\r\n5\r\n";
+    const std::string addedUnix = "N\nK\n1\n2\n3\n4\n5\n";
+    const std::vector<Case> cases = {
+        {"Unix text file", "A\nB\n1\n2\n3\n4\n5\n", "A\nB\n1\n2\n3\n4\n5\n" + addedUnix},
+        {"Unix file without a last line end", "A\nB\n1\n2\n3\n4\n5", "A\nB\n1\n2\n3\n4\n5\n" + addedUnix},
+        {"CR LF file whose last line ends in a lone line feed", Lines({"A", "B", "1", "2", "3", "4"}) + "5\n",
+         Lines({"A", "B", "1", "2", "3", "4"}) + "5\n\r\n" + added},
+        {"last line ended by a lone carriage return", Lines({"A", "B", "1", "2", "3", "4"}) + "5\r",
+         Lines({"A", "B", "1", "2", "3", "4"}) + "5\r" + added},
+        {"empty file", "", added},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(File.DataFileName, c.file);
+        Store.RecordCount = 1;
+        Store.CurrentIndex = 1;
+        Store.Slot(1) = LabelRecord{"N", "K", {"1", "2", "3", "4", "5"}};
+        AppendRecordToFile(Store, File);
+        EXPECT_EQ(ReadBytes(File.DataFileName), c.after) << c.what;
+        // And the file reads back with the new label whole.
+        LabelStore again;
+        std::string tail;
+        int count = ParseLabels(ReadBytes(File.DataFileName), again, tail);
+        EXPECT_EQ(again.Slot(count), Store.Slot(1)) << c.what;
+    }
+}
+
+// Fails the first write with a full disk, without writing anything; later writes go through.
+ssize_t FirstWriteFails(int fd, const void* data, size_t size) {
+    static int calls = 0;
+    if (calls++ == 0) return errno = ENOSPC, -1;
+    return ::write(fd, data, size);
+}
+
+TEST_F(DataFileTest, AFailedAppendPutsBackWhatTheCtrlZCutAway) {
+    const std::string before = LabelText(1) + "\x1A" + "kept after the end";
+    WriteBytes(File.DataFileName, before);
+    Store.RecordCount = 1;
+    Store.CurrentIndex = 1;
+    Files().Write = FirstWriteFails;
+    EXPECT_EXIT(AppendRecordToFile(Store, File), ::testing::ExitedWithCode(101), "append");
+    Files() = SystemFileCalls();
+    EXPECT_EQ(ReadBytes(File.DataFileName), before);
+}
+
+TEST_F(DataFileTest, AFileThatCannotBeWrittenIsNotReplacedAtSave) {
+    Load(LabelText(1));
+    Store.Slot(1).LabelCode = "CHANGED";
+    // As a user without the right to write the file would find it, though the directory would
+    // take a new file.
+    Files().Open = [](const char* path, int flags, mode_t mode) {
+        if ((flags & O_ACCMODE) == O_WRONLY && !(flags & O_CREAT)) return errno = EACCES, -1;
+        return ::open(path, flags, mode);
+    };
+    EXPECT_EXIT(SaveDatabase(Store, File), ::testing::ExitedWithCode(13),
+                "cannot save data file .*Permission denied");
+    Files() = SystemFileCalls();
+    EXPECT_EQ(ReadBytes(File.DataFileName), LabelText(1));
+}
+
+TEST_F(DataFileTest, SavesInPlaceWhereANewFileWouldNotBeTheSameFile) {
+    // A directory that takes no new file.
+    Load(LabelText(1));
+    Store.Slot(1).LabelCode = "DIR";
+    Files().Open = [](const char* path, int flags, mode_t mode) {
+        if (flags & O_EXCL) return errno = EACCES, -1;
+        return ::open(path, flags, mode);
+    };
+    SaveDatabase(Store, File);
+    Files() = SystemFileCalls();
+    EXPECT_EQ(ReadBytes(File.DataFileName).substr(0, 5), "DIR\r\n");
+
+    // A file with a second name: both names still see the one file.
+    fs::path second = Dir / "SECOND.DAT";
+    fs::create_hard_link(File.DataFileName, second);
+    Store.Slot(1).LabelCode = "LINKED";
+    SaveDatabase(Store, File);
+    EXPECT_EQ(ReadBytes(second).substr(0, 8), "LINKED\r\n");
+    EXPECT_EQ(fs::hard_link_count(second), 2u);
+
+    // A pipe stays a pipe, and what is saved goes through it.
+    fs::path pipe = Dir / "PIPE.DAT";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = ReadBytes(pipe); });
+    File.DataFileName = pipe.string();
+    SaveDatabase(Store, File);
+    reader.join();
+    EXPECT_EQ(received, RecordLines(Store.Slot(1)));
+    EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 3)
+        << "no file is left beside the data files";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "store/label_table.h"
+#include "tests/unit/record_printer.h"
 
 namespace labeldesk {
 namespace {
