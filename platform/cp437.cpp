@@ -62,4 +62,24 @@ PlainGlyph PlainGlyphOf(std::uint8_t byte) {
     return {ascii, lineDrawing};
 }
 
+std::string Utf8ToCp437(std::string_view text) {
+    std::string shown;
+    for (std::size_t at = 0; at < text.size();) {
+        auto lead = static_cast<unsigned char>(text[at]);
+        int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
+                                                            : (lead >> 3) == 0x1E ? 4 : 0;
+        char32_t glyph = length == 1 ? lead : length ? lead & (0x7F >> length) : 0;
+        bool whole = length > 0 && at + static_cast<std::size_t>(length) <= text.size();
+        for (int i = 1; whole && i < length; ++i) {
+            auto next = static_cast<unsigned char>(text[at + static_cast<std::size_t>(i)]);
+            whole = (next & 0xC0) == 0x80;
+            glyph = glyph << 6 | (next & 0x3F);
+        }
+        std::optional<std::uint8_t> byte = whole && glyph >= 0x20 ? UnicodeToCp437(glyph) : std::nullopt;
+        shown += byte && *byte >= 0x20 && *byte != 0x7F ? static_cast<char>(*byte) : '?';
+        at += whole ? static_cast<std::size_t>(length) : 1;
+    }
+    return shown;
+}
+
 }  // namespace labeldesk

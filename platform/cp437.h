@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace labeldesk {
 
@@ -52,6 +54,10 @@ constexpr char32_t Cp437ToUnicode(std::uint8_t byte) { return Cp437Glyphs[byte];
 // The byte whose glyph is `glyph`; none for a character the code page lacks. The blank gives 32,
 // not 0, which shows the same.
 std::optional<std::uint8_t> UnicodeToCp437(char32_t glyph);
+
+// A UTF-8 text (a system message in the user's language) in code page 437 for the screen: each
+// character by its glyph, control characters and characters without one as '?'.
+std::string Utf8ToCp437(std::string_view text);
 
 // How a glyph looks where the terminal cannot show Unicode: a letter of the terminal's line-drawing
 // set (the VT100 letters curses keys its ACS_ characters by, 'q' for ─) where that set has the

@@ -10,6 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/cp437.h"
+#include "platform/terminal.h"
+
 namespace labeldesk {
 
 namespace {
@@ -22,15 +25,9 @@ constexpr double ReplySeconds = 30.0;
 constexpr auto JobCheckTime = std::chrono::milliseconds(1000);
 constexpr auto JobCheckInterval = std::chrono::milliseconds(50);
 
-// Messages end up in a code page 437 banner; a localised libcups message or an odd queue name
-// must not put UTF-8 there.
-std::string Plain(std::string_view text) {
-    std::string plain(text);
-    for (char& c : plain) {
-        if (c < 0x20 || c > 0x7e) c = '?';
-    }
-    return plain;
-}
+// Messages end up in a code page 437 banner: a localised libcups message or a queue name in
+// UTF-8 is shown by its glyphs.
+std::string Plain(std::string_view text) { return Utf8ToCp437(text); }
 
 // The server as a user would name it in client.conf: a socket path, or host and port.
 std::string ServerName() {
@@ -77,6 +74,7 @@ class CupsPrinter final : public Printer {
 
     bool PrintLine(std::string_view text) override {
         if (!Failure.empty()) return false;
+        EndIfBreakRequested();
         // The job is made at the first line, so a command that prints nothing sends no job.
         if (JobId == 0 && !StartJob()) return false;
         std::string line(text);

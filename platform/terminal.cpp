@@ -51,12 +51,6 @@ void GiveBackTerminal() {
     std::exit(1);
 }
 
-// Ctrl-Break empties the keyboard queue before the program ends.
-void EndOnBreak() {
-    if (!BreakRequested) return;
-    flushinp();
-    BreakExit();
-}
 
 class CursesTerminal final : public TerminalPort {
   public:
@@ -67,7 +61,7 @@ class CursesTerminal final : public TerminalPort {
     KeyEvent WaitKey(const ScreenModel& screen) override {
         Present(screen);
         for (;;) {
-            EndOnBreak();
+            EndIfBreakRequested();
             wint_t input = 0;
             int kind = wget_wch(stdscr, &input);
             if (kind == ERR) {
@@ -96,7 +90,7 @@ class CursesTerminal final : public TerminalPort {
         Present(screen);
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         for (;;) {
-            EndOnBreak();
+            EndIfBreakRequested();
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return;
@@ -261,6 +255,14 @@ void CatchBreakSignals() {
     // No SA_RESTART: a wait in progress wakes up and sees the flag at once.
     action.sa_flags = 0;
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+void EndIfBreakRequested() {
+    if (!BreakRequested) return;
+    // Ctrl-Break empties the keyboard queue before the program ends.
+    if (TerminalTaken) flushinp();
+    BreakExit();
 }
 
 }  // namespace labeldesk

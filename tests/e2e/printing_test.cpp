@@ -1,6 +1,12 @@
 // Printing through the real keyboard: the copies question, the printer-ready prompt, what reaches
 // the printer file, and a printer that fails.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include "e2e/program_fixture.h"
 
@@ -124,6 +130,36 @@ TEST_F(PrintingTest, FailingPrinterIsReportedOnScreen) {
     ASSERT_TRUE(WaitForLabel("CODE", "A"));
     ASSERT_TRUE(Quit());
     EXPECT_EQ(ReadFileBytes(DataFile()), label);
+}
+
+TEST_F(PrintingTest, ASignalEndsTheProgramWhileAPrinterTakesNothing) {
+    const std::string label = LabelLines({"CODE", "KEY", "A", "B", "C", "D", "E"});
+    WriteFileBytes(DataFile(), label + "\032tail");
+    // A printer that has stopped taking data: a pipe whose reader reads nothing.
+    const std::filesystem::path pipe = Dir / "stuck-printer";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(Start({}, {{"LABELDESK_PRINTER", pipe.string()}}));
+    ASSERT_TRUE(WaitForLabel("CODE", "A"));
+
+    Session.Type("l");
+    ASSERT_TRUE(WaitForCopiesQuestion());
+    TypeLine("32000");  // far more than the pipe holds
+    ASSERT_TRUE(WaitForPrinterReady());
+    Session.Type(" ");
+    // The program writes until the pipe is full, then waits on it.
+    ASSERT_TRUE(Session.WaitFor(
+        [&] {
+            int queued = 0;
+            return ::ioctl(reader, FIONREAD, &queued) == 0 && queued >= 4096 &&
+                   Session.Running();
+        },
+        "the printer pipe to fill"));
+    Session.SendSignal(SIGTERM);
+    EXPECT_EQ(Session.WaitExit(), 255) << Session.Dump();
+    EXPECT_EQ(ReadFileBytes(DataFile()), label + "\032tail") << "nothing is saved";
+    ::close(reader);
 }
 
 }  // namespace

@@ -1,0 +1,95 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/printer.h"
+#include "platform/terminal.h"
+
+namespace labeldesk {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DevicePrinterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/labeldesk-printer-XXXXXX";
+        Dir = mkdtemp(pattern);
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+    std::string Bytes(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    fs::path Dir;
+};
+
+TEST_F(DevicePrinterTest, AppendsEachLineWithCrLfAndMakesTheFileOnlyWhenSomethingIsPrinted) {
+    fs::path file = Dir / "LPT1.PRN";
+    auto printer = OpenDevicePrinter(file);
+    EXPECT_FALSE(fs::exists(file)) << "no empty printer file is left behind by a mere start";
+    printer->BeginJob("nothing");
+    EXPECT_EQ(printer->EndJob().Status, PrintStatus::Done);
+    EXPECT_FALSE(fs::exists(file));
+
+    printer->BeginJob("two lines");
+    EXPECT_TRUE(printer->PrintLine("A"));
+    EXPECT_TRUE(printer->PrintLine(""));
+    EXPECT_EQ(printer->EndJob().Status, PrintStatus::Done);
+    auto again = OpenDevicePrinter(file);
+    again->BeginJob("one more");
+    EXPECT_TRUE(again->PrintLine(" "));
+    again->EndJob();
+    EXPECT_EQ(Bytes(file), "A\r\n\r\n \r\n");
+}
+
+TEST_F(DevicePrinterTest, APrinterThatIsNotThereFailsOnlyWhenALineIsPrinted) {
+    auto printer = OpenDevicePrinter((Dir / "no-such-dir" / "lp").string());
+    printer->BeginJob("nothing to print");
+    EXPECT_EQ(printer->EndJob().Status, PrintStatus::Done);
+
+    printer->BeginJob("one line");
+    EXPECT_FALSE(printer->PrintLine("A"));
+    EXPECT_FALSE(printer->PrintLine("B")) << "the rest of a failed job is dropped";
+    PrintOutcome outcome = printer->EndJob();
+    EXPECT_EQ(outcome.Status, PrintStatus::Failed);
+    EXPECT_EQ(outcome.Message.rfind("No such file or directory: ", 0), 0u) << outcome.Message;
+}
+
+TEST_F(DevicePrinterTest, AnUnpluggedDeviceDoesNotBecomeAFile) {
+    const std::string device = "/dev/labeldesk-test-no-such-printer";
+    auto printer = OpenDevicePrinter(device);
+    printer->BeginJob("label");
+    EXPECT_FALSE(printer->PrintLine("A"));
+    EXPECT_EQ(printer->EndJob().Status, PrintStatus::Failed);
+    EXPECT_FALSE(fs::exists(device));
+}
+
+TEST_F(DevicePrinterTest, APipeWithoutItsReaderFailsInsteadOfHangingOrKilling) {
+    CatchBreakSignals();  // as at start-up: a broken pipe is an error of the write
+    fs::path pipe = Dir / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    {
+        auto printer = OpenDevicePrinter(pipe);
+        printer->BeginJob("no reader");
+        EXPECT_FALSE(printer->PrintLine("A"));
+        EXPECT_EQ(printer->EndJob().Status, PrintStatus::Failed);
+    }
+    int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    auto printer = OpenDevicePrinter(pipe);
+    ::close(reader);
+    printer->BeginJob("reader gone");
+    EXPECT_FALSE(printer->PrintLine("A"));
+    PrintOutcome outcome = printer->EndJob();
+    EXPECT_EQ(outcome.Status, PrintStatus::Failed);
+    EXPECT_NE(outcome.Message.find("Broken pipe"), std::string::npos) << outcome.Message;
+}
+
+}  // namespace
+}  // namespace labeldesk
