@@ -272,7 +272,16 @@ void AppendRecordToFile(const LabelStore& store, const DataFile& file) {
     // that line; end it first.
     const bool lineEnded = kept.empty() || (unixLines ? kept.ends_with('\n')
                                                       : kept.ends_with('\r') || kept.ends_with("\r\n"));
-    if (!lineEnded) lines.insert(0, lineEnd);
+    std::string before = lineEnded ? "" : lineEnd;
+    // A last label cut short (a file that ends inside a label) loads with empty fields; the file
+    // gets them as empty lines, or the new label's lines would fill them instead.
+    if (read.size() == kept.size()) {
+        int lineCount = 0;
+        for (std::size_t pos = 0; pos < read.size(); ++lineCount) TakeLine(read, pos, lineEnd[0]);
+        for (int missing = (FieldCount - lineCount % FieldCount) % FieldCount; missing > 0; --missing)
+            before += lineEnd;
+    }
+    lines.insert(0, before);
 
     const off_t at = static_cast<off_t>(cut);
     if (Files().Seek(fd, at, SEEK_SET) < 0) fail(AppendWriteStep, errno);

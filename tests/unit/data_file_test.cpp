@@ -290,6 +290,9 @@ TEST_F(DataFileTest, AppendKeepsTheFilesOwnLineEnds) {
         {"last line ended by a lone carriage return", Lines({"A", "B", "1", "2", "3", "4"}) + "5\r",
          Lines({"A", "B", "1", "2", "3", "4"}) + "5\r" + added},
         {"empty file", "", added},
+        {"last label cut short", Lines({"A", "B", "1", "2"}), Lines({"A", "B", "1", "2", "", "", ""}) + added},
+        {"last label cut short, without a last line end", "A\r\nB", "A\r\nB\r\n" + Lines({"", "", "", "", ""}) + added},
+        {"Unix label cut short", "A\nB\n1\n", "A\nB\n1\n\n\n\n\n" + addedUnix},
     };
     for (const Case& c : cases) {
         WriteBytes(File.DataFileName, c.file);
