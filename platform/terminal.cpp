@@ -81,6 +81,7 @@ class CursesTerminal final : public TerminalPort {
             std::optional<KeyEvent> key = kind == KEY_CODE_YES
                                               ? KeyFromCursesKey(static_cast<int>(input))
                                               : KeyFromCharacter(static_cast<char32_t>(input));
+            if (key == CharKey(EntryKey::Escape)) key = AltKeyOrEscape();
             if (key) return *key;
         }
     }
@@ -100,6 +101,21 @@ class CursesTerminal final : public TerminalPort {
     }
 
   private:
+    // Escape with a letter or digit right behind it, in the same burst of input, is Alt and that
+    // key: a key without a character, as on the PC, and not an Escape that erases a line and then
+    // a letter that runs a command.
+    static KeyEvent AltKeyOrEscape() {
+        wint_t next = 0;
+        int kind = wget_wch(stdscr, &next);
+        if (kind == OK) {
+            if (std::optional<KeyEvent> alt = AltKeyFor(static_cast<char32_t>(next))) return *alt;
+            unget_wch(static_cast<wchar_t>(next));
+        } else if (kind == KEY_CODE_YES) {
+            ungetch(static_cast<int>(next));
+        }
+        return CharKey(EntryKey::Escape);
+    }
+
     static bool TooSmall() { return COLS < MinimumColumns || LINES < MinimumRows; }
 
     // Blocks until input arrives, a signal comes or the poll interval ends. A terminal that has

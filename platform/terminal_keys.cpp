@@ -1,5 +1,8 @@
 #include "platform/terminal_keys.h"
 
+#include <string_view>
+#include <utility>
+
 #include <curses.h>
 
 #include "platform/cp437.h"
@@ -81,6 +84,21 @@ std::optional<KeyEvent> KeyFromCharacter(char32_t character) {
     std::optional<std::uint8_t> byte = UnicodeToCp437(character);
     if (!byte || *byte < 0x80) return std::nullopt;
     return CharKey(*byte);
+}
+
+std::optional<KeyEvent> AltKeyFor(char32_t character) {
+    // The letter keys by rows of the keyboard, with the scan code of each row's first key.
+    static constexpr std::pair<std::string_view, int> LetterRows[] = {
+        {"QWERTYUIOP", 16}, {"ASDFGHJKL", 30}, {"ZXCVBNM", 44}};
+    if (character >= U'1' && character <= U'9') return ExtKey(static_cast<std::uint8_t>(120 + (character - U'1')));
+    if (character == U'0') return ExtKey(129);
+    if (character >= U'a' && character <= U'z') character -= U'a' - U'A';
+    if (character < U'A' || character > U'Z') return std::nullopt;
+    for (auto [row, firstCode] : LetterRows) {
+        if (std::size_t at = row.find(static_cast<char>(character)); at != std::string_view::npos)
+            return ExtKey(static_cast<std::uint8_t>(firstCode + static_cast<int>(at)));
+    }
+    return std::nullopt;
 }
 
 }  // namespace labeldesk

@@ -41,4 +41,9 @@ std::optional<KeyEvent> KeyFromCursesKey(int cursesKey);
 // arrow must not act as Escape.
 std::optional<KeyEvent> KeyFromCharacter(char32_t character);
 
+// The PC keystroke for Alt and a letter or digit, which terminals send as Escape followed at once
+// by the character: a key without a character, its extended code the key's scan code. None for
+// other characters.
+std::optional<KeyEvent> AltKeyFor(char32_t character);
+
 }  // namespace labeldesk

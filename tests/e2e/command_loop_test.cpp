@@ -31,6 +31,23 @@ TEST_F(CommandLoopTest, PageDownQuitsAndSavesTable) {
               LabelLines({"ONLY", "K", std::string(30, 'L'), "", "", "", ""}));
 }
 
+TEST_F(CommandLoopTest, AltWithALetterIsNoCommand) {
+    WriteFileBytes(DataFile(), LabelLines({"A1", "K", "one", "", "", "", ""}) +
+                                   LabelLines({"B2", "K", "two", "", "", "", ""}));
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForLabel("B2", "two"));
+    // Terminals send Alt-D as Escape and d; on the PC it is a key without a character (extended
+    // code 32, a blank), so it deletes nothing, and Alt-P steps nowhere.
+    Session.SendRaw("\x1b" "d");
+    ASSERT_TRUE(WaitForEcho(" "));
+    Session.SendRaw("\x1b" "p");
+    ASSERT_TRUE(WaitForEcho("\u2193"));  // extended code 25 shows as its glyph, ↓
+    EXPECT_EQ(Session.TextAt(30, 10, 15), "B2.............") << Session.Dump();
+    ASSERT_TRUE(Quit());
+    EXPECT_EQ(ReadFileBytes(DataFile()), LabelLines({"A1", "K", "one", "", "", "", ""}) +
+                                             LabelLines({"B2", "K", "two", "", "", "", ""}));
+}
+
 TEST_F(CommandLoopTest, InterruptEndsWithoutSaving) {
     // A file the program would rewrite differently: the Ctrl-Z and what follows would go.
     const std::string original = LabelLines({"KEEP", "K", "1", "2", "3", "4", "5"}) + "\x1A!";

@@ -72,6 +72,17 @@ TEST(TerminalKeysTest, TypedCharactersGiveCodePageBytes) {
     }
 }
 
+TEST(TerminalKeysTest, AltWithALetterOrDigitIsAKeyWithoutACharacter) {
+    const std::pair<char32_t, int> cases[] = {{U'q', 16}, {U'P', 25}, {U'a', 30}, {U'd', 32},
+                                              {U'L', 38}, {U'z', 44}, {U'm', 50}, {U'1', 120},
+                                              {U'9', 128}, {U'0', 129}};
+    for (auto [character, code] : cases)
+        EXPECT_EQ(AltKeyFor(character), ExtKey(static_cast<std::uint8_t>(code)))
+            << "Alt and " << static_cast<char>(character);
+    for (char32_t other : {U'[', U'-', U' ', U'é', char32_t{13}})
+        EXPECT_FALSE(AltKeyFor(other).has_value()) << static_cast<unsigned>(other);
+}
+
 TEST(TerminalKeysTest, CtrlAtIsTheNulKeyWithoutACharacter) {
     EXPECT_EQ(KeyFromCharacter(0), ExtKey(3));
 }
