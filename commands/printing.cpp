@@ -31,14 +31,18 @@ void ReportPrinting(Session& session, const PrintOutcome& outcome) {
     const std::string lead = outcome.Status == PrintStatus::Failed ? " Printer error: " : " ";
     const std::string hint = " - press any key";
     constexpr std::size_t BannerWidth = 78;
-    std::string reason = outcome.Message.substr(0, BannerWidth - lead.size() - hint.size());
+    const std::size_t room = BannerWidth - lead.size() - hint.size();
+    std::string reason = outcome.Message;
+    if (reason.size() > room) reason = reason.substr(0, room - 3) + "...";
     MessagePrompt(session.Screen, lead + reason + hint);
 }
 
-// Asks for the copy count until a whole number in the range of a 16-bit count is typed.
+// Asks for the copy count until a whole number in the range of a 16-bit count is typed; the bell
+// says that the answer before was not taken.
 int AskCopies(Session& session) {
-    for (;;) {
+    for (bool refused = false;; refused = true) {
         ShowBanner(session.Screen.Screen, CopiesBanner);
+        if (refused) session.Screen.Screen.WriteText("\a");
         session.Screen.Screen.GoToXY(39, 15);
         std::optional<std::int32_t> count = session.Screen.ReadNumber();
         if (count && *count >= std::numeric_limits<std::int16_t>::min() &&

@@ -113,6 +113,22 @@ TEST_F(CommandsTest, CopyCountIsAskedAgainUntilItIsAValidSixteenBitNumber) {
     PrintLabel(Run);
     EXPECT_EQ(LabelPrinter.Lines.size(), 6u);
     EXPECT_TRUE(Terminal.Keys.empty());
+    EXPECT_EQ(Screen().BellsRung, 3) << "each refused count rings the bell";
+}
+
+TEST_F(CommandsTest, ALongPrinterReasonIsCutSoTheKeyHintStillShows) {
+    Give({Label("A1", "K")});
+    class LongReason : public RecordingPrinter {
+        PrintOutcome EndJob() override {
+            InJob = false;
+            return {PrintStatus::Failed, "No such file or directory: /a/very/long/path/" + std::string(60, 'x')};
+        }
+    } printer;
+    Session run{Keyboard, printer, Run.Store, Run.File};
+    Terminal.TypeLine("1").Type("x").Type("y");
+    PrintLabel(run);
+    const std::string row = Terminal.LastShown.RowText(11);
+    EXPECT_NE(row.find("/a/very/long/pat... - press any key"), std::string::npos) << Terminal.LastShown.Dump();
 }
 
 TEST_F(CommandsTest, CountOfZeroOrLessStillWaitsAtThePrinterPromptAndPrintsNothing) {
