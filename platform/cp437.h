@@ -58,6 +58,7 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t glyph);
 // A UTF-8 text (a system message in the user's language) in code page 437 for the screen: each
 // character by its glyph, control characters and characters without one as '?'.
 std::string Utf8ToCp437(std::string_view text);
+bool IsUtf8(std::string_view text);
 
 // How a glyph looks where the terminal cannot show Unicode: a letter of the terminal's line-drawing
 // set (the VT100 letters curses keys its ACS_ characters by, 'q' for ─) where that set has the

@@ -1,6 +1,7 @@
 #include "shell/program.h"
 
 #include "commands/commands.h"
+#include "platform/cp437.h"
 #include "platform/failure.h"
 #include "platform/terminal.h"
 #include "screens/main_screen.h"
@@ -19,7 +20,9 @@ void StartUp(Session& session) {
     // The notice keeps the colours the console had: no colour is set before it.
     screen.ClearScreen();
     screen.WriteText("Opening DataFile ---> ");
-    screen.WriteLine(session.File.DataFileName);
+    // File names on Linux are mostly UTF-8: shown by their glyphs, not as the bytes' glyphs.
+    const std::string& name = session.File.DataFileName;
+    screen.WriteLine(IsUtf8(name) ? Utf8ToCp437(name) : name);
     session.Screen.Delay(StartUpNoticePause);
     DrawMainScreen(screen);
     LoadDatabase(session.Store, session.File,
