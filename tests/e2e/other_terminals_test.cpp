@@ -1,4 +1,4 @@
-// Terminals of other sizes: 80 x 24 shows rows 1 to 24 and works, a smaller one asks to be
+// Terminals unlike the 80 x 25 UTF-8 one: 80 x 24 shows rows 1 to 24 and works, a smaller one asks to be
 // enlarged until it is, a larger one shows the program at its top-left, and a resize repaints.
 #include <gtest/gtest.h>
 
@@ -56,6 +56,22 @@ TEST_F(TerminalSizeTest, ALargerTerminalShowsTheProgramAtItsTopLeftAndARepaintKe
     ASSERT_TRUE(WaitForLabel("A1", "one"));
     EXPECT_EQ(Session.Cell(1, 1).Text, "O") << Session.Dump();
     EXPECT_EQ(Session.TextAt(13, 23, 27), " Press <P>revious or <N>ext");
+    EXPECT_TRUE(Quit());
+}
+
+// Outside a UTF-8 locale the frame comes from the terminal's line-drawing set and the colours are
+// those of an 8-colour terminal, bright foregrounds in bold.
+TEST_F(TerminalSizeTest, ATerminalWithoutUtf8StillDrawsTheFrameAndItsColours) {
+    ASSERT_TRUE(Session.Start({}, {{"LABELDESK_PRINTER", PrinterFile().string()}, {"LANG", "C"},
+                                   {"LC_ALL", "C"}, {"TERM", "xterm"}},
+                              Dir.Path()));
+    ASSERT_TRUE(WaitForCommandKey());
+    EXPECT_EQ(Session.TextAt(1, 1, 5), "O\u2502 \u250C\u2500") << Session.Dump();
+    EXPECT_EQ(Session.Cell(77, 16).Text, "\u2518");
+    CellView dots = Session.Cell(30, 10);
+    EXPECT_EQ(dots.Text, ".");
+    EXPECT_TRUE(dots.Bold) << "Yellow is bright brown on 8 colours";
+    EXPECT_EQ(dots.Background, 1);
     EXPECT_TRUE(Quit());
 }
 
