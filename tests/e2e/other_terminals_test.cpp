@@ -1,5 +1,6 @@
-// Terminals unlike the 80 x 25 UTF-8 one: 80 x 24 shows rows 1 to 24 and works, a smaller one asks to be
-// enlarged until it is, a larger one shows the program at its top-left, and a resize repaints.
+// Terminals unlike the 80 x 25 UTF-8 one: 80 x 24 shows rows 1 to 24 and works, a smaller one
+// asks to be enlarged until it is, a larger one shows the program at its top-left, a resize
+// repaints, and a terminal without UTF-8 draws with its own line-drawing set.
 #include <gtest/gtest.h>
 
 #include "e2e/program_fixture.h"
