@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <exception>
 #include <string>
 
@@ -63,7 +64,7 @@ class CursesTerminal final : public TerminalPort {
         for (;;) {
             EndIfBreakRequested();
             wint_t input = 0;
-            int kind = wget_wch(stdscr, &input);
+            int kind = ReadInput(input);
             if (kind == ERR) {
                 AwaitInput();
                 continue;
@@ -101,10 +102,37 @@ class CursesTerminal final : public TerminalPort {
     }
 
   private:
+    // One input: a character (OK), a key code (KEY_CODE_YES), or ERR while there is none.
+    // Outside a UTF-8 locale the input is read a byte at a time: curses' own multibyte reading
+    // there gives up at a byte the locale has no character for, and the rest of a paste with it.
+    int ReadInput(wint_t& input) const {
+        if (Unicode) return wget_wch(stdscr, &input);
+        int byte = wgetch(stdscr);
+        if (byte == ERR) return ERR;
+        input = static_cast<wint_t>(byte);
+        if (byte >= KEY_MIN) return KEY_CODE_YES;
+        if (byte >= 0x80) {
+            char raw = static_cast<char>(byte);
+            wchar_t wide = 0;
+            std::mbstate_t state{};
+            // A byte the locale cannot read stands for a character without a code page form.
+            input = std::mbrtowc(&wide, &raw, 1, &state) == 1 ? static_cast<wint_t>(wide) : 0xFFFD;
+        }
+        return OK;
+    }
+
     // Escape with a letter or digit right behind it, in the same burst of input, is Alt and that
     // key: a key without a character, as on the PC, and not an Escape that erases a line and then
     // a letter that runs a command.
-    static KeyEvent AltKeyOrEscape() {
+    KeyEvent AltKeyOrEscape() const {
+        if (!Unicode) {
+            int next = wgetch(stdscr);
+            if (next == ERR) return CharKey(EntryKey::Escape);
+            if (next < 0x80)
+                if (std::optional<KeyEvent> alt = AltKeyFor(static_cast<char32_t>(next))) return *alt;
+            ungetch(next);
+            return CharKey(EntryKey::Escape);
+        }
         wint_t next = 0;
         int kind = wget_wch(stdscr, &next);
         if (kind == OK) {

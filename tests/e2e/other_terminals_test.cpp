@@ -76,5 +76,21 @@ TEST_F(TerminalSizeTest, ATerminalWithoutUtf8StillDrawsTheFrameAndItsColours) {
     EXPECT_TRUE(Quit());
 }
 
+TEST_F(TerminalSizeTest, ACharacterTheLocaleCannotReadLosesNothingAfterIt) {
+    ASSERT_TRUE(Session.Start({}, {{"LABELDESK_PRINTER", PrinterFile().string()}, {"LANG", "C"},
+                                   {"LC_ALL", "C"}},
+                              Dir.Path()));
+    ASSERT_TRUE(WaitForCommandKey());
+    Session.Type("a");
+    ASSERT_TRUE(Session.WaitFor([&] { return Session.Cursor() == std::pair{30, 10}; },
+                                "the code field to wait for typing"));
+    Session.Type("M\u00FCller");  // sent as UTF-8, which the C locale has no character for
+    for (int field = 0; field < 7; ++field) Session.Press(Key::Enter);
+    ASSERT_TRUE(WaitForCommandKey());
+    ASSERT_TRUE(Quit());
+    std::string saved = ReadFileBytes(DataFile()).value_or("");
+    EXPECT_EQ(saved.substr(0, saved.find('\r')), "Mller") << Session.Dump();
+}
+
 }  // namespace
 }  // namespace labeldesk::e2e
