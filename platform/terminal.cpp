@@ -299,7 +299,10 @@ void CatchBreakSignals() {
     // No SA_RESTART: a wait in progress wakes up and sees the flag at once.
     action.sa_flags = 0;
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    // A broken pipe to the printer and a file grown past the size limit are errors of the write
+    // that met them, not the end of the program.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void EndIfBreakRequested() {

@@ -13,7 +13,8 @@ std::unique_ptr<TerminalPort> StartTerminal();
 
 // Catches SIGINT, SIGTERM and SIGHUP with handlers that only set a flag; the next key wait or
 // delay then ends the program as Ctrl-Break does.
-// A broken pipe to the printer is an error of the write, not the end of the program.
+// A broken pipe to the printer, or a file grown past the size limit, is an error of the write and
+// not the end of the program.
 void CatchBreakSignals();
 
 // Ends the program as Ctrl-Break does if one of those signals has come; for waits that are not

@@ -169,12 +169,23 @@ namespace {
 // several names, a file whose owner we cannot give to a new one, or a directory that takes no
 // new file.
 void SaveInPlace(const std::string& target, const std::string& text, const std::string& name) {
-    int fd = Files().Open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    int fd = Files().Open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) FailOnFile(SaveCreateStep, "save", name, errno);
-    if (int error = WriteAll(fd, text)) {
+    auto fail = [&](FailureLocation where, int error) {
         Files().Close(fd);
-        FailOnFile(SaveWriteStep, "save", name, error);
+        FailOnFile(where, "save", name, error);
+    };
+    struct stat info;
+    const bool regular = Files().Stat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (regular) {
+        // The room is taken first, so that a full disk is found before a byte of the old text
+        // is written over.
+        int error = ::posix_fallocate(fd, 0, static_cast<off_t>(text.size()));
+        if (error == ENOSPC || error == EFBIG || error == EDQUOT) fail(SaveWriteStep, error);
     }
+    if (int error = WriteAll(fd, text)) fail(SaveWriteStep, error);
+    if (regular && Files().Truncate(fd, static_cast<off_t>(text.size())) != 0)
+        fail(SaveWriteStep, errno);
     if (Files().Close(fd) != 0) FailOnFile(SaveCloseStep, "save", name, errno);
 }
 
@@ -199,7 +210,14 @@ void SaveDatabase(const LabelStore& store, const DataFile& file) {
     }
 
     const std::string fresh = target + "." + std::to_string(::getpid()) + ".new";
-    int fd = Files().Open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int freshFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = Files().Open(fresh.c_str(), freshFlags, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        // Left by a copy of the program that was killed while saving, with the same process
+        // number; it holds nothing the data file does not.
+        Files().Unlink(fresh.c_str());
+        fd = Files().Open(fresh.c_str(), freshFlags, 0666);
+    }
     if (fd < 0) {
         if (hadFile && (errno == EACCES || errno == EPERM)) return SaveInPlace(target, text, name);
         FailOnFile(SaveCreateStep, "save", name, errno);

@@ -1,6 +1,7 @@
 #include "store/data_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/file_calls.h"
+#include "platform/terminal.h"
 #include "tests/unit/record_printer.h"
 
 namespace labeldesk {
@@ -358,6 +360,31 @@ TEST_F(DataFileTest, SavesInPlaceWhereANewFileWouldNotBeTheSameFile) {
     EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 3)
         << "no file is left beside the data files";
+}
+
+TEST_F(DataFileTest, ANewFileLeftByAKilledSaveDoesNotStopTheNextOne) {
+    Load(LabelText(1));
+    const std::string stale = File.DataFileName + "." + std::to_string(::getpid()) + ".new";
+    WriteBytes(stale, "half a save");
+    Store.Slot(1).LabelCode = "SAVED";
+    SaveDatabase(Store, File);
+    EXPECT_EQ(ReadBytes(File.DataFileName).substr(0, 7), "SAVED\r\n");
+    EXPECT_FALSE(fs::exists(stale));
+}
+
+TEST_F(DataFileTest, AFileSizeLimitIsAFailedWriteNotAKill) {
+    std::string text;
+    for (int n = 1; n <= 300; ++n) text += LabelText(n);
+    Load(text);
+    Store.Slot(1).LabelCode = "CHANGED";
+    auto saveUnderALimit = [&] {
+        CatchBreakSignals();  // as the program does at start-up
+        rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        SaveDatabase(Store, File);
+    };
+    EXPECT_EXIT(saveUnderALimit(), ::testing::ExitedWithCode(EFBIG), "File too large");
+    EXPECT_EQ(ReadBytes(File.DataFileName), text);
 }
 
 }  // namespace
