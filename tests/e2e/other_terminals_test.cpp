@@ -8,7 +8,7 @@
 namespace labeldesk::e2e {
 namespace {
 
-class TerminalSizeTest : public ProgramTest {
+class OtherTerminalsTest : public ProgramTest {
 protected:
     ::testing::AssertionResult StartSized(int rows, int cols) {
         return Session.Start({}, {{"LABELDESK_PRINTER", PrinterFile().string()}}, Dir.Path(), rows,
@@ -16,7 +16,7 @@ protected:
     }
 };
 
-TEST_F(TerminalSizeTest, EightyByTwentyFourShowsTheWholeFormAndWorks) {
+TEST_F(OtherTerminalsTest, EightyByTwentyFourShowsTheWholeFormAndWorks) {
     WriteFileBytes(DataFile(), LabelLines({"A1", "K", "one", "", "", "", ""}) +
                                    LabelLines({"B2", "K", "two", "", "", "", ""}));
     ASSERT_TRUE(StartSized(24, 80));
@@ -34,7 +34,7 @@ TEST_F(TerminalSizeTest, EightyByTwentyFourShowsTheWholeFormAndWorks) {
     EXPECT_TRUE(Quit());
 }
 
-TEST_F(TerminalSizeTest, ASmallTerminalAsksToBeEnlargedUntilItIs) {
+TEST_F(OtherTerminalsTest, ASmallTerminalAsksToBeEnlargedUntilItIs) {
     ASSERT_TRUE(StartSized(20, 70));
     ASSERT_TRUE(Session.WaitForScreenText("at least 80 x 24"));
     // Keys typed at a screen the user cannot see are not taken as commands.
@@ -46,7 +46,7 @@ TEST_F(TerminalSizeTest, ASmallTerminalAsksToBeEnlargedUntilItIs) {
     EXPECT_TRUE(Quit());
 }
 
-TEST_F(TerminalSizeTest, ALargerTerminalShowsTheProgramAtItsTopLeftAndARepaintKeepsIt) {
+TEST_F(OtherTerminalsTest, ALargerTerminalShowsTheProgramAtItsTopLeftAndARepaintKeepsIt) {
     WriteFileBytes(DataFile(), LabelLines({"A1", "K", "one", "", "", "", ""}));
     ASSERT_TRUE(StartSized(30, 100));
     ASSERT_TRUE(WaitForLabel("A1", "one"));
@@ -62,7 +62,7 @@ TEST_F(TerminalSizeTest, ALargerTerminalShowsTheProgramAtItsTopLeftAndARepaintKe
 
 // Outside a UTF-8 locale the frame comes from the terminal's line-drawing set and the colours are
 // those of an 8-colour terminal, bright foregrounds in bold.
-TEST_F(TerminalSizeTest, ATerminalWithoutUtf8StillDrawsTheFrameAndItsColours) {
+TEST_F(OtherTerminalsTest, ATerminalWithoutUtf8StillDrawsTheFrameAndItsColours) {
     ASSERT_TRUE(Session.Start({}, {{"LABELDESK_PRINTER", PrinterFile().string()}, {"LANG", "C"},
                                    {"LC_ALL", "C"}, {"TERM", "xterm"}},
                               Dir.Path()));
@@ -76,7 +76,7 @@ TEST_F(TerminalSizeTest, ATerminalWithoutUtf8StillDrawsTheFrameAndItsColours) {
     EXPECT_TRUE(Quit());
 }
 
-TEST_F(TerminalSizeTest, ACharacterTheLocaleCannotReadLosesNothingAfterIt) {
+TEST_F(OtherTerminalsTest, ACharacterTheLocaleCannotReadLosesNothingAfterIt) {
     ASSERT_TRUE(Session.Start({}, {{"LABELDESK_PRINTER", PrinterFile().string()}, {"LANG", "C"},
                                    {"LC_ALL", "C"}},
                               Dir.Path()));
@@ -90,6 +90,25 @@ TEST_F(TerminalSizeTest, ACharacterTheLocaleCannotReadLosesNothingAfterIt) {
     ASSERT_TRUE(Quit());
     std::string saved = ReadFileBytes(DataFile()).value_or("");
     EXPECT_EQ(saved.substr(0, saved.find('\r')), "Mller") << Session.Dump();
+}
+
+TEST_F(OtherTerminalsTest, ATerminalTypeThatCannotBeUsedIsReportedAndNothingIsTouched) {
+    struct Case {
+        const char* term;
+        const char* words;
+    };
+    for (Case c : {Case{"labeldesk-no-such-terminal",
+                        "labeldesk: cannot use the terminal \"labeldesk-no-such-terminal\": "
+                        "unknown terminal type"},
+                   Case{"", "labeldesk: cannot use the terminal: TERM is not set"}}) {
+        TerminalSession session;
+        // The terminal library keeps a little memory when it gives up; that is not ours to free.
+        ASSERT_TRUE(session.Start({}, {{"TERM", c.term}, {"LSAN_OPTIONS", "detect_leaks=0"}},
+                                  Dir.Path()));
+        EXPECT_EQ(session.WaitExit(), 1) << c.term;
+        EXPECT_NE(session.ErrorOutput().find(c.words), std::string::npos) << session.ErrorOutput();
+        EXPECT_FALSE(std::filesystem::exists(DataFile())) << "the data file is left alone";
+    }
 }
 
 }  // namespace
