@@ -90,7 +90,8 @@ void PrintByKey(Session& session) {
     PrinterReadyPrompt(session.Screen);
 
     int matching = 0;
-    for (int slot = 1; slot <= store.RecordCount; ++slot) matching += store.Slot(slot).SortKey == key;
+    for (int slot = 1; slot <= store.RecordCount; ++slot)
+        matching += store.Slot(slot).SortKey == key;
     Printer& printer = session.LabelPrinter;
     printer.BeginJob("labeldesk: key " + TitleText(key) + ", " + std::to_string(matching) +
                      (matching == 1 ? " label" : " labels"));

@@ -58,8 +58,7 @@ std::string Console::EnterLine() {
                 while (!line.empty()) eraseOne();
                 break;
             case EntryKey::CtrlD:
-                if (line.size() < held.size())
-                    put(static_cast<std::uint8_t>(held[line.size()]));
+                if (line.size() < held.size()) put(static_cast<std::uint8_t>(held[line.size()]));
                 break;
             case EntryKey::CtrlF:
                 while (line.size() < held.size() && line.size() < MaxEntryLength)
@@ -91,8 +90,8 @@ std::optional<std::int32_t> ParseNumberRun(std::string_view run) {
         if (run.empty() || run.size() > 8) return std::nullopt;
         for (char c : run) {
             if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-            int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                                                                   : std::tolower(c) - 'a' + 10;
+            int digit =
+                std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10;
             value = value << 4 | static_cast<std::uint64_t>(digit);
         }
     } else {

@@ -41,7 +41,7 @@ constexpr KeyEvent ExtKey(std::uint8_t code) { return {true, code}; }
 
 // What the console needs from a terminal. The real one is the curses backend; tests feed keys.
 class TerminalPort {
-public:
+  public:
     virtual ~TerminalPort() = default;
     // Shows the model, then blocks for the next key.
     virtual KeyEvent WaitKey(const ScreenModel& screen) = 0;
@@ -63,7 +63,7 @@ constexpr std::uint8_t Escape = 27;
 constexpr int MaxEntryLength = 126;
 
 class Console {
-public:
+  public:
     explicit Console(TerminalPort& port) : Port(port) {}
 
     ScreenModel Screen;
@@ -76,7 +76,7 @@ public:
     std::optional<std::int32_t> ReadNumber();
     void Delay(int milliseconds);
 
-private:
+  private:
     std::string EnterLine();
 
     TerminalPort& Port;

@@ -15,7 +15,7 @@ namespace labeldesk {
 namespace {
 
 class DevicePrinter final : public Printer {
-public:
+  public:
     // Opened now if it is there; a printer that is not is looked for again at the first line.
     explicit DevicePrinter(std::string path) : Path(std::move(path)) { TryOpen(false); }
     ~DevicePrinter() override {
@@ -55,7 +55,7 @@ public:
         return {};
     }
 
-private:
+  private:
     // A file is made where there is none, but not under /dev: a printer that is unplugged must
     // not turn into a file that swallows the labels. Opening does not wait for a pipe's reader.
     bool TryOpen(bool create) {
@@ -63,7 +63,8 @@ private:
         if (create && !Path.starts_with("/dev/")) flags |= O_CREAT;
         Fd = ::open(Path.c_str(), flags, 0666);
         OpenError = Fd < 0 ? errno : 0;
-        if (Fd >= 0) ::fcntl(Fd, F_SETFL, O_APPEND);  // each line goes out whole, waiting if need be
+        if (Fd >= 0)
+            ::fcntl(Fd, F_SETFL, O_APPEND);  // each line goes out whole, waiting if need be
         return Fd >= 0;
     }
 

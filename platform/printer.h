@@ -20,7 +20,7 @@ struct PrintOutcome {
 };
 
 class Printer {
-public:
+  public:
     virtual ~Printer() = default;
     // Starts a print command's job. Nothing is sent until its first line; a job without lines
     // sends nothing at all.

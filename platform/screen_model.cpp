@@ -20,7 +20,8 @@ void ScreenModel::SetTextColour(int colour) {
 }
 
 void ScreenModel::SetBackground(int colour) {
-    CurrentAttribute = static_cast<std::uint8_t>((CurrentAttribute & 0x8F) | ((colour & 0x07) << 4));
+    CurrentAttribute =
+        static_cast<std::uint8_t>((CurrentAttribute & 0x8F) | ((colour & 0x07) << 4));
 }
 
 void ScreenModel::ScrollUp() {
@@ -79,7 +80,8 @@ std::string ScreenModel::Dump() const {
     static constexpr char Hex[] = "0123456789ABCDEF";
     std::string text;
     for (const auto& row : Cells) {
-        for (const auto& cell : row) text.push_back(cell.Char < 32 || cell.Char > 126 ? '?' : char(cell.Char));
+        for (const auto& cell : row)
+            text.push_back(cell.Char < 32 || cell.Char > 126 ? '?' : char(cell.Char));
         text.push_back('\n');
     }
     for (const auto& row : Cells) {

@@ -70,10 +70,11 @@ struct ScreenModel {
 
     // Characters of one row, columns from..to inclusive, as bytes.
     std::string RowText(int row, int from = 1, int to = ScreenColumns) const;
-    // Two grids for test failures: the characters (control bytes as '?'), then the attributes in hex.
+    // Two grids for test failures: the characters (control bytes as '?'), then the attributes in
+    // hex.
     std::string Dump() const;
 
-private:
+  private:
     void LineFeed();
     void ScrollUp();
 };

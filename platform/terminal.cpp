@@ -52,7 +52,6 @@ void GiveBackTerminal() {
     std::exit(1);
 }
 
-
 class CursesTerminal final : public TerminalPort {
   public:
     CursesTerminal(bool unicode, int colours, bool defaultColours)
@@ -129,7 +128,8 @@ class CursesTerminal final : public TerminalPort {
             int next = wgetch(stdscr);
             if (next == ERR) return CharKey(EntryKey::Escape);
             if (next < 0x80)
-                if (std::optional<KeyEvent> alt = AltKeyFor(static_cast<char32_t>(next))) return *alt;
+                if (std::optional<KeyEvent> alt = AltKeyFor(static_cast<char32_t>(next)))
+                    return *alt;
             ungetch(next);
             return CharKey(EntryKey::Escape);
         }

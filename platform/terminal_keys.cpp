@@ -1,9 +1,9 @@
 #include "platform/terminal_keys.h"
 
+#include <curses.h>
+
 #include <string_view>
 #include <utility>
-
-#include <curses.h>
 
 #include "platform/cp437.h"
 
@@ -90,7 +90,8 @@ std::optional<KeyEvent> AltKeyFor(char32_t character) {
     // The letter keys by rows of the keyboard, with the scan code of each row's first key.
     static constexpr std::pair<std::string_view, int> LetterRows[] = {
         {"QWERTYUIOP", 16}, {"ASDFGHJKL", 30}, {"ZXCVBNM", 44}};
-    if (character >= U'1' && character <= U'9') return ExtKey(static_cast<std::uint8_t>(120 + (character - U'1')));
+    if (character >= U'1' && character <= U'9')
+        return ExtKey(static_cast<std::uint8_t>(120 + (character - U'1')));
     if (character == U'0') return ExtKey(129);
     if (character >= U'a' && character <= U'z') character -= U'a' - U'A';
     if (character < U'A' || character > U'Z') return std::nullopt;

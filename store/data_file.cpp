@@ -36,9 +36,9 @@ constexpr std::size_t EndOfFileSearch = 128;
 
 [[noreturn]] void FailOnFile(FailureLocation where, const char* doing, const std::string& name,
                              int error) {
-    RuntimeErrorReport(FileErrorCode(error), where,
-                       std::string("cannot ") + doing + " data file \"" + name +
-                           "\": " + std::strerror(error));
+    RuntimeErrorReport(
+        FileErrorCode(error), where,
+        std::string("cannot ") + doing + " data file \"" + name + "\": " + std::strerror(error));
 }
 
 // Writes all of `bytes`; returns 0 or the errno of the failure (ENOSPC for a write cut short).
@@ -274,9 +274,8 @@ void AppendRecordToFile(const LabelStore& store, const DataFile& file) {
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
     // A Ctrl-Z among the last bytes ends the file: the new label goes in its place.
-    std::size_t cut = bytes.find(EndOfFileMark, bytes.size() > EndOfFileSearch
-                                                    ? bytes.size() - EndOfFileSearch
-                                                    : 0);
+    std::size_t cut = bytes.find(
+        EndOfFileMark, bytes.size() > EndOfFileSearch ? bytes.size() - EndOfFileSearch : 0);
     if (cut == std::string::npos) cut = bytes.size();
     const std::string_view kept = std::string_view(bytes).substr(0, cut);
 
@@ -288,15 +287,17 @@ void AppendRecordToFile(const LabelStore& store, const DataFile& file) {
     std::string lines = RecordLines(store.Slot(store.CurrentIndex), lineEnd);
     // A hand-edited file whose last line has no line end would swallow the new label's code into
     // that line; end it first.
-    const bool lineEnded = kept.empty() || (unixLines ? kept.ends_with('\n')
-                                                      : kept.ends_with('\r') || kept.ends_with("\r\n"));
+    const bool lineEnded =
+        kept.empty() ||
+        (unixLines ? kept.ends_with('\n') : kept.ends_with('\r') || kept.ends_with("\r\n"));
     std::string before = lineEnded ? "" : lineEnd;
     // A last label cut short (a file that ends inside a label) loads with empty fields; the file
     // gets them as empty lines, or the new label's lines would fill them instead.
     if (read.size() == kept.size()) {
         int lineCount = 0;
         for (std::size_t pos = 0; pos < read.size(); ++lineCount) TakeLine(read, pos, lineEnd[0]);
-        for (int missing = (FieldCount - lineCount % FieldCount) % FieldCount; missing > 0; --missing)
+        for (int missing = (FieldCount - lineCount % FieldCount) % FieldCount; missing > 0;
+             --missing)
             before += lineEnd;
     }
     lines.insert(0, before);

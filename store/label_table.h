@@ -26,7 +26,9 @@ struct LabelRecord {
 };
 
 // Width of field 0..6 in record order: code, sort key, lines 1 to 5.
-constexpr int FieldWidth(int field) { return field == 0 ? CodeWidth : field == 1 ? KeyWidth : LineWidth; }
+constexpr int FieldWidth(int field) {
+    return field == 0 ? CodeWidth : field == 1 ? KeyWidth : LineWidth;
+}
 std::string& FieldOf(LabelRecord& record, int field);
 const std::string& FieldOf(const LabelRecord& record, int field);
 

@@ -38,9 +38,13 @@ TEST_F(CommandLoopTest, AltWithALetterIsNoCommand) {
     ASSERT_TRUE(WaitForLabel("B2", "two"));
     // Terminals send Alt-D as Escape and d; on the PC it is a key without a character (extended
     // code 32, a blank), so it deletes nothing, and Alt-P steps nowhere.
-    Session.SendRaw("\x1b" "d");
+    Session.SendRaw(
+        "\x1b"
+        "d");
     ASSERT_TRUE(WaitForEcho(" "));
-    Session.SendRaw("\x1b" "p");
+    Session.SendRaw(
+        "\x1b"
+        "p");
     ASSERT_TRUE(WaitForEcho("\u2193"));  // extended code 25 shows as its glyph, ↓
     EXPECT_EQ(Session.TextAt(30, 10, 15), "B2.............") << Session.Dump();
     ASSERT_TRUE(Quit());

@@ -9,7 +9,7 @@ namespace labeldesk::e2e {
 namespace {
 
 class OtherTerminalsTest : public ProgramTest {
-protected:
+  protected:
     ::testing::AssertionResult StartSized(int rows, int cols) {
         return Session.Start({}, {{"LABELDESK_PRINTER", PrinterFile().string()}}, Dir.Path(), rows,
                              cols);
@@ -63,8 +63,11 @@ TEST_F(OtherTerminalsTest, ALargerTerminalShowsTheProgramAtItsTopLeftAndARepaint
 // Outside a UTF-8 locale the frame comes from the terminal's line-drawing set and the colours are
 // those of an 8-colour terminal, bright foregrounds in bold.
 TEST_F(OtherTerminalsTest, ATerminalWithoutUtf8StillDrawsTheFrameAndItsColours) {
-    ASSERT_TRUE(Session.Start({}, {{"LABELDESK_PRINTER", PrinterFile().string()}, {"LANG", "C"},
-                                   {"LC_ALL", "C"}, {"TERM", "xterm"}},
+    ASSERT_TRUE(Session.Start({},
+                              {{"LABELDESK_PRINTER", PrinterFile().string()},
+                               {"LANG", "C"},
+                               {"LC_ALL", "C"},
+                               {"TERM", "xterm"}},
                               Dir.Path()));
     ASSERT_TRUE(WaitForCommandKey());
     EXPECT_EQ(Session.TextAt(1, 1, 5), "O\u2502 \u250C\u2500") << Session.Dump();
@@ -77,13 +80,16 @@ TEST_F(OtherTerminalsTest, ATerminalWithoutUtf8StillDrawsTheFrameAndItsColours) 
 }
 
 TEST_F(OtherTerminalsTest, ACharacterTheLocaleCannotReadLosesNothingAfterIt) {
-    ASSERT_TRUE(Session.Start({}, {{"LABELDESK_PRINTER", PrinterFile().string()}, {"LANG", "C"},
-                                   {"LC_ALL", "C"}},
-                              Dir.Path()));
+    ASSERT_TRUE(Session.Start(
+        {}, {{"LABELDESK_PRINTER", PrinterFile().string()}, {"LANG", "C"}, {"LC_ALL", "C"}},
+        Dir.Path()));
     ASSERT_TRUE(WaitForCommandKey());
     Session.Type("a");
-    ASSERT_TRUE(Session.WaitFor([&] { return Session.Cursor() == std::pair{30, 10}; },
-                                "the code field to wait for typing"));
+    ASSERT_TRUE(Session.WaitFor(
+        [&] {
+            return Session.Cursor() == std::pair{30, 10};
+        },
+        "the code field to wait for typing"));
     Session.Type("M\u00FCller");  // sent as UTF-8, which the C locale has no character for
     for (int field = 0; field < 7; ++field) Session.Press(Key::Enter);
     ASSERT_TRUE(WaitForCommandKey());
@@ -103,8 +109,8 @@ TEST_F(OtherTerminalsTest, ATerminalTypeThatCannotBeUsedIsReportedAndNothingIsTo
                    Case{"", "labeldesk: cannot use the terminal: TERM is not set"}}) {
         TerminalSession session;
         // The terminal library keeps a little memory when it gives up; that is not ours to free.
-        ASSERT_TRUE(session.Start({}, {{"TERM", c.term}, {"LSAN_OPTIONS", "detect_leaks=0"}},
-                                  Dir.Path()));
+        ASSERT_TRUE(
+            session.Start({}, {{"TERM", c.term}, {"LSAN_OPTIONS", "detect_leaks=0"}}, Dir.Path()));
         EXPECT_EQ(session.WaitExit(), 1) << c.term;
         EXPECT_NE(session.ErrorOutput().find(c.words), std::string::npos) << session.ErrorOutput();
         EXPECT_FALSE(std::filesystem::exists(DataFile())) << "the data file is left alone";

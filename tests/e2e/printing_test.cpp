@@ -152,8 +152,7 @@ TEST_F(PrintingTest, ASignalEndsTheProgramWhileAPrinterTakesNothing) {
     ASSERT_TRUE(Session.WaitFor(
         [&] {
             int queued = 0;
-            return ::ioctl(reader, FIONREAD, &queued) == 0 && queued >= 4096 &&
-                   Session.Running();
+            return ::ioctl(reader, FIONREAD, &queued) == 0 && queued >= 4096 && Session.Running();
         },
         "the printer pipe to fill"));
     Session.SendSignal(SIGTERM);

@@ -1,3 +1,5 @@
+#include "commands/commands.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -6,7 +8,6 @@
 #include <iterator>
 #include <vector>
 
-#include "commands/commands.h"
 #include "screens/banners.h"
 #include "screens/main_screen.h"
 #include "tests/unit/fake_terminal.h"
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 
 // Records every line printed, job by job; can be told to fail after some lines.
 class RecordingPrinter : public Printer {
-public:
+  public:
     std::vector<std::string> Lines;
     std::vector<std::string> Titles;
     int FailAfter = -1;  // lines accepted before the printer fails; -1 never
@@ -51,7 +52,7 @@ LabelRecord Label(std::string code, std::string key, std::array<std::string, 5> 
 
 // Keeps every screen shown at a key wait, to look at a command halfway through.
 class SnapshotTerminal : public FakeTerminal {
-public:
+  public:
     std::vector<ScreenModel> Seen;
     KeyEvent WaitKey(const ScreenModel& screen) override {
         Seen.push_back(screen);
@@ -60,7 +61,7 @@ public:
 };
 
 class CommandsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/labeldesk-commands-XXXXXX";
         Dir = mkdtemp(pattern);
@@ -121,14 +122,16 @@ TEST_F(CommandsTest, ALongPrinterReasonIsCutSoTheKeyHintStillShows) {
     class LongReason : public RecordingPrinter {
         PrintOutcome EndJob() override {
             InJob = false;
-            return {PrintStatus::Failed, "No such file or directory: /a/very/long/path/" + std::string(60, 'x')};
+            return {PrintStatus::Failed,
+                    "No such file or directory: /a/very/long/path/" + std::string(60, 'x')};
         }
     } printer;
     Session run{Keyboard, printer, Run.Store, Run.File};
     Terminal.TypeLine("1").Type("x").Type("y");
     PrintLabel(run);
     const std::string row = Terminal.LastShown.RowText(11);
-    EXPECT_NE(row.find("/a/very/long/pat... - press any key"), std::string::npos) << Terminal.LastShown.Dump();
+    EXPECT_NE(row.find("/a/very/long/pat... - press any key"), std::string::npos)
+        << Terminal.LastShown.Dump();
 }
 
 TEST_F(CommandsTest, CountOfZeroOrLessStillWaitsAtThePrinterPromptAndPrintsNothing) {
@@ -322,7 +325,8 @@ TEST_F(CommandsTest, SearchMakesTheFirstExactMatchCurrentAfterTheNotice) {
         int current;
         bool notice;
     };
-    for (Case c : {Case{"A1", 1, true}, Case{"B2", 2, true}, Case{"a1", 1, false}, Case{"", 1, false}}) {
+    for (Case c :
+         {Case{"A1", 1, true}, Case{"B2", 2, true}, Case{"a1", 1, false}, Case{"", 1, false}}) {
         Run.Store = {};
         ClearAllSlots(Run.Store);
         Give({Label("A1", "K"), Label("B2", "K"), Label("A1", "K")});

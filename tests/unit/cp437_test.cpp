@@ -73,11 +73,16 @@ TEST(Cp437Test, EveryPlainLookIsPrintableAscii) {
 
 TEST(Cp437Test, Utf8TextIsShownByItsGlyphs) {
     const std::pair<std::string, std::string> cases[] = {
-        {"caf\xC3\xA9.dat", "caf\x82.dat"},         // é
-        {"Gr\xC3\xBC\xC3\x9F" "e", "Gr\x81\xE1" "e"},  // ü ß
-        {"\xE2\x82\xAC 5", "? 5"},                   // € has no glyph
-        {"a\x07" "b", "a?b"},                          // control characters never reach the screen
-        {"\xC3", "?"},                                 // a character cut short
+        {"caf\xC3\xA9.dat", "caf\x82.dat"},  // é
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e",
+         "Gr\x81\xE1"
+         "e"},                      // ü ß
+        {"\xE2\x82\xAC 5", "? 5"},  // € has no glyph
+        {"a\x07"
+         "b",
+         "a?b"},        // control characters never reach the screen
+        {"\xC3", "?"},  // a character cut short
     };
     for (const auto& [utf8, shown] : cases) EXPECT_EQ(Utf8ToCp437(utf8), shown) << utf8;
     EXPECT_TRUE(IsUtf8("caf\xC3\xA9"));

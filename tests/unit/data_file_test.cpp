@@ -43,7 +43,7 @@ std::string LabelText(int n) {
 }
 
 class DataFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/labeldesk-data-XXXXXX";
         Dir = mkdtemp(pattern);
@@ -89,17 +89,33 @@ TEST_F(DataFileTest, ReadingRules) {
     };
     const std::string long40(40, 'x');
     const std::vector<Case> cases = {
-        {"long line cut to its field", Lines({"ABCDEFGHIJKLMNOPQRST", "0123456789AB", long40, "", "", "", ""}),
-         1, {"ABCDEFGHIJKLMNO", "0123456789", {std::string(30, 'x'), "", "", "", ""}}},
-        {"file ends inside a label", Lines({"A", "B", "1", "2"}), 1, {"A", "B", {"1", "2", "", "", ""}}},
-        {"last line without line end", Lines({"A", "B", "1", "2", "3", "4"}) + "5", 1,
+        {"long line cut to its field",
+         Lines({"ABCDEFGHIJKLMNOPQRST", "0123456789AB", long40, "", "", "", ""}),
+         1,
+         {"ABCDEFGHIJKLMNO", "0123456789", {std::string(30, 'x'), "", "", "", ""}}},
+        {"file ends inside a label",
+         Lines({"A", "B", "1", "2"}),
+         1,
+         {"A", "B", {"1", "2", "", "", ""}}},
+        {"last line without line end",
+         Lines({"A", "B", "1", "2", "3", "4"}) + "5",
+         1,
          {"A", "B", {"1", "2", "3", "4", "5"}}},
-        {"extra empty line is one more label", LabelText(1) + "\r\n", 2, {"", "", {"", "", "", "", ""}}},
-        {"Ctrl-Z ends the file", LabelText(1) + "\x1A" + LabelText(2), 1,
+        {"extra empty line is one more label",
+         LabelText(1) + "\r\n",
+         2,
+         {"", "", {"", "", "", "", ""}}},
+        {"Ctrl-Z ends the file",
+         LabelText(1) + "\x1A" + LabelText(2),
+         1,
          {"C1", "K1", {"L1-1", "L2-1", "L3-1", "L4-1", "L5-1"}}},
-        {"line feed alone stays in the field", Lines({"A\nB", "K", "x\ny", "", "", "", ""}), 1,
+        {"line feed alone stays in the field",
+         Lines({"A\nB", "K", "x\ny", "", "", "", ""}),
+         1,
          {"A\nB", "K", {"x\ny", "", "", "", ""}}},
-        {"Unix text file", Lines({"A", "B", "1", "2", "3", "4", "5", "C"}, "\n"), 2,
+        {"Unix text file",
+         Lines({"A", "B", "1", "2", "3", "4", "5", "C"}, "\n"),
+         2,
          {"C", "", {"", "", "", "", ""}}},
         {"empty file", "", 0, PlaceholderText()},
     };
@@ -155,7 +171,8 @@ TEST_F(DataFileTest, MissingFileIsCreatedEmpty) {
 
 TEST_F(DataFileTest, UnreadableFilesEndWithTheSystemsErrorCode) {
     File.DataFileName = Dir.string();
-    EXPECT_EXIT((CaptureReport(), LoadDatabase(Store, File, nullptr)), ::testing::ExitedWithCode(21),
+    EXPECT_EXIT((CaptureReport(), LoadDatabase(Store, File, nullptr)),
+                ::testing::ExitedWithCode(21),
                 "labeldesk: cannot read data file \".*\": Is a directory");
     EXPECT_EQ(ReadBytes(ReportFile()), "Runtime error 021 at 0002:0030.\r\n");
 
@@ -192,7 +209,9 @@ struct FailingCall {
         return ::write(fd, data, size);
     }
     static int Sync(int fd) { return Fails() ? -1 : ::fsync(fd); }
-    static int Rename(const char* from, const char* to) { return Fails() ? -1 : std::rename(from, to); }
+    static int Rename(const char* from, const char* to) {
+        return Fails() ? -1 : std::rename(from, to);
+    }
 };
 
 TEST_F(DataFileTest, AFailedSaveLeavesThePreviousFileWhole) {
@@ -214,13 +233,15 @@ TEST_F(DataFileTest, AFailedSaveLeavesThePreviousFileWhole) {
         FailingCall::Allowed = 0;
         FailingCall::Error = step.code == 101 ? ENOSPC : step.code;
         step.inject();
-        EXPECT_EXIT((CaptureReport(), SaveDatabase(Store, File)), ::testing::ExitedWithCode(step.code),
-                    "cannot save data file")
+        EXPECT_EXIT((CaptureReport(), SaveDatabase(Store, File)),
+                    ::testing::ExitedWithCode(step.code), "cannot save data file")
             << step.what;
         Files() = SystemFileCalls();
-        EXPECT_EQ(ReadBytes(ReportFile()),
-                  "Runtime error " + std::string(step.code == 101 ? "101" : step.code == 5 ? "005" : "013") +
-                      " at " + step.location + ".\r\n")
+        EXPECT_EQ(ReadBytes(ReportFile()), "Runtime error " +
+                                               std::string(step.code == 101 ? "101"
+                                                           : step.code == 5 ? "005"
+                                                                            : "013") +
+                                               " at " + step.location + ".\r\n")
             << step.what;
         EXPECT_EQ(ReadBytes(File.DataFileName), before) << step.what;
         fs::remove(ReportFile());
@@ -234,7 +255,8 @@ TEST_F(DataFileTest, AppendAddsTheCurrentLabelsSevenLines) {
     AddSlot(Store);
     Store.Slot(2) = LabelRecord{"NEW", "", {"a", "", "", "", "e"}};
     AppendRecordToFile(Store, File);
-    EXPECT_EQ(ReadBytes(File.DataFileName), LabelText(1) + Lines({"NEW", "", "a", "", "", "", "e"}));
+    EXPECT_EQ(ReadBytes(File.DataFileName),
+              LabelText(1) + Lines({"NEW", "", "a", "", "", "", "e"}));
 }
 
 TEST_F(DataFileTest, AFailedAppendLeavesNoHalfLabel) {
@@ -263,8 +285,10 @@ TEST_F(DataFileTest, AppendFitsTheNewLabelToTheEndOfTheFile) {
     const std::string addedUnix = "N\nK\n1\n2\n3\n4\n5\n";
     const std::vector<Case> cases = {
         {"Unix text file", "A\nB\n1\n2\n3\n4\n5\n", "A\nB\n1\n2\n3\n4\n5\n" + addedUnix},
-        {"Unix file without a last line end", "A\nB\n1\n2\n3\n4\n5", "A\nB\n1\n2\n3\n4\n5\n" + addedUnix},
-        {"CR LF file whose last line ends in a lone line feed", Lines({"A", "B", "1", "2", "3", "4"}) + "5\n",
+        {"Unix file without a last line end", "A\nB\n1\n2\n3\n4\n5",
+         "A\nB\n1\n2\n3\n4\n5\n" + addedUnix},
+        {"CR LF file whose last line ends in a lone line feed",
+         Lines({"A", "B", "1", "2", "3", "4"}) + "5\n",
          Lines({"A", "B", "1", "2", "3", "4"}) + "5\n\r\n" + added},
         {"last line ended by a lone carriage return", Lines({"A", "B", "1", "2", "3", "4"}) + "5\r",
          Lines({"A", "B", "1", "2", "3", "4"}) + "5\r" + added},
@@ -274,8 +298,10 @@ TEST_F(DataFileTest, AppendFitsTheNewLabelToTheEndOfTheFile) {
          "\x1A" + std::string(200, 'x') + "\r\n" + added},
         {"last line has no line end", Lines({"A", "B", "1", "2", "3", "4"}) + "5",
          Lines({"A", "B", "1", "2", "3", "4", "5"}) + added},
-        {"last label cut short", Lines({"A", "B", "1", "2"}), Lines({"A", "B", "1", "2", "", "", ""}) + added},
-        {"last label cut short, without a last line end", "A\r\nB", "A\r\nB\r\n" + Lines({"", "", "", "", ""}) + added},
+        {"last label cut short", Lines({"A", "B", "1", "2"}),
+         Lines({"A", "B", "1", "2", "", "", ""}) + added},
+        {"last label cut short, without a last line end", "A\r\nB",
+         "A\r\nB\r\n" + Lines({"", "", "", "", ""}) + added},
         {"Unix label cut short", "A\nB\n1\n", "A\nB\n1\n\n\n\n\n" + addedUnix},
     };
     for (const Case& c : cases) {

@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class DevicePrinterTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/labeldesk-printer-XXXXXX";
         Dir = mkdtemp(pattern);

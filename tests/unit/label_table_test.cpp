@@ -1,8 +1,9 @@
+#include "store/label_table.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "store/label_table.h"
 #include "tests/unit/record_printer.h"
 
 namespace labeldesk {
@@ -116,9 +117,8 @@ TEST(FindFirstByCode, ExactComparisonFirstMatchOnlyWithinTheLabels) {
 }
 
 TEST(ForEachWithKey, VisitsMatchingLabelsInOrderAndLeavesTheLastCurrent) {
-    LabelStore store = StoreWith({Label("1", "X"), Label("2", "Y"), Label("3", "X"),
-                                  Label("4", "x"), Label("5", "Y")},
-                                 1);
+    LabelStore store = StoreWith(
+        {Label("1", "X"), Label("2", "Y"), Label("3", "X"), Label("4", "x"), Label("5", "Y")}, 1);
     std::vector<std::string> visited;
     ForEachWithKey(store, "X", [&](const LabelRecord& record) {
         visited.push_back(record.LabelCode);

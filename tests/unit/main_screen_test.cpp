@@ -32,28 +32,28 @@ struct TextCase {
 // The form and menu as the user sees them; the title lines are free text and checked apart.
 const std::vector<TextCase> FormAndMenu = [] {
     std::vector<TextCase> cases = {
-    {10, 17, "Label Code  :", White, Blue},
-    {10, 30, Repeat('.', 15) + ":", Yellow, Blue},
-    {10, 46, "        Sort Key :" + Repeat('.', 10) + ":", White, Blue},
-    {11, 17, "Line # 1    :", White, Blue},
-    {12, 17, "Line # 2    :", White, Blue},
-    {13, 17, "Line # 3    :", White, Blue},
-    {14, 17, "Line # 4    :", White, Blue},
-    {15, 17, "Line # 5    :", White, Blue},
-    {11, 30, Repeat('.', 30), Yellow, Blue},
-    {12, 30, Repeat('.', 30), Yellow, Blue},
-    {13, 30, Repeat('.', 30), Yellow, Blue},
-    {14, 30, Repeat('.', 30), Yellow, Blue},
-    {15, 30, Repeat('.', 30), Yellow, Blue},
-    {11, 60, ":", White, Blue},
-    {12, 60, ":", White, Blue},
-    {13, 60, ":", White, Blue},
-    {14, 60, ":", White, Blue},
-    {15, 60, ":", White, Blue},
+        {10, 17, "Label Code  :", White, Blue},
+        {10, 30, Repeat('.', 15) + ":", Yellow, Blue},
+        {10, 46, "        Sort Key :" + Repeat('.', 10) + ":", White, Blue},
+        {11, 17, "Line # 1    :", White, Blue},
+        {12, 17, "Line # 2    :", White, Blue},
+        {13, 17, "Line # 3    :", White, Blue},
+        {14, 17, "Line # 4    :", White, Blue},
+        {15, 17, "Line # 5    :", White, Blue},
+        {11, 30, Repeat('.', 30), Yellow, Blue},
+        {12, 30, Repeat('.', 30), Yellow, Blue},
+        {13, 30, Repeat('.', 30), Yellow, Blue},
+        {14, 30, Repeat('.', 30), Yellow, Blue},
+        {15, 30, Repeat('.', 30), Yellow, Blue},
+        {11, 60, ":", White, Blue},
+        {12, 60, ":", White, Blue},
+        {13, 60, ":", White, Blue},
+        {14, 60, ":", White, Blue},
+        {15, 60, ":", White, Blue},
     };
     for (const expected::MenuText& text : expected::Menu)
-        cases.push_back({text.Row, text.Column, text.Text, Colour(text.Foreground),
-                         Colour(text.Background)});
+        cases.push_back(
+            {text.Row, text.Column, text.Text, Colour(text.Foreground), Colour(text.Background)});
     return cases;
 }();
 

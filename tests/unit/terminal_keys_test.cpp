@@ -60,9 +60,9 @@ TEST(TerminalKeysTest, TypedCharactersGiveCodePageBytes) {
         int Byte;
     };
     const Case cases[] = {
-        {U'a', 'a'}, {U'Q', 'Q'}, {U' ', 32},  {13, 13},    {3, 3},      {19, 19},
-        {17, 17},    {27, 27},    {8, 8},      {127, 8},    {U'é', 130},
-        {U'Ü', 154}, {U'£', 156}, {U'½', 171}, {U'─', 196}, {U'ß', 225}, {U'\u00A0', 255},
+        {U'a', 'a'}, {U'Q', 'Q'}, {U' ', 32},  {13, 13},    {3, 3},           {19, 19},
+        {17, 17},    {27, 27},    {8, 8},      {127, 8},    {U'é', 130},      {U'Ü', 154},
+        {U'£', 156}, {U'½', 171}, {U'─', 196}, {U'ß', 225}, {U'\u00A0', 255},
     };
     for (const Case& c : cases) {
         std::optional<KeyEvent> key = KeyFromCharacter(c.Character);
@@ -73,8 +73,8 @@ TEST(TerminalKeysTest, TypedCharactersGiveCodePageBytes) {
 }
 
 TEST(TerminalKeysTest, AltWithALetterOrDigitIsAKeyWithoutACharacter) {
-    const std::pair<char32_t, int> cases[] = {{U'q', 16}, {U'P', 25}, {U'a', 30}, {U'd', 32},
-                                              {U'L', 38}, {U'z', 44}, {U'm', 50}, {U'1', 120},
+    const std::pair<char32_t, int> cases[] = {{U'q', 16},  {U'P', 25}, {U'a', 30}, {U'd', 32},
+                                              {U'L', 38},  {U'z', 44}, {U'm', 50}, {U'1', 120},
                                               {U'9', 128}, {U'0', 129}};
     for (auto [character, code] : cases)
         EXPECT_EQ(AltKeyFor(character), ExtKey(static_cast<std::uint8_t>(code)))
