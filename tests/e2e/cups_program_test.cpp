@@ -48,13 +48,7 @@ class Operator {
         return ReleasePrinterPrompt();
     }
 
-    ::testing::AssertionResult Quit() {
-        Session.Type("q");
-        int status = Session.WaitExit();
-        if (status == 0) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "q ended with status " << status << "\n"
-                                             << Session.Dump();
-    }
+    ::testing::AssertionResult Quit() { return QuitWithQ(Session); }
 
   private:
     ::testing::AssertionResult ReleasePrinterPrompt() {

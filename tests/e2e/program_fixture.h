@@ -29,6 +29,15 @@ inline std::string LabelLines(const std::array<std::string_view, 7>& fields) {
 // Every cell of the screen, to tell what a key changed.
 using ScreenSnapshot = std::vector<CellView>;
 
+// Ends the session with q and says whether the program quit with status 0.
+inline ::testing::AssertionResult QuitWithQ(TerminalSession& session) {
+    session.Type("q");
+    int status = session.WaitExit();
+    if (status == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "quitting with q gave status " << status << "\n"
+                                         << session.Dump();
+}
+
 class ProgramTest : public ::testing::Test {
   protected:
     std::filesystem::path DataFile() const { return Dir / "QEVA.DAT"; }
@@ -108,14 +117,7 @@ class ProgramTest : public ::testing::Test {
         return changed;
     }
 
-    // Ends the session with q and says whether the program quit with status 0.
-    ::testing::AssertionResult Quit() {
-        Session.Type("q");
-        int status = Session.WaitExit();
-        if (status == 0) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "quitting with q gave status " << status << "\n"
-                                             << Session.Dump();
-    }
+    ::testing::AssertionResult Quit() { return QuitWithQ(Session); }
 
     TempDir Dir;
     TerminalSession Session;
