@@ -6,16 +6,16 @@ namespace labeldesk {
 namespace {
 
 void ShowCurrent(Session& session) {
-    DrawMainScreen(session.Screen.Screen);
-    ShowRecord(session.Screen.Screen, session.Store.Slot(session.Store.CurrentIndex));
+    DrawMainScreen(session.Screen());
+    ShowRecord(session.Screen(), session.Store.Slot(session.Store.CurrentIndex));
 }
 
 // Types all seven fields into the edit buffer, each at its place in the form.
 void EnterFields(Session& session) {
     for (int field = 0; field < FieldCount; ++field) {
         FieldPosition at = FormField(field);
-        session.Screen.Screen.GoToXY(at.Column, at.Row);
-        PutText(FieldOf(session.Store.EditBuffer, field), session.Screen.ReadLine(at.Width),
+        session.Screen().GoToXY(at.Column, at.Row);
+        PutText(FieldOf(session.Store.EditBuffer, field), session.TheConsole.ReadLine(at.Width),
                 at.Width);
     }
 }
@@ -32,7 +32,7 @@ void NextLabel(Session& session) {
 
 void AddLabel(Session& session) {
     if (!AddSlot(session.Store)) return;
-    ScreenModel& screen = session.Screen.Screen;
+    ScreenModel& screen = session.Screen();
     for (int field = 0; field < FieldCount; ++field) {
         FieldPosition at = FormField(field);
         // The code field is cleared one column short of its width: its last column keeps what
@@ -60,7 +60,7 @@ void DeleteLabel(Session& session) {
     // blanked slot left behind by deleting the last label.
     if (!session.Store.CurrentIsLabel()) return;
     RemoveCurrent(session.Store);
-    ShowRecord(session.Screen.Screen, session.Store.Slot(session.Store.CurrentIndex));
+    ShowRecord(session.Screen(), session.Store.Slot(session.Store.CurrentIndex));
 }
 
 }  // namespace labeldesk

@@ -34,17 +34,17 @@ void ReportPrinting(Session& session, const PrintOutcome& outcome) {
     const std::size_t room = BannerWidth - lead.size() - hint.size();
     std::string reason = outcome.Message;
     if (reason.size() > room) reason = reason.substr(0, room - 3) + "...";
-    MessagePrompt(session.Screen, lead + reason + hint);
+    MessagePrompt(session.TheConsole, lead + reason + hint);
 }
 
 // Asks for the copy count until a whole number in the range of a 16-bit count is typed; the bell
 // says that the answer before was not taken.
 int AskCopies(Session& session) {
     for (bool refused = false;; refused = true) {
-        ShowBanner(session.Screen.Screen, CopiesBanner);
-        if (refused) session.Screen.Screen.WriteText("\a");
-        session.Screen.Screen.GoToXY(39, 15);
-        std::optional<std::int32_t> count = session.Screen.ReadNumber();
+        ShowBanner(session.Screen(), CopiesBanner);
+        if (refused) session.Screen().WriteText("\a");
+        session.Screen().GoToXY(39, 15);
+        std::optional<std::int32_t> count = session.TheConsole.ReadNumber();
         if (count && *count >= std::numeric_limits<std::int16_t>::min() &&
             *count <= std::numeric_limits<std::int16_t>::max())
             return *count;
@@ -52,10 +52,10 @@ int AskCopies(Session& session) {
 }
 
 void ShowCurrent(Session& session) {
-    DrawMainScreen(session.Screen.Screen);
+    DrawMainScreen(session.Screen());
     // Before any label has been current no slot is named, and the form keeps its dots.
     if (session.Store.CurrentIsSlot())
-        ShowRecord(session.Screen.Screen, session.Store.Slot(session.Store.CurrentIndex));
+        ShowRecord(session.Screen(), session.Store.Slot(session.Store.CurrentIndex));
 }
 
 }  // namespace
@@ -64,7 +64,7 @@ void PrintLabel(Session& session) {
     LabelStore& store = session.Store;
     if (!store.CurrentIsSlot()) return;
     int copies = AskCopies(session);
-    PrinterReadyPrompt(session.Screen);
+    PrinterReadyPrompt(session.TheConsole);
 
     const LabelRecord& record = store.Slot(store.CurrentIndex);
     Printer& printer = session.LabelPrinter;
@@ -77,7 +77,7 @@ void PrintLabel(Session& session) {
 }
 
 void PrintByKey(Session& session) {
-    ScreenModel& screen = session.Screen.Screen;
+    ScreenModel& screen = session.Screen();
     LabelStore& store = session.Store;
     ShowBanner(screen, KeyToPrintBanner);
     screen.SetTextColour(White);
@@ -85,9 +85,9 @@ void PrintByKey(Session& session) {
     screen.GoToXY(36, 13);
     screen.WriteText(":          :");
     screen.GoToXY(37, 13);
-    PutText(store.EditBuffer.SortKey, session.Screen.ReadLine(KeyWidth), KeyWidth);
+    PutText(store.EditBuffer.SortKey, session.TheConsole.ReadLine(KeyWidth), KeyWidth);
     const std::string& key = store.EditBuffer.SortKey;
-    PrinterReadyPrompt(session.Screen);
+    PrinterReadyPrompt(session.TheConsole);
 
     int matching = 0;
     for (int slot = 1; slot <= store.RecordCount; ++slot)

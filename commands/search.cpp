@@ -7,7 +7,7 @@ namespace labeldesk {
 constexpr int CodeFoundPause = 1000;
 
 void SearchByCode(Session& session) {
-    ScreenModel& screen = session.Screen.Screen;
+    ScreenModel& screen = session.Screen();
     LabelStore& store = session.Store;
     ShowBanner(screen, CodeToFindBanner);
     screen.SetTextColour(White);
@@ -17,12 +17,12 @@ void SearchByCode(Session& session) {
     screen.GoToXY(50, 12);
     screen.WriteText(":");
     screen.GoToXY(35, 12);
-    PutText(store.EditBuffer.LabelCode, session.Screen.ReadLine(CodeWidth), CodeWidth);
+    PutText(store.EditBuffer.LabelCode, session.TheConsole.ReadLine(CodeWidth), CodeWidth);
 
     std::optional<int> found = FindFirstByCode(store, store.EditBuffer.LabelCode);
     if (found) {
         ShowBanner(screen, CodeFoundBanner);
-        session.Screen.Delay(CodeFoundPause);
+        session.TheConsole.Delay(CodeFoundPause);
     }
     // A code that no label has is answered with slot 1.
     store.CurrentIndex = static_cast<std::int16_t>(found.value_or(1));

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/screen_model.h"
+#include "console/console.h"
+#include "console/screen_model.h"
 
 namespace labeldesk {
 

@@ -2,7 +2,7 @@
 // into the form.
 #pragma once
 
-#include "platform/screen_model.h"
+#include "console/screen_model.h"
 #include "store/label_table.h"
 
 namespace labeldesk {

@@ -4,10 +4,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
-flags=()
+flags=(-DLABELDESK_WERROR=ON)
 if [ "${1:-}" = "--sanitize" ]; then
   build="$root/build-asan"
-  flags=(-DCMAKE_BUILD_TYPE=Debug -DLABELDESK_SANITIZE=ON)
+  flags+=(-DCMAKE_BUILD_TYPE=Debug -DLABELDESK_SANITIZE=ON)
 fi
 "$root/scripts/install-deps.sh" --tests
 cmake -S "$root" -B "$build" -DLABELDESK_TESTS=ON "${flags[@]}" >/dev/null

@@ -1,10 +1,11 @@
 #include "shell/program.h"
 
 #include "commands/commands.h"
-#include "platform/cp437.h"
-#include "platform/failure.h"
-#include "platform/terminal.h"
+#include "console/cp437.h"
 #include "screens/main_screen.h"
+#include "system/failure.h"
+#include "system/signals.h"
+#include "terminal/terminal.h"
 
 namespace labeldesk {
 
@@ -15,7 +16,7 @@ std::string ChooseDataFileName(int argc, const char* const* argv) {
 }
 
 void StartUp(Session& session) {
-    ScreenModel& screen = session.Screen.Screen;
+    ScreenModel& screen = session.Screen();
     ClearAllSlots(session.Store);
     // The notice keeps the colours the console had: no colour is set before it.
     screen.ClearScreen();
@@ -23,14 +24,14 @@ void StartUp(Session& session) {
     // File names on Linux are mostly UTF-8: shown by their glyphs, not as the bytes' glyphs.
     const std::string& name = session.File.DataFileName;
     screen.WriteLine(IsUtf8(name) ? Utf8ToCp437(name) : name);
-    session.Screen.Delay(StartUpNoticePause);
+    session.TheConsole.Delay(StartUpNoticePause);
     DrawMainScreen(screen);
     LoadDatabase(session.Store, session.File,
                  [&screen](const LabelRecord& record) { ShowRecord(screen, record); });
 }
 
 void CommandLoop(Session& session) {
-    ScreenModel& screen = session.Screen.Screen;
+    ScreenModel& screen = session.Screen();
     std::uint8_t key = ' ';
     while (!IsQuitKey(key)) {
         screen.GoToXY(39, 21);
@@ -38,7 +39,7 @@ void CommandLoop(Session& session) {
         screen.GoToXY(41, 21);
         screen.WriteText(">");
         screen.GoToXY(40, 21);
-        key = session.Screen.ReadKey();
+        key = session.TheConsole.ReadKey();
         screen.GoToXY(40, 21);
         screen.WriteText(std::string(1, static_cast<char>(key)));
         RunCommandFor(session, key);

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/failure.h"
-#include "platform/file_calls.h"
+#include "system/failure.h"
+#include "system/file_calls.h"
 
 namespace labeldesk {
 

@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
     DataFiles, RuntimeErrorTest,
     ::testing::Values(UnusableFile{"Directory", "LABELS.DIR", 21},
                       UnusableFile{"MissingDirectory", "NO-SUCH-DIR/QEVA.DAT", 2}),
-    [](const ::testing::TestParamInfo<UnusableFile>& info) { return info.param.Case; });
+    [](const ::testing::TestParamInfo<UnusableFile>& test) { return test.param.Case; });
 
 }  // namespace
 }  // namespace labeldesk::e2e

@@ -1,5 +1,5 @@
 // The CUPS printer against a real cupsd of the test's own, with a listener as the printer.
-#include "platform/cups_printer.h"
+#include "printer/cups_printer.h"
 
 #include <gtest/gtest.h>
 
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                 return ::testing::AssertionSuccess();
             },
             [](const CupsServer& server) { return "No print server at " + server.Address(); }}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.Name; });
+    [](const ::testing::TestParamInfo<FailureCase>& test) { return test.param.Name; });
 
 TEST_F(CupsPrinting, AServerLostDuringTheJobFailsItAndIsFoundAgainWhenBack) {
     std::unique_ptr<Printer> printer = OpenCupsPrinter(Queue);

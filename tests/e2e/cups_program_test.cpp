@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
             [](CupsServer& server, const PrinterListener&) { return server.Start(); },
             [](const CupsServer& server) { return "No print server at " + server.Address(); }, true,
             1}),
-    [](const ::testing::TestParamInfo<TroubleCase>& info) { return info.param.Name; });
+    [](const ::testing::TestParamInfo<TroubleCase>& test) { return test.param.Name; });
 
 }  // namespace
 }  // namespace labeldesk::e2e

@@ -8,10 +8,10 @@
 #include <iterator>
 #include <vector>
 
+#include "fake_terminal.h"
+#include "record_printer.h"
 #include "screens/banners.h"
 #include "screens/main_screen.h"
-#include "tests/unit/fake_terminal.h"
-#include "tests/unit/record_printer.h"
 
 namespace labeldesk {
 namespace {

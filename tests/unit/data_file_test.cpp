@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/file_calls.h"
-#include "platform/terminal.h"
-#include "tests/unit/record_printer.h"
+#include "record_printer.h"
+#include "system/file_calls.h"
+#include "system/signals.h"
 
 namespace labeldesk {
 namespace {

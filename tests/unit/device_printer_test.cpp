@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/printer.h"
-#include "platform/terminal.h"
+#include "printer/printer.h"
+#include "system/signals.h"
 
 namespace labeldesk {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "tests/unit/record_printer.h"
+#include "record_printer.h"
 
 namespace labeldesk {
 namespace {

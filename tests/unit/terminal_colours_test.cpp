@@ -1,8 +1,8 @@
-#include "platform/terminal_colours.h"
+#include "console/terminal_colours.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/screen_model.h"
+#include "console/screen_model.h"
 
 namespace labeldesk {
 namespace {

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/cp437.h"
-#include "platform/printer.h"
-#include "platform/terminal.h"
+#include "console/cp437.h"
+#include "printer/printer.h"
+#include "system/signals.h"
 
 namespace labeldesk {
 

@@ -1,6 +1,6 @@
 // A CUPS queue as the printer. A print command's lines are streamed into one raw job over a
 // connection of the job's own, so a server restarted between two commands is simply found again.
-#include "platform/cups_printer.h"
+#include "printer/cups_printer.h"
 
 #include <cups/cups.h>
 
@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/terminal.h"
+#include "console/cp437.h"
+#include "system/signals.h"
 
 namespace labeldesk {
 

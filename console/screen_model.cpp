@@ -1,4 +1,4 @@
-#include "platform/screen_model.h"
+#include "console/screen_model.h"
 
 namespace labeldesk {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/printer.h"
+#include "printer/printer.h"
 
 namespace labeldesk {
 

@@ -1,9 +1,9 @@
-#include "platform/printer.h"
+#include "printer/printer.h"
 
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/cups_printer.h"
+#include "printer/cups_printer.h"
 
 namespace labeldesk {
 

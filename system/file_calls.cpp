@@ -1,4 +1,4 @@
-#include "platform/file_calls.h"
+#include "system/file_calls.h"
 
 #include <unistd.h>
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/screen_model.h"
+#include "console/screen_model.h"
 
 namespace labeldesk {
 

@@ -1,6 +1,6 @@
-#include "platform/terminal_colours.h"
+#include "console/terminal_colours.h"
 
-#include "platform/screen_model.h"
+#include "console/screen_model.h"
 
 namespace labeldesk {
 

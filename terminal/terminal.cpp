@@ -1,4 +1,4 @@
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 #include <curses.h>
 #include <langinfo.h>
@@ -9,7 +9,6 @@
 #include <array>
 #include <chrono>
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,10 +16,11 @@
 #include <exception>
 #include <string>
 
-#include "platform/cp437.h"
-#include "platform/failure.h"
-#include "platform/terminal_colours.h"
-#include "platform/terminal_keys.h"
+#include "console/cp437.h"
+#include "console/terminal_colours.h"
+#include "system/failure.h"
+#include "system/signals.h"
+#include "terminal/terminal_keys.h"
 
 namespace labeldesk {
 
@@ -34,15 +34,13 @@ constexpr int BreakPollMilliseconds = 50;
 // Long enough for the rest of an escape sequence, short enough that Escape feels immediate.
 constexpr int EscapeDelayMilliseconds = 25;
 
-volatile std::sig_atomic_t BreakRequested = 0;
-
-void NoteBreak(int) { BreakRequested = 1; }
-
 bool TerminalTaken = false;
 
 void GiveBackTerminal() {
     if (!TerminalTaken) return;
     TerminalTaken = false;
+    // Ctrl-Break empties the keyboard queue before the program ends.
+    if (BreakRequested()) flushinp();
     endwin();
     std::fflush(stdout);
 }
@@ -152,7 +150,7 @@ class CursesTerminal final : public TerminalPort {
         pollfd input{STDIN_FILENO, POLLIN, 0};
         if (poll(&input, 1, BreakPollMilliseconds) > 0 &&
             (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-            BreakRequested = 1;
+            RequestBreak();
         }
     }
 
@@ -290,26 +288,6 @@ std::unique_ptr<TerminalPort> StartTerminal() {
     werase(stdscr);
     wrefresh(stdscr);
     return std::make_unique<CursesTerminal>(unicode, colours, defaultColours);
-}
-
-void CatchBreakSignals() {
-    struct sigaction action {};
-    action.sa_handler = NoteBreak;
-    sigemptyset(&action.sa_mask);
-    // No SA_RESTART: a wait in progress wakes up and sees the flag at once.
-    action.sa_flags = 0;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
-    // A broken pipe to the printer and a file grown past the size limit are errors of the write
-    // that met them, not the end of the program.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
-}
-
-void EndIfBreakRequested() {
-    if (!BreakRequested) return;
-    // Ctrl-Break empties the keyboard queue before the program ends.
-    if (TerminalTaken) flushinp();
-    BreakExit();
 }
 
 }  // namespace labeldesk

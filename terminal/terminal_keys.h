@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "platform/console.h"
+#include "console/console.h"
 
 namespace labeldesk {
 

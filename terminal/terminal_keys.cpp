@@ -1,11 +1,11 @@
-#include "platform/terminal_keys.h"
+#include "terminal/terminal_keys.h"
 
 #include <curses.h>
 
 #include <string_view>
 #include <utility>
 
-#include "platform/cp437.h"
+#include "console/cp437.h"
 
 namespace labeldesk {
 

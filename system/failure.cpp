@@ -1,4 +1,4 @@
-#include "platform/failure.h"
+#include "system/failure.h"
 
 #include <unistd.h>
 

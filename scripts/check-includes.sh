@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Fails when a curses header is included outside terminal/ or a CUPS header outside printer/.
+# The build fences the project's own headers by folder; system headers it cannot fence.
+# The tests of those two folders may include them too.
+set -euo pipefail
+root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
+cd "$root"
+status=0
+check() {
+    local pattern=$1 allowed=$2
+    local found
+    found=$(grep -rnE --include='*.h' --include='*.cpp' "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]($pattern)" \
+        --exclude-dir=build --exclude-dir='build-*' --exclude-dir=.git . | grep -vE "^\./($allowed)" || true)
+    if [ -n "$found" ]; then
+        echo "$found"
+        status=1
+    fi
+}
+check 'n?curses(w)?[/.]|ncursesw?/|term\.h|panel\.h' 'terminal/|tests/unit/terminal_'
+check 'cups/' 'printer/|tests/e2e/cups_printer_test'
+[ $status -eq 0 ] && echo "curses and CUPS headers are included only where they belong"
+exit $status
