@@ -1,5 +1,7 @@
 #include "shell/program.h"
 
+#include <cstdio>
+
 #include "commands/commands.h"
 #include "console/cp437.h"
 #include "screens/main_screen.h"
@@ -47,19 +49,38 @@ void CommandLoop(Session& session) {
 }
 
 int RunProgram(int argc, const char* const* argv) {
+    TerminalGuard guard;
     std::unique_ptr<Printer> printer = OpenPrinter();
     CatchBreakSignals();
-    std::unique_ptr<TerminalPort> terminal = StartTerminal();
-    Console console(*terminal);
-    Session session{console, *printer, {}, {}};
-    session.File.DataFileName = ChooseDataFileName(argc, argv);
+    // Every way out gives the terminal back before it says anything, so what it says stays on the
+    // user's screen.
+    try {
+        std::unique_ptr<TerminalPort> terminal = StartTerminal(guard);
+        Console console(*terminal);
+        Session session{console, *printer, {}, {}};
+        session.File.DataFileName = ChooseDataFileName(argc, argv);
 
-    StartUp(session);
-    CommandLoop(session);
-    // There is no question before quitting: the table is written back even when nothing changed.
-    SaveDatabase(session.Store, session.File);
-    RestoreTerminal();
-    return 0;
+        StartUp(session);
+        CommandLoop(session);
+        // There is no question before quitting: the table is written back even when nothing
+        // changed.
+        SaveDatabase(session.Store, session.File);
+        guard.GiveBack();
+        return 0;
+    } catch (const RuntimeError& failure) {
+        guard.GiveBack();
+        return RuntimeErrorReport(failure);
+    } catch (const BreakRequest&) {
+        guard.GiveBack();
+        return BreakReport();
+    } catch (const TerminalRefusal& refusal) {
+        guard.GiveBack();
+        std::fprintf(stderr, "labeldesk: %s\n", refusal.Reason.c_str());
+        return TerminalRefusedStatus;
+    } catch (...) {
+        guard.GiveBack();
+        throw;
+    }
 }
 
 }  // namespace labeldesk

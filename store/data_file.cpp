@@ -36,9 +36,9 @@ constexpr std::size_t EndOfFileSearch = 128;
 
 [[noreturn]] void FailOnFile(FailureLocation where, const char* doing, const std::string& name,
                              int error) {
-    RuntimeErrorReport(
+    throw RuntimeError{
         FileErrorCode(error), where,
-        std::string("cannot ") + doing + " data file \"" + name + "\": " + std::strerror(error));
+        std::string("cannot ") + doing + " data file \"" + name + "\": " + std::strerror(error)};
 }
 
 // Writes all of `bytes`; returns 0 or the errno of the failure (ENOSPC for a write cut short).

@@ -1,25 +1,9 @@
 #include "system/failure.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <string>
 
 namespace labeldesk {
-
-namespace {
-RestoreHook TerminalRestoreHook = nullptr;
-}
-
-void SetTerminalRestore(RestoreHook hook) { TerminalRestoreHook = hook; }
-
-void RestoreTerminal() {
-    RestoreHook hook = TerminalRestoreHook;
-    TerminalRestoreHook = nullptr;
-    if (hook) hook();
-}
 
 std::string ReportLine(int code, FailureLocation where) {
     char line[64];
@@ -28,22 +12,20 @@ std::string ReportLine(int code, FailureLocation where) {
     return line;
 }
 
-void RuntimeErrorReport(int code, FailureLocation where, std::string_view explanation) {
-    RestoreTerminal();
-    std::string report = ReportLine(code, where) + "\r\n";
+int RuntimeErrorReport(const RuntimeError& failure) {
+    std::string report = ReportLine(failure.Code, failure.Where) + "\r\n";
     std::fwrite(report.data(), 1, report.size(), stdout);
     std::fflush(stdout);
-    std::string detail = "labeldesk: " + std::string(explanation) + "\n";
+    std::string detail = "labeldesk: " + failure.Explanation + "\n";
     std::fwrite(detail.data(), 1, detail.size(), stderr);
     std::fflush(stderr);
-    std::_Exit(code & 0xFF);
+    return failure.Code & 0xFF;
 }
 
-void BreakExit() {
-    RestoreTerminal();
+int BreakReport() {
     std::fputs("^C\r\n", stdout);
     std::fflush(stdout);
-    std::_Exit(BreakExitStatus);
+    return BreakExitStatus;
 }
 
 int FileErrorCode(int error) {

@@ -1,8 +1,9 @@
-// The one fatal path, and the Ctrl-Break exit. Both restore the user's terminal first.
+// How the program fails: a runtime error carried up to the shell, which gives the terminal back
+// and then reports it, and the Ctrl-Break exit.
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+#include <string>
 
 namespace labeldesk {
 
@@ -17,22 +18,29 @@ constexpr int DiskFullCode = 101;
 constexpr int InvalidNumberCode = 106;
 constexpr int BreakExitStatus = 255;
 
+// A failure that ends the program. It is thrown where the failing step is and caught once, by the
+// shell, so that on the way there every file is closed and every unfinished new file removed.
+struct RuntimeError {
+    int Code;
+    FailureLocation Where;
+    std::string Explanation;  // what failed on which file, in words
+};
+
+// A break signal has come (Ctrl-Break): thrown at the next wait, caught by the shell.
+struct BreakRequest {};
+
 // The exact report line, without its line end: "Runtime error 002 at 0001:0120."
 std::string ReportLine(int code, FailureLocation where);
 
-// Restores the terminal, writes the report line to standard output and `explanation` as one line
-// on standard error ("labeldesk: " is put before it), and ends the process with `code`.
-[[noreturn]] void RuntimeErrorReport(int code, FailureLocation where, std::string_view explanation);
+// Writes the report line to standard output and the explanation as one line on standard error
+// ("labeldesk: " is put before it); returns the exit status, the error code. The terminal must
+// have been given back first.
+int RuntimeErrorReport(const RuntimeError& failure);
 
-// Ctrl-Break: restores the terminal, writes "^C" and a line break, ends with status 255.
-[[noreturn]] void BreakExit();
+// Writes "^C" and a line break, as Ctrl-Break does; returns the exit status, 255.
+int BreakReport();
 
 // The runtime error code for a failed file call's errno (a full disk is 101).
 int FileErrorCode(int error);
-
-// The terminal backend registers how to give the terminal back; every way out calls it once.
-using RestoreHook = void (*)();
-void SetTerminalRestore(RestoreHook hook);
-void RestoreTerminal();
 
 }  // namespace labeldesk

@@ -30,7 +30,7 @@ bool BreakRequested() { return BreakFlag != 0; }
 void RequestBreak() { BreakFlag = 1; }
 
 void EndIfBreakRequested() {
-    if (BreakRequested()) BreakExit();
+    if (BreakRequested()) throw BreakRequest{};
 }
 
 }  // namespace labeldesk

@@ -13,12 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <exception>
 #include <string>
 
 #include "console/cp437.h"
 #include "console/terminal_colours.h"
-#include "system/failure.h"
 #include "system/signals.h"
 #include "terminal/terminal_keys.h"
 
@@ -34,27 +32,10 @@ constexpr int BreakPollMilliseconds = 50;
 // Long enough for the rest of an escape sequence, short enough that Escape feels immediate.
 constexpr int EscapeDelayMilliseconds = 25;
 
-bool TerminalTaken = false;
-
-void GiveBackTerminal() {
-    if (!TerminalTaken) return;
-    TerminalTaken = false;
-    // Ctrl-Break empties the keyboard queue before the program ends.
-    if (BreakRequested()) flushinp();
-    endwin();
-    std::fflush(stdout);
-}
-
-[[noreturn]] void RefuseTerminal(const std::string& reason) {
-    std::fprintf(stderr, "labeldesk: %s\n", reason.c_str());
-    std::exit(1);
-}
-
 class CursesTerminal final : public TerminalPort {
   public:
     CursesTerminal(bool unicode, int colours, bool defaultColours)
         : Unicode(unicode), Colours(colours), DefaultColours(defaultColours) {}
-    ~CursesTerminal() override { RestoreTerminal(); }
 
     KeyEvent WaitKey(const ScreenModel& screen) override {
         Present(screen);
@@ -237,34 +218,29 @@ class CursesTerminal final : public TerminalPort {
 
 }  // namespace
 
-std::unique_ptr<TerminalPort> StartTerminal() {
+std::unique_ptr<TerminalPort> StartTerminal(TerminalGuard& guard) {
     // Before curses starts, so it reads the terminal's character set from the locale.
     std::setlocale(LC_ALL, "");
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
-        RefuseTerminal("standard input and standard output must be a terminal");
+        throw TerminalRefusal{"standard input and standard output must be a terminal"};
     const char* type = std::getenv("TERM");
     if (type == nullptr || *type == '\0')
-        RefuseTerminal("cannot use the terminal: TERM is not set");
+        throw TerminalRefusal{"cannot use the terminal: TERM is not set"};
     std::string named = std::string("cannot use the terminal \"") + type + "\": ";
     SCREEN* terminal = newterm(nullptr, stdout, stdin);
-    if (terminal == nullptr) RefuseTerminal(named + "unknown terminal type");
+    if (terminal == nullptr) throw TerminalRefusal{named + "unknown terminal type"};
     set_term(terminal);
-    TerminalTaken = true;
-    SetTerminalRestore(GiveBackTerminal);
-    // Also for a way out through exit() that skips the port's destructor.
-    static bool restoreAtExit = (std::atexit(RestoreTerminal), true);
-    (void)restoreAtExit;
-    // And for an exception nobody caught, before the runtime aborts.
-    std::set_terminate([] {
-        RestoreTerminal();
-        std::abort();
+    guard.Push([terminal] {
+        // Ctrl-Break empties the keyboard queue before the program ends.
+        if (BreakRequested()) flushinp();
+        endwin();
+        std::fflush(stdout);
+        delscreen(terminal);
     });
 
     char* moveCursor = tigetstr("cup");
-    if (moveCursor == nullptr || moveCursor == reinterpret_cast<char*>(-1)) {
-        RestoreTerminal();
-        RefuseTerminal(named + "it cannot move the cursor");
-    }
+    if (moveCursor == nullptr || moveCursor == reinterpret_cast<char*>(-1))
+        throw TerminalRefusal{named + "it cannot move the cursor"};
 
     // Ctrl-C, Ctrl-S and Ctrl-Q are characters of the program, Enter arrives as 13.
     raw();

@@ -2,13 +2,22 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "console/console.h"
+#include "system/terminal_guard.h"
 
 namespace labeldesk {
 
-// Takes over the controlling terminal. A missing or unknown terminal is reported on standard
-// error and ends the program. The terminal is given back on every way out.
-std::unique_ptr<TerminalPort> StartTerminal();
+// A terminal the program cannot run on: none at all, no TERM, an unknown type, or one that cannot
+// move the cursor. The reason is a sentence for standard error.
+struct TerminalRefusal {
+    std::string Reason;
+};
+constexpr int TerminalRefusedStatus = 1;
+
+// Takes over the controlling terminal and leaves in `guard` how to give it back. The key waits
+// and delays throw BreakRequest once a break has come.
+std::unique_ptr<TerminalPort> StartTerminal(TerminalGuard& guard);
 
 }  // namespace labeldesk

@@ -1,5 +1,6 @@
 #include "store/data_file.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -9,16 +10,21 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 #include <vector>
 
 #include "record_printer.h"
+#include "system/failure.h"
 #include "system/file_calls.h"
 #include "system/signals.h"
 
 namespace labeldesk {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 
 namespace fs = std::filesystem;
 
@@ -42,6 +48,22 @@ std::string LabelText(int n) {
     return Lines({"C" + id, "K" + id, "L1-" + id, "L2-" + id, "L3-" + id, "L4-" + id, "L5-" + id});
 }
 
+// The runtime error a step on the data file fails with; the test fails if it does not fail.
+RuntimeError FailureOf(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const RuntimeError& failure) {
+        return failure;
+    }
+    ADD_FAILURE() << "the step did not fail";
+    return {};
+}
+
+// The failure as the user sees it: the report line, then the sentence on standard error.
+std::string Shown(const RuntimeError& failure) {
+    return ReportLine(failure.Code, failure.Where) + " " + failure.Explanation;
+}
+
 class DataFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -61,10 +83,6 @@ class DataFileTest : public ::testing::Test {
         LoadDatabase(Store, File, [this](const LabelRecord& r) { Painted.push_back(r.LabelCode); });
         return Store.RecordCount;
     }
-
-    // What a runtime error report wrote to standard output, from inside a death test.
-    fs::path ReportFile() const { return Dir / "report.txt"; }
-    void CaptureReport() const { std::freopen(ReportFile().c_str(), "w", stdout); }
 
     fs::path Dir;
     DataFile File;
@@ -171,14 +189,14 @@ TEST_F(DataFileTest, MissingFileIsCreatedEmpty) {
 
 TEST_F(DataFileTest, UnreadableFilesEndWithTheSystemsErrorCode) {
     File.DataFileName = Dir.string();
-    EXPECT_EXIT((CaptureReport(), LoadDatabase(Store, File, nullptr)),
-                ::testing::ExitedWithCode(21),
-                "labeldesk: cannot read data file \".*\": Is a directory");
-    EXPECT_EQ(ReadBytes(ReportFile()), "Runtime error 021 at 0002:0030.\r\n");
+    EXPECT_THAT(Shown(FailureOf([&] { LoadDatabase(Store, File, nullptr); })),
+                MatchesRegex("Runtime error 021 at 0002:0030\\. "
+                             "cannot read data file \".*\": Is a directory"));
 
     File.DataFileName = (Dir / "no-such-dir" / "QEVA.DAT").string();
-    EXPECT_EXIT(LoadDatabase(Store, File, nullptr), ::testing::ExitedWithCode(2),
-                "cannot create data file .*No such file or directory");
+    EXPECT_THAT(Shown(FailureOf([&] { LoadDatabase(Store, File, nullptr); })),
+                MatchesRegex("Runtime error 002 at 0002:0010\\. "
+                             "cannot create data file .*No such file or directory"));
 }
 
 TEST_F(DataFileTest, SaveKeepsPermissionBitsAndSavesThroughASymbolicLink) {
@@ -220,12 +238,15 @@ TEST_F(DataFileTest, AFailedSaveLeavesThePreviousFileWhole) {
         const char* what;
         void (*inject)();
         int code;
-        const char* location;
+        const char* report;
     };
     const std::vector<Step> steps = {
-        {"disk full while writing", [] { Files().Write = FailingCall::Write; }, 101, "0002:0110"},
-        {"sync fails", [] { Files().Sync = FailingCall::Sync; }, 5, "0002:0120"},
-        {"rename fails", [] { Files().Rename = FailingCall::Rename; }, 13, "0002:0140"},
+        {"disk full while writing", [] { Files().Write = FailingCall::Write; }, 101,
+         "Runtime error 101 at 0002:0110."},
+        {"sync fails", [] { Files().Sync = FailingCall::Sync; }, 5,
+         "Runtime error 005 at 0002:0120."},
+        {"rename fails", [] { Files().Rename = FailingCall::Rename; }, 13,
+         "Runtime error 013 at 0002:0140."},
     };
     for (const Step& step : steps) {
         Load(before);
@@ -233,18 +254,11 @@ TEST_F(DataFileTest, AFailedSaveLeavesThePreviousFileWhole) {
         FailingCall::Allowed = 0;
         FailingCall::Error = step.code == 101 ? ENOSPC : step.code;
         step.inject();
-        EXPECT_EXIT((CaptureReport(), SaveDatabase(Store, File)),
-                    ::testing::ExitedWithCode(step.code), "cannot save data file")
-            << step.what;
+        RuntimeError failure = FailureOf([&] { SaveDatabase(Store, File); });
         Files() = SystemFileCalls();
-        EXPECT_EQ(ReadBytes(ReportFile()), "Runtime error " +
-                                               std::string(step.code == 101 ? "101"
-                                                           : step.code == 5 ? "005"
-                                                                            : "013") +
-                                               " at " + step.location + ".\r\n")
-            << step.what;
+        EXPECT_EQ(ReportLine(failure.Code, failure.Where), step.report) << step.what;
+        EXPECT_THAT(failure.Explanation, HasSubstr("cannot save data file")) << step.what;
         EXPECT_EQ(ReadBytes(File.DataFileName), before) << step.what;
-        fs::remove(ReportFile());
         EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 1)
             << step.what << ": the half-written new file is removed";
     }
@@ -267,10 +281,11 @@ TEST_F(DataFileTest, AFailedAppendLeavesNoHalfLabel) {
     FailingCall::Allowed = 0;
     FailingCall::Error = ENOSPC;
     Files().Write = FailingCall::Write;
-    EXPECT_EXIT((CaptureReport(), AppendRecordToFile(Store, File)), ::testing::ExitedWithCode(101),
-                "cannot append to data file .*No space left on device");
+    RuntimeError failure = FailureOf([&] { AppendRecordToFile(Store, File); });
     Files() = SystemFileCalls();
-    EXPECT_EQ(ReadBytes(ReportFile()), "Runtime error 101 at 0002:0220.\r\n");
+    EXPECT_THAT(Shown(failure),
+                MatchesRegex("Runtime error 101 at 0002:0220\\. "
+                             "cannot append to data file .*No space left on device"));
     EXPECT_EQ(ReadBytes(File.DataFileName), before);
 }
 
@@ -334,7 +349,7 @@ TEST_F(DataFileTest, AFailedAppendPutsBackWhatTheCtrlZCutAway) {
     Store.RecordCount = 1;
     Store.CurrentIndex = 1;
     Files().Write = FirstWriteFails;
-    EXPECT_EXIT(AppendRecordToFile(Store, File), ::testing::ExitedWithCode(101), "append");
+    EXPECT_EQ(FailureOf([&] { AppendRecordToFile(Store, File); }).Code, 101);
     Files() = SystemFileCalls();
     EXPECT_EQ(ReadBytes(File.DataFileName), before);
 }
@@ -348,8 +363,9 @@ TEST_F(DataFileTest, AFileThatCannotBeWrittenIsNotReplacedAtSave) {
         if ((flags & O_ACCMODE) == O_WRONLY && !(flags & O_CREAT)) return errno = EACCES, -1;
         return ::open(path, flags, mode);
     };
-    EXPECT_EXIT(SaveDatabase(Store, File), ::testing::ExitedWithCode(13),
-                "cannot save data file .*Permission denied");
+    EXPECT_THAT(Shown(FailureOf([&] { SaveDatabase(Store, File); })),
+                MatchesRegex("Runtime error 013 at 0002:0100\\. "
+                             "cannot save data file .*Permission denied"));
     Files() = SystemFileCalls();
     EXPECT_EQ(ReadBytes(File.DataFileName), LabelText(1));
 }
@@ -407,8 +423,11 @@ TEST_F(DataFileTest, AFileSizeLimitIsAFailedWriteNotAKill) {
         CatchBreakSignals();  // as the program does at start-up
         rlimit limit{4096, 4096};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        SaveDatabase(Store, File);
+        RuntimeError failure = FailureOf([&] { SaveDatabase(Store, File); });
+        std::fprintf(stderr, "%s\n", failure.Explanation.c_str());
+        std::_Exit(failure.Code);
     };
+    // In a process of its own, so the limit stays there.
     EXPECT_EXIT(saveUnderALimit(), ::testing::ExitedWithCode(EFBIG), "File too large");
     EXPECT_EQ(ReadBytes(File.DataFileName), text);
 }
