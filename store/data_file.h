@@ -24,8 +24,6 @@ struct DataFile {
 // Called for each label loaded, in turn, so the form shows them flashing by.
 using PaintRecord = std::function<void(const LabelRecord&)>;
 
-bool FileExists(const std::string& name);
-
 // The seven lines of one record, each ended by CR LF (or the given line end).
 std::string RecordLines(const LabelRecord& record, const char* lineEnd = "\r\n");
 

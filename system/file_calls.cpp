@@ -4,38 +4,46 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 namespace labeldesk {
 
 namespace {
 
-// The program's signal handlers do not restart interrupted calls, so that a wait wakes at once;
-// a call on the data file is simply made again.
-template <typename Call>
-auto Restarted(Call call) {
-    for (;;) {
-        auto result = call();
-        if (!(result < 0 && errno == EINTR)) return result;
-    }
+int SystemOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+
+// posix_fallocate gives its error as the result; the seam gives it as every other call does.
+int SystemAllocate(int fd, off_t offset, off_t length) {
+    int error = ::posix_fallocate(fd, offset, length);
+    if (error == 0) return 0;
+    errno = error;
+    return -1;
 }
 
-int SystemOpen(const char* path, int flags, mode_t mode) {
-    return Restarted([&] { return ::open(path, flags, mode); });
-}
-int SystemTruncate(int fd, off_t length) {
-    return Restarted([&] { return ::ftruncate(fd, length); });
-}
-int SystemSync(int fd) {
-    return Restarted([&] { return ::fsync(fd); });
-}
-// On Linux the descriptor is gone even when close is interrupted: it must not be closed again.
-int SystemClose(int fd) { return ::close(fd) != 0 && errno != EINTR ? -1 : 0; }
-int SystemRename(const char* from, const char* to) {
-    return Restarted([&] { return std::rename(from, to); });
-}
+int SystemSetStatusFlags(int fd, int flags) { return ::fcntl(fd, F_SETFL, flags); }
 
-const FileCalls TheSystemCalls{SystemOpen, ::read,      ::write, ::lseek,      SystemTruncate,
-                               SystemSync, SystemClose, ::fstat, SystemRename, ::unlink};
+int SystemRename(const char* from, const char* to) { return std::rename(from, to); }
+
+const FileCalls TheSystemCalls{
+    .Open = SystemOpen,
+    .Read = ::read,
+    .Write = ::write,
+    .Seek = ::lseek,
+    .Truncate = ::ftruncate,
+    .Allocate = SystemAllocate,
+    .Sync = ::fsync,
+    .Close = ::close,
+    .Stat = ::fstat,
+    .StatPath = ::stat,
+    .LinkStat = ::lstat,
+    .RealPath = ::realpath,
+    .ReadLink = ::readlink,
+    .ChangeOwner = ::fchown,
+    .ChangeMode = ::fchmod,
+    .SetStatusFlags = SystemSetStatusFlags,
+    .Rename = SystemRename,
+    .Unlink = ::unlink,
+};
 FileCalls CallsInUse = TheSystemCalls;
 
 }  // namespace

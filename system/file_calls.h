@@ -1,5 +1,7 @@
-// The system calls the data file goes through. Tests put failing calls in for a while to see that
-// a failure at any step leaves the file whole.
+// The seam between the program and the system's file calls. Every call on the data file and the
+// printer device goes through it, so a test can put a failing call in for a while and see that a
+// failure at any step leaves the file whole. The calls are the system's own, one for one: -1 and
+// errno on failure, no retrying (that is done once, in system/files.h).
 #pragma once
 
 #include <fcntl.h>
@@ -14,9 +16,18 @@ struct FileCalls {
     ssize_t (*Write)(int fd, const void* buffer, size_t size);
     off_t (*Seek)(int fd, off_t offset, int whence);
     int (*Truncate)(int fd, off_t length);
+    // Takes room on the disk for the file's first `length` bytes (posix_fallocate).
+    int (*Allocate)(int fd, off_t offset, off_t length);
     int (*Sync)(int fd);
     int (*Close)(int fd);
     int (*Stat)(int fd, struct stat* info);
+    int (*StatPath)(const char* path, struct stat* info);
+    int (*LinkStat)(const char* path, struct stat* info);
+    char* (*RealPath)(const char* path, char* resolved);
+    ssize_t (*ReadLink)(const char* path, char* buffer, size_t size);
+    int (*ChangeOwner)(int fd, uid_t owner, gid_t group);
+    int (*ChangeMode)(int fd, mode_t mode);
+    int (*SetStatusFlags)(int fd, int flags);
     int (*Rename)(const char* from, const char* to);
     int (*Unlink)(const char* path);
 };

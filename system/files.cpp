@@ -1,0 +1,94 @@
+#include "system/files.h"
+
+#include <cerrno>
+
+#include "system/file_calls.h"
+#include "system/signals.h"
+
+namespace labeldesk {
+
+namespace {
+
+// The program's signal handlers do not restart interrupted calls, so that a wait wakes at once;
+// a file call is made again, here.
+template <typename Call>
+auto Retried(Call call, OnInterrupt interrupt = OnInterrupt::Retry) {
+    for (;;) {
+        auto result = call();
+        if (!(result < 0 && errno == EINTR)) return result;
+        if (interrupt == OnInterrupt::EndOnBreak) EndIfBreakRequested();
+    }
+}
+
+int ErrorOf(int result) { return result < 0 ? errno : 0; }
+
+}  // namespace
+
+FileDescriptor::~FileDescriptor() { Close(); }
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+        Close();
+        Fd = other.Fd;
+        other.Fd = -1;
+    }
+    return *this;
+}
+
+int FileDescriptor::Close() {
+    if (Fd < 0) return 0;
+    int fd = Fd;
+    Fd = -1;
+    return Files().Close(fd) != 0 && errno != EINTR ? errno : 0;
+}
+
+int OpenFile(const std::string& path, int flags, mode_t mode, FileDescriptor& file) {
+    int fd = Retried([&] { return Files().Open(path.c_str(), flags, mode); });
+    if (fd < 0) return errno;
+    file = FileDescriptor(fd);
+    return 0;
+}
+
+int ReadAll(int fd, std::string& bytes) {
+    char buffer[8192];
+    for (;;) {
+        ssize_t got = Retried([&] { return Files().Read(fd, buffer, sizeof buffer); });
+        if (got < 0) return errno;
+        if (got == 0) return 0;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+int WriteAll(int fd, std::string_view bytes, OnInterrupt interrupt) {
+    while (!bytes.empty()) {
+        ssize_t written =
+            Retried([&] { return Files().Write(fd, bytes.data(), bytes.size()); }, interrupt);
+        if (written < 0) return errno;
+        if (written == 0) return ENOSPC;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+int SeekTo(int fd, off_t offset) { return Files().Seek(fd, offset, SEEK_SET) < 0 ? errno : 0; }
+
+int TruncateFile(int fd, off_t length) {
+    return ErrorOf(Retried([&] { return Files().Truncate(fd, length); }));
+}
+
+int SyncFile(int fd) {
+    return ErrorOf(Retried([&] { return Files().Sync(fd); }));
+}
+
+int RenameFile(const std::string& from, const std::string& to) {
+    return ErrorOf(Retried([&] { return Files().Rename(from.c_str(), to.c_str()); }));
+}
+
+int RemoveFile(const std::string& path) { return ErrorOf(Files().Unlink(path.c_str())); }
+
+bool FileExists(const std::string& path) {
+    struct stat info;
+    return Files().StatPath(path.c_str(), &info) == 0;
+}
+
+}  // namespace labeldesk

@@ -1,0 +1,54 @@
+// Files as the program uses them. Every call goes through the seam of system/file_calls.h, an
+// interrupted call is made again here and nowhere else, and every result is given back as 0 or
+// the errno of the failure.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+namespace labeldesk {
+
+// What to do when a signal interrupts a call that waits.
+enum class OnInterrupt {
+    Retry,       // make the call again: a step on the data file is seen through
+    EndOnBreak,  // end as Ctrl-Break does if a break has come, else make it again: a printer
+                 // that takes nothing must not keep the program from ending
+};
+
+// An open descriptor, closed when it goes; Close closes it now and says how that went.
+class FileDescriptor {
+  public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : Fd(fd) {}
+    ~FileDescriptor();
+    FileDescriptor(FileDescriptor&& other) noexcept : Fd(other.Fd) { other.Fd = -1; }
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int Get() const { return Fd; }
+    bool IsOpen() const { return Fd >= 0; }
+    // 0 or the errno of a failed close. On Linux the descriptor is gone even when close is
+    // interrupted, so it is never closed twice.
+    int Close();
+
+  private:
+    int Fd = -1;
+};
+
+// Opens `path` into `file`; 0 or the errno.
+int OpenFile(const std::string& path, int flags, mode_t mode, FileDescriptor& file);
+// Reads from the current place to the end of the file, appending to `bytes`; 0 or the errno.
+int ReadAll(int fd, std::string& bytes);
+// Writes all of `bytes`; 0 or the errno (ENOSPC for a write that takes nothing).
+int WriteAll(int fd, std::string_view bytes, OnInterrupt interrupt = OnInterrupt::Retry);
+int SeekTo(int fd, off_t offset);
+int TruncateFile(int fd, off_t length);
+int SyncFile(int fd);
+int RenameFile(const std::string& from, const std::string& to);
+int RemoveFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+}  // namespace labeldesk
