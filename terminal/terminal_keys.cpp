@@ -9,16 +9,6 @@
 
 namespace labeldesk {
 
-static_assert(CursesKey::Down == KEY_DOWN && CursesKey::Up == KEY_UP &&
-              CursesKey::Left == KEY_LEFT && CursesKey::Right == KEY_RIGHT &&
-              CursesKey::Home == KEY_HOME && CursesKey::Backspace == KEY_BACKSPACE &&
-              CursesKey::F(12) == KEY_F(12) && CursesKey::Delete == KEY_DC &&
-              CursesKey::Insert == KEY_IC && CursesKey::PageDown == KEY_NPAGE &&
-              CursesKey::PageUp == KEY_PPAGE && CursesKey::Enter == KEY_ENTER &&
-              CursesKey::KeypadUpperLeft == KEY_A1 && CursesKey::KeypadUpperRight == KEY_A3 &&
-              CursesKey::KeypadLowerLeft == KEY_C1 && CursesKey::KeypadLowerRight == KEY_C3 &&
-              CursesKey::BackTab == KEY_BTAB && CursesKey::End == KEY_END);
-
 namespace {
 
 constexpr std::uint8_t ShiftTab = 15;

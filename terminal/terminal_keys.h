@@ -8,30 +8,6 @@
 
 namespace labeldesk {
 
-// The curses key codes the key table knows (the values of curses' KEY_ names, which the table's
-// source checks against them), so the table is usable without a terminal.
-namespace CursesKey {
-constexpr int Down = 0402;
-constexpr int Up = 0403;
-constexpr int Left = 0404;
-constexpr int Right = 0405;
-constexpr int Home = 0406;
-constexpr int Backspace = 0407;
-constexpr int F0 = 0410;
-constexpr int F(int n) { return F0 + n; }
-constexpr int Delete = 0512;
-constexpr int Insert = 0513;
-constexpr int PageDown = 0522;
-constexpr int PageUp = 0523;
-constexpr int Enter = 0527;  // Enter on the keypad
-constexpr int KeypadUpperLeft = 0534;
-constexpr int KeypadUpperRight = 0535;
-constexpr int KeypadLowerLeft = 0537;
-constexpr int KeypadLowerRight = 0540;
-constexpr int BackTab = 0541;
-constexpr int End = 0550;
-}  // namespace CursesKey
-
 // The keystroke for a curses key code; none for a key the PC keyboard has no counterpart of.
 std::optional<KeyEvent> KeyFromCursesKey(int cursesKey);
 

@@ -1,5 +1,6 @@
 #include "terminal/terminal_keys.h"
 
+#include <curses.h>
 #include <gtest/gtest.h>
 
 namespace labeldesk {
@@ -11,26 +12,13 @@ TEST(TerminalKeysTest, KeysWithoutACharacterGiveTheirPcCodes) {
         KeyEvent Key;
     };
     const Case cases[] = {
-        {CursesKey::Up, ExtKey(72)},
-        {CursesKey::Down, ExtKey(80)},
-        {CursesKey::Left, ExtKey(75)},
-        {CursesKey::Right, ExtKey(77)},
-        {CursesKey::Home, ExtKey(71)},
-        {CursesKey::End, ExtKey(79)},
-        {CursesKey::PageUp, ExtKey(73)},
-        {CursesKey::PageDown, ExtKey(81)},
-        {CursesKey::Insert, ExtKey(82)},
-        {CursesKey::Delete, ExtKey(83)},
-        {CursesKey::KeypadUpperLeft, ExtKey(71)},
-        {CursesKey::KeypadLowerRight, ExtKey(81)},
-        {CursesKey::F(1), ExtKey(59)},
-        {CursesKey::F(2), ExtKey(60)},
-        {CursesKey::F(7), ExtKey(65)},
-        {CursesKey::F(10), ExtKey(68)},
-        {CursesKey::F(11), ExtKey(133)},
-        {CursesKey::F(12), ExtKey(134)},
-        {CursesKey::Backspace, CharKey(8)},
-        {CursesKey::Enter, CharKey(13)},
+        {KEY_UP, ExtKey(72)},        {KEY_DOWN, ExtKey(80)},   {KEY_LEFT, ExtKey(75)},
+        {KEY_RIGHT, ExtKey(77)},     {KEY_HOME, ExtKey(71)},   {KEY_END, ExtKey(79)},
+        {KEY_PPAGE, ExtKey(73)},     {KEY_NPAGE, ExtKey(81)},  {KEY_IC, ExtKey(82)},
+        {KEY_DC, ExtKey(83)},        {KEY_A1, ExtKey(71)},     {KEY_C3, ExtKey(81)},
+        {KEY_F(1), ExtKey(59)},      {KEY_F(2), ExtKey(60)},   {KEY_F(7), ExtKey(65)},
+        {KEY_F(10), ExtKey(68)},     {KEY_F(11), ExtKey(133)}, {KEY_F(12), ExtKey(134)},
+        {KEY_BACKSPACE, CharKey(8)}, {KEY_ENTER, CharKey(13)},
     };
     for (const Case& c : cases) {
         std::optional<KeyEvent> key = KeyFromCursesKey(c.CursesKey);
@@ -42,15 +30,15 @@ TEST(TerminalKeysTest, KeysWithoutACharacterGiveTheirPcCodes) {
 
 TEST(TerminalKeysTest, FunctionKeysOneToTenRunWithoutGaps) {
     for (int n = 1; n <= 10; ++n) {
-        std::optional<KeyEvent> key = KeyFromCursesKey(CursesKey::F(n));
+        std::optional<KeyEvent> key = KeyFromCursesKey(KEY_F(n));
         ASSERT_TRUE(key.has_value()) << "F" << n;
         EXPECT_EQ(*key, ExtKey(static_cast<std::uint8_t>(58 + n))) << "F" << n;
     }
 }
 
 TEST(TerminalKeysTest, KeysThePcLacksAreIgnored) {
-    // F13, a mouse event (KEY_MOUSE) and the keypad's centre (KEY_B2).
-    for (int cursesKey : {CursesKey::F(13), 0631, 0536, 0})
+    // F13, a mouse event and the keypad's centre.
+    for (int cursesKey : {KEY_F(13), KEY_MOUSE, KEY_B2, 0})
         EXPECT_FALSE(KeyFromCursesKey(cursesKey).has_value()) << "curses key " << cursesKey;
 }
 
