@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
 
@@ -415,6 +416,19 @@ void TerminalSession::Resize(int rows, int cols) {
 
 void TerminalSession::SendSignal(int signal) {
     if (Running()) ::kill(Pid, signal);
+}
+
+::testing::AssertionResult TerminalSession::TerminalGivenBack() const {
+    termios modes{};
+    if (Master < 0 || ::tcgetattr(Master, &modes) != 0)
+        return ::testing::AssertionFailure() << "the terminal's modes cannot be read";
+    if ((modes.c_lflag & ICANON) == 0 || (modes.c_lflag & ECHO) == 0)
+        return ::testing::AssertionFailure() << "line editing or echo left off";
+    const std::size_t entered = Transcript.rfind("\x1b[?1049h");
+    if (entered != std::string::npos &&
+        Transcript.find("\x1b[?1049l", entered) == std::string::npos)
+        return ::testing::AssertionFailure() << "the alternate screen is still shown";
+    return ::testing::AssertionSuccess();
 }
 
 int TerminalSession::WaitExit(milliseconds timeout) {

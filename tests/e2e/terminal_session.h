@@ -142,6 +142,9 @@ class TerminalSession {
     // Everything the program wrote to the terminal, escape sequences included.
     const std::string& Output() const { return Transcript; }
     const std::string& ErrorOutput() const { return Errors; }
+    // The terminal as the program left it: line editing and echo on, as a shell needs them, and
+    // the alternate screen left if it was ever entered.
+    ::testing::AssertionResult TerminalGivenBack() const;
 
   private:
     void FlushKeys();
