@@ -12,7 +12,7 @@ void ShowCurrent(Session& session) {
 
 // Types all seven fields into the edit buffer, each at its place in the form.
 void EnterFields(Session& session) {
-    for (int field = 0; field < FieldCount; ++field) {
+    for (Field field : AllFields) {
         FieldPosition at = FormField(field);
         session.Screen().GoToXY(at.Column, at.Row);
         PutText(FieldOf(session.Store.EditBuffer, field), session.TheConsole.ReadLine(at.Width),
@@ -33,11 +33,11 @@ void NextLabel(Session& session) {
 void AddLabel(Session& session) {
     if (!AddSlot(session.Store)) return;
     ScreenModel& screen = session.Screen();
-    for (int field = 0; field < FieldCount; ++field) {
+    for (Field field : AllFields) {
         FieldPosition at = FormField(field);
         // The code field is cleared one column short of its width: its last column keeps what
         // it showed.
-        int dots = field == 0 ? at.Width - 1 : at.Width;
+        int dots = field == Field::Code ? at.Width - 1 : at.Width;
         screen.GoToXY(at.Column, at.Row);
         screen.WriteLine(std::string(static_cast<std::size_t>(dots), '.'));
     }

@@ -138,12 +138,12 @@ void DrawMainScreen(ScreenModel& screen) {
 }
 
 void ShowRecord(ScreenModel& screen, const LabelRecord& record) {
-    for (int field = 0; field < FieldCount; ++field) {
+    for (Field field : AllFields) {
         const FieldPosition at = FormField(field);
         screen.GoToXY(at.Column, at.Row);
         screen.WriteLine(std::string(static_cast<std::size_t>(at.Width), '.'));
     }
-    for (int field = 0; field < FieldCount; ++field) {
+    for (Field field : AllFields) {
         const FieldPosition at = FormField(field);
         screen.GoToXY(at.Column, at.Row);
         screen.WriteLine(FieldOf(record, field));

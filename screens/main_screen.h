@@ -2,6 +2,8 @@
 // into the form.
 #pragma once
 
+#include <array>
+
 #include "console/screen_model.h"
 #include "store/label_table.h"
 
@@ -13,11 +15,27 @@ struct FieldPosition {
     int Width;
 };
 
-// Form positions of the seven fields in record order: code, sort key, lines 1 to 5.
-constexpr FieldPosition FormField(int field) {
-    return field == 0   ? FieldPosition{30, 10, CodeWidth}
-           : field == 1 ? FieldPosition{64, 10, KeyWidth}
-                        : FieldPosition{30, 10 + (field - 1), LineWidth};
+struct FormPlace {
+    int Column;
+    int Row;
+};
+
+// Where each field starts in the form, in record order: the code and the sort key share row 10,
+// the five lines follow on rows 11 to 15.
+constexpr std::array<FormPlace, FieldCount> FormPlaces{{
+    {30, 10},  // code
+    {64, 10},  // sort key
+    {30, 11},  // line 1
+    {30, 12},
+    {30, 13},
+    {30, 14},
+    {30, 15},  // line 5
+}};
+
+// A field's place in the form, as wide as the label keeps it.
+constexpr FieldPosition FormField(Field field) {
+    const FormPlace place = FormPlaces[FieldIndex(field)];
+    return {place.Column, place.Row, FieldWidth(field)};
 }
 
 // Draws the whole main screen and leaves the current attribute at White on Blue.
