@@ -5,11 +5,6 @@ namespace labeldesk {
 
 namespace {
 
-void ShowCurrent(Session& session) {
-    DrawMainScreen(session.Screen());
-    ShowRecord(session.Screen(), session.Store.Slot(session.Store.CurrentIndex));
-}
-
 // Types all seven fields into the edit buffer, each at its place in the form.
 void EnterFields(Session& session) {
     for (Field field : AllFields) {
@@ -23,11 +18,11 @@ void EnterFields(Session& session) {
 }  // namespace
 
 void PreviousLabel(Session& session) {
-    if (StepPrevious(session.Store)) ShowCurrent(session);
+    if (StepPrevious(session.Store)) ShowCurrentLabel(session.Screen(), session.Store);
 }
 
 void NextLabel(Session& session) {
-    if (StepNext(session.Store)) ShowCurrent(session);
+    if (StepNext(session.Store)) ShowCurrentLabel(session.Screen(), session.Store);
 }
 
 void AddLabel(Session& session) {
@@ -44,7 +39,7 @@ void AddLabel(Session& session) {
     EnterFields(session);
     session.Store.Slot(session.Store.CurrentIndex) = session.Store.EditBuffer;
     AppendRecordToFile(session.Store, session.File);
-    ShowCurrent(session);
+    ShowCurrentLabel(session.Screen(), session.Store);
 }
 
 void EditLabel(Session& session) {

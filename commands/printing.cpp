@@ -51,13 +51,6 @@ int AskCopies(Session& session) {
     }
 }
 
-void ShowCurrent(Session& session) {
-    DrawMainScreen(session.Screen());
-    // Before any label has been current no slot is named, and the form keeps its dots.
-    if (session.Store.CurrentIsSlot())
-        ShowRecord(session.Screen(), session.Store.Slot(session.Store.CurrentIndex));
-}
-
 }  // namespace
 
 void PrintLabel(Session& session) {
@@ -73,7 +66,7 @@ void PrintLabel(Session& session) {
     for (; copies > 0; --copies)
         if (!PrintLabelLines(printer, record)) break;
     ReportPrinting(session, printer.EndJob());
-    ShowCurrent(session);
+    ShowCurrentLabel(session.Screen(), session.Store);
 }
 
 void PrintByKey(Session& session) {
@@ -98,7 +91,7 @@ void PrintByKey(Session& session) {
     ForEachWithKey(store, key,
                    [&](const LabelRecord& record) { return PrintLabelLines(printer, record); });
     ReportPrinting(session, printer.EndJob());
-    ShowCurrent(session);
+    ShowCurrentLabel(session.Screen(), session.Store);
 }
 
 }  // namespace labeldesk

@@ -26,8 +26,7 @@ void SearchByCode(Session& session) {
     }
     // A code that no label has is answered with slot 1.
     store.CurrentIndex = static_cast<std::int16_t>(found.value_or(1));
-    DrawMainScreen(screen);
-    ShowRecord(screen, store.Slot(store.CurrentIndex));
+    ShowCurrentLabel(screen, store);
 }
 
 }  // namespace labeldesk

@@ -150,4 +150,9 @@ void ShowRecord(ScreenModel& screen, const LabelRecord& record) {
     }
 }
 
+void ShowCurrentLabel(ScreenModel& screen, const LabelStore& store) {
+    DrawMainScreen(screen);
+    if (store.CurrentIsSlot()) ShowRecord(screen, store.Slot(store.CurrentIndex));
+}
+
 }  // namespace labeldesk

@@ -42,5 +42,8 @@ constexpr FieldPosition FormField(Field field) {
 void DrawMainScreen(ScreenModel& screen);
 // Paints one slot into the form in the current attribute; the cursor ends at column 1 of row 16.
 void ShowRecord(ScreenModel& screen, const LabelRecord& record);
+// Draws the main screen and shows the current slot in it. Before any label has been current no
+// slot is named, and the form keeps its dots.
+void ShowCurrentLabel(ScreenModel& screen, const LabelStore& store);
 
 }  // namespace labeldesk
