@@ -41,9 +41,8 @@ void ReportPrinting(Session& session, const PrintOutcome& outcome) {
 // says that the answer before was not taken.
 int AskCopies(Session& session) {
     for (bool refused = false;; refused = true) {
-        ShowBanner(session.Screen(), CopiesBanner);
+        ShowAnswerPrompt(session.Screen(), CopiesPrompt);
         if (refused) session.Screen().WriteText("\a");
-        session.Screen().GoToXY(39, 15);
         std::optional<std::int32_t> count = session.TheConsole.ReadNumber();
         if (count && *count >= std::numeric_limits<std::int16_t>::min() &&
             *count <= std::numeric_limits<std::int16_t>::max())
@@ -72,12 +71,7 @@ void PrintLabel(Session& session) {
 void PrintByKey(Session& session) {
     ScreenModel& screen = session.Screen();
     LabelStore& store = session.Store;
-    ShowBanner(screen, KeyToPrintBanner);
-    screen.SetTextColour(White);
-    screen.SetBackground(Blue);
-    screen.GoToXY(36, 13);
-    screen.WriteText(":          :");
-    screen.GoToXY(37, 13);
+    ShowAnswerPrompt(screen, KeyToPrintPrompt);
     PutText(store.EditBuffer.SortKey, session.TheConsole.ReadLine(KeyWidth), KeyWidth);
     const std::string& key = store.EditBuffer.SortKey;
     PrinterReadyPrompt(session.TheConsole);
