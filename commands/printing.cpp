@@ -24,14 +24,13 @@ std::string TitleText(const std::string& text) {
     return title;
 }
 
-// Tells the user how the print command went, when it did not simply print. The banner holds 78
-// characters: the reason is cut so the key hint at its end always shows.
+// Tells the user how the print command went, when it did not simply print. The banner holds
+// MaxMessageLength characters: the reason is cut so the key hint at its end always shows.
 void ReportPrinting(Session& session, const PrintOutcome& outcome) {
     if (outcome.Status == PrintStatus::Done) return;
     const std::string lead = outcome.Status == PrintStatus::Failed ? " Printer error: " : " ";
     const std::string hint = " - press any key";
-    constexpr std::size_t BannerWidth = 78;
-    const std::size_t room = BannerWidth - lead.size() - hint.size();
+    const std::size_t room = MaxMessageLength - lead.size() - hint.size();
     std::string reason = outcome.Message;
     if (reason.size() > room) reason = reason.substr(0, room - 3) + "...";
     MessagePrompt(session.TheConsole, lead + reason + hint);

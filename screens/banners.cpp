@@ -16,9 +16,6 @@ constexpr char UpperHalfBlock = '\xDF';  // ▀, the shadow row under the bar
 
 std::string Shadow(std::size_t length) { return std::string(length, UpperHalfBlock); }
 
-// A message bar and its ▄ take one column more than the text; 78 columns of text keep them on the
-// 80-column screen with the shadow row.
-constexpr std::size_t MaxMessageLength = 78;
 constexpr int MessageRow = 11;
 
 // Where the program's prompts wait for their key, below the bar.

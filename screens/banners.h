@@ -1,6 +1,7 @@
 // Full-screen banners: a cyan bar of text on blue with a black drop shadow.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "console/console.h"
@@ -36,7 +37,12 @@ extern const AnswerPrompt CodeToFindPrompt;
 extern const AnswerPrompt KeyToPrintPrompt;
 extern const AnswerPrompt CopiesPrompt;
 
-// A banner of the same style for a message of our own (printer trouble), centred on row 11.
+// A message bar and its ▄ take one column more than the text; 78 columns of text keep them on the
+// 80-column screen with the shadow row.
+constexpr std::size_t MaxMessageLength = 78;
+
+// A banner of the same style for a message of our own (printer trouble), centred on row 11, cut
+// to its first MaxMessageLength characters.
 Banner MessageBanner(const std::string& text);
 
 // Clears to blue, draws the bar, its ▄ and its ▀ row; leaves the attribute at Black on Blue.
