@@ -15,14 +15,14 @@ struct FieldPosition {
     int Width;
 };
 
-struct FormPlace {
+struct ScreenPlace {
     int Column;
     int Row;
 };
 
 // Where each field starts in the form, in record order: the code and the sort key share row 10,
 // the five lines follow on rows 11 to 15.
-constexpr std::array<FormPlace, FieldCount> FormPlaces{{
+constexpr std::array<ScreenPlace, FieldCount> FormPlaces{{
     {30, 10},  // code
     {64, 10},  // sort key
     {30, 11},  // line 1
@@ -34,9 +34,12 @@ constexpr std::array<FormPlace, FieldCount> FormPlaces{{
 
 // A field's place in the form, as wide as the label keeps it.
 constexpr FieldPosition FormField(Field field) {
-    const FormPlace place = FormPlaces[FieldIndex(field)];
+    const ScreenPlace place = FormPlaces[FieldIndex(field)];
     return {place.Column, place.Row, FieldWidth(field)};
 }
+
+// Where the command loop shows the key typed, between a < and a > in the menu box.
+constexpr ScreenPlace CommandKeyPlace{40, 21};
 
 // Draws the whole main screen and leaves the current attribute at White on Blue.
 void DrawMainScreen(ScreenModel& screen);
