@@ -8,7 +8,7 @@ namespace {
 // Types all seven fields into the edit buffer, each at its place in the form.
 void EnterFields(Session& session) {
     for (Field field : AllFields) {
-        FieldPosition at = FormField(field);
+        const FieldPosition at = FormField(field);
         session.Screen().GoToXY(at.Column, at.Row);
         PutText(FieldOf(session.Store.EditBuffer, field), session.TheConsole.ReadLine(at.Width),
                 at.Width);
@@ -29,12 +29,10 @@ void AddLabel(Session& session) {
     if (!AddSlot(session.Store)) return;
     ScreenModel& screen = session.Screen();
     for (Field field : AllFields) {
-        FieldPosition at = FormField(field);
         // The code field is cleared one column short of its width: its last column keeps what
         // it showed.
-        int dots = field == Field::Code ? at.Width - 1 : at.Width;
-        screen.GoToXY(at.Column, at.Row);
-        screen.WriteLine(std::string(static_cast<std::size_t>(dots), '.'));
+        const int width = FieldWidth(field);
+        WriteFieldDots(screen, field, field == Field::Code ? width - 1 : width);
     }
     EnterFields(session);
     session.Store.Slot(session.Store.CurrentIndex) = session.Store.EditBuffer;

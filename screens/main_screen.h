@@ -43,6 +43,9 @@ constexpr ScreenPlace CommandKeyPlace{40, 21};
 
 // Draws the whole main screen and leaves the current attribute at White on Blue.
 void DrawMainScreen(ScreenModel& screen);
+// Writes that many dots over a field from its first column, in the current attribute, and goes
+// to column 1 of the next row.
+void WriteFieldDots(ScreenModel& screen, Field field, int count);
 // Paints one slot into the form in the current attribute; the cursor ends at column 1 of row 16.
 void ShowRecord(ScreenModel& screen, const LabelRecord& record);
 // Draws the main screen and shows the current slot in it. Before any label has been current no
