@@ -5,15 +5,10 @@ namespace labeldesk {
 
 namespace {
 
-void ShowCurrent(Session& session) {
-    DrawMainScreen(session.Screen());
-    ShowRecord(session.Screen(), session.Store.Slot(session.Store.CurrentIndex));
-}
-
 // Types all seven fields into the edit buffer, each at its place in the form.
 void EnterFields(Session& session) {
-    for (int field = 0; field < FieldCount; ++field) {
-        FieldPosition at = FormField(field);
+    for (Field field : AllFields) {
+        const FieldPosition at = FormField(field);
         session.Screen().GoToXY(at.Column, at.Row);
         PutText(FieldOf(session.Store.EditBuffer, field), session.TheConsole.ReadLine(at.Width),
                 at.Width);
@@ -23,28 +18,26 @@ void EnterFields(Session& session) {
 }  // namespace
 
 void PreviousLabel(Session& session) {
-    if (StepPrevious(session.Store)) ShowCurrent(session);
+    if (StepPrevious(session.Store)) ShowCurrentLabel(session.Screen(), session.Store);
 }
 
 void NextLabel(Session& session) {
-    if (StepNext(session.Store)) ShowCurrent(session);
+    if (StepNext(session.Store)) ShowCurrentLabel(session.Screen(), session.Store);
 }
 
 void AddLabel(Session& session) {
     if (!AddSlot(session.Store)) return;
     ScreenModel& screen = session.Screen();
-    for (int field = 0; field < FieldCount; ++field) {
-        FieldPosition at = FormField(field);
+    for (Field field : AllFields) {
         // The code field is cleared one column short of its width: its last column keeps what
         // it showed.
-        int dots = field == 0 ? at.Width - 1 : at.Width;
-        screen.GoToXY(at.Column, at.Row);
-        screen.WriteLine(std::string(static_cast<std::size_t>(dots), '.'));
+        const int width = FieldWidth(field);
+        WriteFieldDots(screen, field, field == Field::Code ? width - 1 : width);
     }
     EnterFields(session);
     session.Store.Slot(session.Store.CurrentIndex) = session.Store.EditBuffer;
     AppendRecordToFile(session.Store, session.File);
-    ShowCurrent(session);
+    ShowCurrentLabel(session.Screen(), session.Store);
 }
 
 void EditLabel(Session& session) {

@@ -24,14 +24,13 @@ std::string TitleText(const std::string& text) {
     return title;
 }
 
-// Tells the user how the print command went, when it did not simply print. The banner holds 78
-// characters: the reason is cut so the key hint at its end always shows.
+// Tells the user how the print command went, when it did not simply print. The banner holds
+// MaxMessageLength characters: the reason is cut so the key hint at its end always shows.
 void ReportPrinting(Session& session, const PrintOutcome& outcome) {
     if (outcome.Status == PrintStatus::Done) return;
     const std::string lead = outcome.Status == PrintStatus::Failed ? " Printer error: " : " ";
     const std::string hint = " - press any key";
-    constexpr std::size_t BannerWidth = 78;
-    const std::size_t room = BannerWidth - lead.size() - hint.size();
+    const std::size_t room = MaxMessageLength - lead.size() - hint.size();
     std::string reason = outcome.Message;
     if (reason.size() > room) reason = reason.substr(0, room - 3) + "...";
     MessagePrompt(session.TheConsole, lead + reason + hint);
@@ -41,21 +40,13 @@ void ReportPrinting(Session& session, const PrintOutcome& outcome) {
 // says that the answer before was not taken.
 int AskCopies(Session& session) {
     for (bool refused = false;; refused = true) {
-        ShowBanner(session.Screen(), CopiesBanner);
+        ShowAnswerPrompt(session.Screen(), CopiesPrompt);
         if (refused) session.Screen().WriteText("\a");
-        session.Screen().GoToXY(39, 15);
         std::optional<std::int32_t> count = session.TheConsole.ReadNumber();
         if (count && *count >= std::numeric_limits<std::int16_t>::min() &&
             *count <= std::numeric_limits<std::int16_t>::max())
             return *count;
     }
-}
-
-void ShowCurrent(Session& session) {
-    DrawMainScreen(session.Screen());
-    // Before any label has been current no slot is named, and the form keeps its dots.
-    if (session.Store.CurrentIsSlot())
-        ShowRecord(session.Screen(), session.Store.Slot(session.Store.CurrentIndex));
 }
 
 }  // namespace
@@ -73,18 +64,13 @@ void PrintLabel(Session& session) {
     for (; copies > 0; --copies)
         if (!PrintLabelLines(printer, record)) break;
     ReportPrinting(session, printer.EndJob());
-    ShowCurrent(session);
+    ShowCurrentLabel(session.Screen(), session.Store);
 }
 
 void PrintByKey(Session& session) {
     ScreenModel& screen = session.Screen();
     LabelStore& store = session.Store;
-    ShowBanner(screen, KeyToPrintBanner);
-    screen.SetTextColour(White);
-    screen.SetBackground(Blue);
-    screen.GoToXY(36, 13);
-    screen.WriteText(":          :");
-    screen.GoToXY(37, 13);
+    ShowAnswerPrompt(screen, KeyToPrintPrompt);
     PutText(store.EditBuffer.SortKey, session.TheConsole.ReadLine(KeyWidth), KeyWidth);
     const std::string& key = store.EditBuffer.SortKey;
     PrinterReadyPrompt(session.TheConsole);
@@ -98,7 +84,7 @@ void PrintByKey(Session& session) {
     ForEachWithKey(store, key,
                    [&](const LabelRecord& record) { return PrintLabelLines(printer, record); });
     ReportPrinting(session, printer.EndJob());
-    ShowCurrent(session);
+    ShowCurrentLabel(session.Screen(), session.Store);
 }
 
 }  // namespace labeldesk

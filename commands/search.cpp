@@ -9,14 +9,7 @@ constexpr int CodeFoundPause = 1000;
 void SearchByCode(Session& session) {
     ScreenModel& screen = session.Screen();
     LabelStore& store = session.Store;
-    ShowBanner(screen, CodeToFindBanner);
-    screen.SetTextColour(White);
-    screen.SetBackground(Blue);
-    screen.GoToXY(34, 12);
-    screen.WriteText(":");
-    screen.GoToXY(50, 12);
-    screen.WriteText(":");
-    screen.GoToXY(35, 12);
+    ShowAnswerPrompt(screen, CodeToFindPrompt);
     PutText(store.EditBuffer.LabelCode, session.TheConsole.ReadLine(CodeWidth), CodeWidth);
 
     std::optional<int> found = FindFirstByCode(store, store.EditBuffer.LabelCode);
@@ -26,8 +19,7 @@ void SearchByCode(Session& session) {
     }
     // A code that no label has is answered with slot 1.
     store.CurrentIndex = static_cast<std::int16_t>(found.value_or(1));
-    DrawMainScreen(screen);
-    ShowRecord(screen, store.Slot(store.CurrentIndex));
+    ShowCurrentLabel(screen, store);
 }
 
 }  // namespace labeldesk

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "store/label_table.h"
+
 namespace labeldesk {
 
 namespace {
@@ -14,17 +16,16 @@ constexpr char UpperHalfBlock = '\xDF';  // ▀, the shadow row under the bar
 
 std::string Shadow(std::size_t length) { return std::string(length, UpperHalfBlock); }
 
-// A message bar and its ▄ take one column more than the text; 78 columns of text keep them on the
-// 80-column screen with the shadow row.
-constexpr std::size_t MaxMessageLength = 78;
 constexpr int MessageRow = 11;
 
 // Where the program's prompts wait for their key, below the bar.
 constexpr int PromptColumn = 40;
 constexpr int PromptRow = 15;
 
-// Takes one keystroke whole: the 0 of a key without a character is followed by its extended code.
-void SwallowKey(Console& console) {
+// Shows the banner and takes one keystroke whole: the 0 of a key without a character is followed
+// by its extended code.
+void WaitForKey(Console& console, const Banner& banner) {
+    ShowAnswerPrompt(console.Screen, {banner, PromptColumn, PromptRow, 0});
     if (console.ReadKey() == 0) console.ReadKey();
 }
 
@@ -37,6 +38,11 @@ const Banner PrinterReadyBanner {"Make Sure Printer is ON-LINE and Press any Key
 const Banner KeyToPrintBanner   {" Enter the key Code that You Would Like to Print",  17, 10, " " + Shadow(47)};
 const Banner CodeToFindBanner   {"Enter the Code that You would Like to Locate",      19,  9, Shadow(44)};
 const Banner CopiesBanner       {"How many times would you like to print this label", 16, 11, Shadow(49)};
+
+const AnswerPrompt CodeToFindPrompt {CodeToFindBanner, 35, 12,        CodeWidth};
+const AnswerPrompt KeyToPrintPrompt {KeyToPrintBanner, 37, 13,        KeyWidth};
+// The count is typed one column left of where the key prompts wait.
+const AnswerPrompt CopiesPrompt     {CopiesBanner,     39, PromptRow, 0};
 // clang-format on
 
 Banner MessageBanner(const std::string& text) {
@@ -68,16 +74,23 @@ void ShowBanner(ScreenModel& screen, const Banner& banner) {
     screen.WriteText(banner.ShadowRow);
 }
 
-void PrinterReadyPrompt(Console& console) {
-    ShowBanner(console.Screen, PrinterReadyBanner);
-    console.Screen.GoToXY(PromptColumn, PromptRow);
-    SwallowKey(console);
+void ShowAnswerPrompt(ScreenModel& screen, const AnswerPrompt& prompt) {
+    ShowBanner(screen, prompt.Shown);
+    if (prompt.MarkedWidth > 0) {
+        screen.SetTextColour(White);
+        screen.SetBackground(Blue);
+        screen.GoToXY(prompt.Column - 1, prompt.Row);
+        screen.WriteText(":");
+        screen.GoToXY(prompt.Column + prompt.MarkedWidth, prompt.Row);
+        screen.WriteText(":");
+    }
+    screen.GoToXY(prompt.Column, prompt.Row);
 }
 
+void PrinterReadyPrompt(Console& console) { WaitForKey(console, PrinterReadyBanner); }
+
 void MessagePrompt(Console& console, const std::string& text) {
-    ShowBanner(console.Screen, MessageBanner(text));
-    console.Screen.GoToXY(PromptColumn, PromptRow);
-    SwallowKey(console);
+    WaitForKey(console, MessageBanner(text));
 }
 
 }  // namespace labeldesk

@@ -1,6 +1,7 @@
 // Full-screen banners: a cyan bar of text on blue with a black drop shadow.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "console/console.h"
@@ -21,11 +22,34 @@ extern const Banner KeyToPrintBanner;
 extern const Banner CodeToFindBanner;
 extern const Banner CopiesBanner;
 
-// A banner of the same style for a message of our own (printer trouble), centred on row 11.
+// A banner that waits for an answer typed below it.
+struct AnswerPrompt {
+    const Banner& Shown;
+    int Column;  // where the answer is typed
+    int Row;
+    // A typed line has a field of this width, marked by a colon either side in White on Blue, the
+    // colour its typing echoes in. 0 for an answer with no marks, echoed in the banner's Black on
+    // Blue.
+    int MarkedWidth;
+};
+
+extern const AnswerPrompt CodeToFindPrompt;
+extern const AnswerPrompt KeyToPrintPrompt;
+extern const AnswerPrompt CopiesPrompt;
+
+// A message bar and its ▄ take one column more than the text; 78 columns of text keep them on the
+// 80-column screen with the shadow row.
+constexpr std::size_t MaxMessageLength = 78;
+
+// A banner of the same style for a message of our own (printer trouble), centred on row 11, cut
+// to its first MaxMessageLength characters.
 Banner MessageBanner(const std::string& text);
 
 // Clears to blue, draws the bar, its ▄ and its ▀ row; leaves the attribute at Black on Blue.
 void ShowBanner(ScreenModel& screen, const Banner& banner);
+// Shows the prompt's banner and its answer's marks, and leaves the cursor where the answer is
+// typed.
+void ShowAnswerPrompt(ScreenModel& screen, const AnswerPrompt& prompt);
 // Asks for the printer to be made ready and waits for one key, taking both characters of a key
 // without a character, so nothing of it reaches the command loop.
 void PrinterReadyPrompt(Console& console);

@@ -137,17 +137,24 @@ void DrawMainScreen(ScreenModel& screen) {
     // Row 24 carries no text, so its frame was the last write and the attribute is White on Blue.
 }
 
+void WriteFieldDots(ScreenModel& screen, Field field, int count) {
+    const FieldPosition at = FormField(field);
+    screen.GoToXY(at.Column, at.Row);
+    screen.WriteLine(std::string(static_cast<std::size_t>(count), '.'));
+}
+
 void ShowRecord(ScreenModel& screen, const LabelRecord& record) {
-    for (int field = 0; field < FieldCount; ++field) {
-        const FieldPosition at = FormField(field);
-        screen.GoToXY(at.Column, at.Row);
-        screen.WriteLine(std::string(static_cast<std::size_t>(at.Width), '.'));
-    }
-    for (int field = 0; field < FieldCount; ++field) {
+    for (Field field : AllFields) WriteFieldDots(screen, field, FieldWidth(field));
+    for (Field field : AllFields) {
         const FieldPosition at = FormField(field);
         screen.GoToXY(at.Column, at.Row);
         screen.WriteLine(FieldOf(record, field));
     }
+}
+
+void ShowCurrentLabel(ScreenModel& screen, const LabelStore& store) {
+    DrawMainScreen(screen);
+    if (store.CurrentIsSlot()) ShowRecord(screen, store.Slot(store.CurrentIndex));
 }
 
 }  // namespace labeldesk

@@ -34,15 +34,16 @@ void StartUp(Session& session) {
 
 void CommandLoop(Session& session) {
     ScreenModel& screen = session.Screen();
+    const ScreenPlace at = CommandKeyPlace;
     std::uint8_t key = ' ';
     while (!IsQuitKey(key)) {
-        screen.GoToXY(39, 21);
+        screen.GoToXY(at.Column - 1, at.Row);
         screen.WriteText("<");
-        screen.GoToXY(41, 21);
+        screen.GoToXY(at.Column + 1, at.Row);
         screen.WriteText(">");
-        screen.GoToXY(40, 21);
+        screen.GoToXY(at.Column, at.Row);
         key = session.TheConsole.ReadKey();
-        screen.GoToXY(40, 21);
+        screen.GoToXY(at.Column, at.Row);
         screen.WriteText(std::string(1, static_cast<char>(key)));
         RunCommandFor(session, key);
     }

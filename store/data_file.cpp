@@ -73,7 +73,7 @@ FailureLocation SaveStep(ReplaceStep step) {
 
 std::string RecordLines(const LabelRecord& record, const char* lineEnd) {
     std::string lines;
-    for (int field = 0; field < FieldCount; ++field) {
+    for (Field field : AllFields) {
         lines += FieldOf(record, field);
         lines += lineEnd;
     }
@@ -91,7 +91,7 @@ int ParseLabels(std::string_view bytes, LabelStore& store, std::string& tail) {
     int count = 0;
     while (pos < bytes.size() && count < MaxLabels) {
         LabelRecord& record = store.Slot(++count);
-        for (int field = 0; field < FieldCount; ++field)
+        for (Field field : AllFields)
             PutText(FieldOf(record, field), TakeLine(bytes, pos, lineEnd), FieldWidth(field));
     }
     tail.clear();

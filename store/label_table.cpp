@@ -2,13 +2,13 @@
 
 namespace labeldesk {
 
-std::string& FieldOf(LabelRecord& record, int field) {
-    if (field == 0) return record.LabelCode;
-    if (field == 1) return record.SortKey;
-    return record.Lines.at(static_cast<std::size_t>(field - 2));
+std::string& FieldOf(LabelRecord& record, Field field) {
+    if (field == Field::Code) return record.LabelCode;
+    if (field == Field::SortKey) return record.SortKey;
+    return record.Lines.at(FieldIndex(field) - FieldIndex(Field::Line1));
 }
 
-const std::string& FieldOf(const LabelRecord& record, int field) {
+const std::string& FieldOf(const LabelRecord& record, Field field) {
     return FieldOf(const_cast<LabelRecord&>(record), field);
 }
 
@@ -18,7 +18,7 @@ void PutText(std::string& field, std::string_view text, int width) {
 
 LabelRecord PlaceholderText() {
     LabelRecord record;
-    for (int field = 0; field < FieldCount; ++field)
+    for (Field field : AllFields)
         FieldOf(record, field).assign(static_cast<std::size_t>(FieldWidth(field)), '.');
     return record;
 }

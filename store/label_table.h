@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -25,12 +26,29 @@ struct LabelRecord {
     friend bool operator==(const LabelRecord&, const LabelRecord&) = default;
 };
 
-// Width of field 0..6 in record order: code, sort key, lines 1 to 5.
-constexpr int FieldWidth(int field) {
-    return field == 0 ? CodeWidth : field == 1 ? KeyWidth : LineWidth;
-}
-std::string& FieldOf(LabelRecord& record, int field);
-const std::string& FieldOf(const LabelRecord& record, int field);
+// The seven fields of a label, in record order: the order of the data file's lines and of the
+// form's typing.
+enum class Field { Code, SortKey, Line1, Line2, Line3, Line4, Line5 };
+// A field's place in record order, 0 for the code.
+constexpr std::size_t FieldIndex(Field field) { return static_cast<std::size_t>(field); }
+constexpr std::array<Field, FieldCount> AllFields{Field::Code,  Field::SortKey, Field::Line1,
+                                                  Field::Line2, Field::Line3,   Field::Line4,
+                                                  Field::Line5};
+static_assert(
+    [] {
+        for (std::size_t at = 0; at < AllFields.size(); ++at)
+            if (FieldIndex(AllFields[at]) != at) return false;
+        return true;
+    }(),
+    "AllFields lists every field once, in record order");
+
+// How many characters each field keeps, in record order.
+constexpr std::array<int, FieldCount> FieldWidths{CodeWidth, KeyWidth,  LineWidth, LineWidth,
+                                                  LineWidth, LineWidth, LineWidth};
+constexpr int FieldWidth(Field field) { return FieldWidths[FieldIndex(field)]; }
+
+std::string& FieldOf(LabelRecord& record, Field field);
+const std::string& FieldOf(const LabelRecord& record, Field field);
 
 // Puts text into a field of the given width, keeping only its first characters.
 void PutText(std::string& field, std::string_view text, int width);

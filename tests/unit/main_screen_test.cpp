@@ -214,7 +214,7 @@ TEST(ShowRecord, ChangesNothingOutsideTheSevenFields) {
     for (int row = 1; row <= ScreenRows; ++row) {
         for (int column = 1; column <= ScreenColumns; ++column) {
             bool inField = false;
-            for (int field = 0; field < FieldCount; ++field) {
+            for (Field field : AllFields) {
                 const FieldPosition at = FormField(field);
                 inField |= row == at.Row && column >= at.Column && column < at.Column + at.Width;
             }
@@ -228,25 +228,25 @@ TEST(ShowRecord, ChangesNothingOutsideTheSevenFields) {
 
 TEST(ShowRecord, BlankedSlotShowsABlankThenDots) {
     const ScreenModel screen = ShownRecord(BlankedSlot());
-    for (int field = 0; field < FieldCount; ++field) {
+    for (Field field : AllFields) {
         const FieldPosition at = FormField(field);
         EXPECT_EQ(screen.RowText(at.Row, at.Column, at.Column + at.Width - 1),
                   " " + Repeat('.', at.Width - 1))
-            << "field " << field << "\n"
+            << "field " << FieldIndex(field) << "\n"
             << screen.Dump();
     }
 }
 
 TEST(ShowRecord, NeverUsedSlotShowsOnlyWhiteDots) {
     const ScreenModel screen = ShownRecord(PlaceholderText());
-    for (int field = 0; field < FieldCount; ++field) {
+    for (Field field : AllFields) {
         const FieldPosition at = FormField(field);
         EXPECT_EQ(screen.RowText(at.Row, at.Column, at.Column + at.Width - 1),
                   Repeat('.', at.Width))
-            << "field " << field;
+            << "field " << FieldIndex(field);
         for (int column = at.Column; column < at.Column + at.Width; ++column)
             EXPECT_EQ(screen.At(column, at.Row).Attr, WhiteOnBlue)
-                << "field " << field << " column " << column << "\n"
+                << "field " << FieldIndex(field) << " column " << column << "\n"
                 << screen.Dump();
     }
 }

@@ -9,8 +9,8 @@ namespace labeldesk {
 
 inline void PrintTo(const LabelRecord& record, std::ostream* out) {
     *out << "{";
-    for (int field = 0; field < FieldCount; ++field)
-        *out << (field ? ", \"" : "\"") << FieldOf(record, field) << "\"";
+    for (Field field : AllFields)
+        *out << (field == Field::Code ? "\"" : ", \"") << FieldOf(record, field) << "\"";
     *out << "}";
 }
 
