@@ -12,6 +12,7 @@
 #include "record_printer.h"
 #include "screens/banners.h"
 #include "screens/main_screen.h"
+#include "tests/expected_colours.h"
 
 namespace labeldesk {
 namespace {
@@ -105,7 +106,7 @@ TEST_F(CommandsTest, PrintLabelSendsSixLinesPerCopy) {
     EXPECT_EQ(LabelPrinter.Lines, expected);
     EXPECT_EQ(LabelPrinter.Titles, (std::vector<std::string>{"labeldesk: 3 \u00D7 label A1"}));
     EXPECT_EQ(Screen(), MainScreenShowing(Run.Store.Slot(1))) << Screen().Dump();
-    EXPECT_EQ(Screen().CurrentAttribute, MakeAttribute(White, Blue));
+    EXPECT_EQ(Screen().CurrentAttribute, expected::Attribute(expected::White, expected::Blue));
 }
 
 TEST_F(CommandsTest, CopyCountIsAskedAgainUntilItIsAValidSixteenBitNumber) {
@@ -241,14 +242,15 @@ TEST_F(CommandsTest, KeyAndCodeEntriesEchoInWhiteOnBlueBetweenTheirColons) {
     PrintByKey(Run);
     const ScreenModel& atKey = Terminal.Seen.at(2);  // after "AB" was typed
     EXPECT_EQ(atKey.RowText(13, 36, 47), ":AB        :");
-    EXPECT_EQ(atKey.At(37, 13).Attr, MakeAttribute(White, Blue));
+    EXPECT_EQ(atKey.At(37, 13).Attr, expected::Attribute(expected::White, expected::Blue));
     EXPECT_EQ(Terminal.Seen.back().RowText(11, 18, 63), PrinterReadyBanner.Text);
 
     Terminal.Seen.clear();
     Terminal.TypeLine("C");
     SearchByCode(Run);
     EXPECT_EQ(Terminal.Seen.at(1).RowText(12, 34, 50), ":C" + std::string(14, ' ') + ":");
-    EXPECT_EQ(Terminal.Seen.at(1).At(35, 12).Attr, MakeAttribute(White, Blue));
+    EXPECT_EQ(Terminal.Seen.at(1).At(35, 12).Attr,
+              expected::Attribute(expected::White, expected::Blue));
 }
 
 TEST_F(CommandsTest, CopyCountEchoesInBlackOnBlue) {
@@ -256,7 +258,8 @@ TEST_F(CommandsTest, CopyCountEchoesInBlackOnBlue) {
     Terminal.TypeLine("2").Type("z");
     PrintLabel(Run);
     EXPECT_EQ(Terminal.Seen.at(1).At(39, 15).Char, '2');
-    EXPECT_EQ(Terminal.Seen.at(1).At(39, 15).Attr, MakeAttribute(Black, Blue));
+    EXPECT_EQ(Terminal.Seen.at(1).At(39, 15).Attr,
+              expected::Attribute(expected::Black, expected::Blue));
 }
 
 TEST_F(CommandsTest, CommandsWithNoCurrentLabelLeaveEverythingAsItWas) {

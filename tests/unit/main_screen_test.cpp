@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/expected_colours.h"
 #include "tests/expected_menu.h"
 
 namespace labeldesk {
 namespace {
 
-constexpr std::uint8_t WhiteOnBlue = MakeAttribute(White, Blue);
+constexpr std::uint8_t WhiteOnBlue = expected::Attribute(expected::White, expected::Blue);
 
 std::string Repeat(char c, int count) { return std::string(static_cast<std::size_t>(count), c); }
 
@@ -25,35 +26,34 @@ struct TextCase {
     int Row;
     int Column;
     std::string Text;
-    Colour Foreground;
-    Colour Background;
+    expected::PcColour Foreground;
+    expected::PcColour Background;
 };
 
 // The form and menu as the user sees them; the title lines are free text and checked apart.
 const std::vector<TextCase> FormAndMenu = [] {
     std::vector<TextCase> cases = {
-        {10, 17, "Label Code  :", White, Blue},
-        {10, 30, Repeat('.', 15) + ":", Yellow, Blue},
-        {10, 46, "        Sort Key :" + Repeat('.', 10) + ":", White, Blue},
-        {11, 17, "Line # 1    :", White, Blue},
-        {12, 17, "Line # 2    :", White, Blue},
-        {13, 17, "Line # 3    :", White, Blue},
-        {14, 17, "Line # 4    :", White, Blue},
-        {15, 17, "Line # 5    :", White, Blue},
-        {11, 30, Repeat('.', 30), Yellow, Blue},
-        {12, 30, Repeat('.', 30), Yellow, Blue},
-        {13, 30, Repeat('.', 30), Yellow, Blue},
-        {14, 30, Repeat('.', 30), Yellow, Blue},
-        {15, 30, Repeat('.', 30), Yellow, Blue},
-        {11, 60, ":", White, Blue},
-        {12, 60, ":", White, Blue},
-        {13, 60, ":", White, Blue},
-        {14, 60, ":", White, Blue},
-        {15, 60, ":", White, Blue},
+        {10, 17, "Label Code  :", expected::White, expected::Blue},
+        {10, 30, Repeat('.', 15) + ":", expected::Yellow, expected::Blue},
+        {10, 46, "        Sort Key :" + Repeat('.', 10) + ":", expected::White, expected::Blue},
+        {11, 17, "Line # 1    :", expected::White, expected::Blue},
+        {12, 17, "Line # 2    :", expected::White, expected::Blue},
+        {13, 17, "Line # 3    :", expected::White, expected::Blue},
+        {14, 17, "Line # 4    :", expected::White, expected::Blue},
+        {15, 17, "Line # 5    :", expected::White, expected::Blue},
+        {11, 30, Repeat('.', 30), expected::Yellow, expected::Blue},
+        {12, 30, Repeat('.', 30), expected::Yellow, expected::Blue},
+        {13, 30, Repeat('.', 30), expected::Yellow, expected::Blue},
+        {14, 30, Repeat('.', 30), expected::Yellow, expected::Blue},
+        {15, 30, Repeat('.', 30), expected::Yellow, expected::Blue},
+        {11, 60, ":", expected::White, expected::Blue},
+        {12, 60, ":", expected::White, expected::Blue},
+        {13, 60, ":", expected::White, expected::Blue},
+        {14, 60, ":", expected::White, expected::Blue},
+        {15, 60, ":", expected::White, expected::Blue},
     };
     for (const expected::MenuText& text : expected::Menu)
-        cases.push_back(
-            {text.Row, text.Column, text.Text, Colour(text.Foreground), Colour(text.Background)});
+        cases.push_back({text.Row, text.Column, text.Text, text.Foreground, text.Background});
     return cases;
 }();
 
@@ -71,7 +71,8 @@ TEST(DrawMainScreen, WritesEveryTextOfTheFormAndMenuInItsColours) {
         const int last = c.Column + static_cast<int>(c.Text.size()) - 1;
         EXPECT_EQ(screen.RowText(c.Row, c.Column, last), c.Text) << screen.Dump();
         for (int column = c.Column; column <= last; ++column)
-            EXPECT_EQ(screen.At(column, c.Row).Attr, MakeAttribute(c.Foreground, c.Background))
+            EXPECT_EQ(screen.At(column, c.Row).Attr,
+                      expected::Attribute(c.Foreground, c.Background))
                 << "column " << column;
     }
 }
@@ -143,7 +144,8 @@ TEST(DrawMainScreen, LeavesColumn80OfTheShortFrameRowsAsTheClearLeftThem) {
 
 TEST(DrawMainScreen, DrawsTheSameWhateverTheScreenHeldBefore) {
     ScreenModel dirty;
-    dirty.CurrentAttribute = 0xCE;  // blinking Yellow on Red
+    dirty.CurrentAttribute =
+        expected::Attribute(expected::Yellow, expected::Red) | expected::BlinkBit;
     for (int row = 1; row <= ScreenRows; ++row) {
         dirty.GoToXY(1, row);
         dirty.WriteText(Repeat('#', row == ScreenRows ? 79 : 80));
@@ -195,7 +197,8 @@ TEST(ShowRecord, ShowsEachFieldFromItsFirstColumnFollowedByWhiteDots) {
             EXPECT_EQ(screen.At(column, f.Row).Attr, WhiteOnBlue) << "column " << column;
     }
     // The colons closing the fields keep their colours.
-    EXPECT_EQ(screen.At(45, 10), (Cell{':', MakeAttribute(Yellow, Blue)}));
+    EXPECT_EQ(screen.At(45, 10),
+              (Cell{':', expected::Attribute(expected::Yellow, expected::Blue)}));
     EXPECT_EQ(screen.At(74, 10), (Cell{':', WhiteOnBlue}));
     EXPECT_EQ(screen.At(60, 15), (Cell{':', WhiteOnBlue}));
 }
@@ -253,10 +256,10 @@ TEST(ShowRecord, NeverUsedSlotShowsOnlyWhiteDots) {
 
 TEST(ShowRecord, PaintsInTheCurrentAttribute) {
     ScreenModel screen = DrawnScreen();
-    screen.SetTextColour(Black);
+    screen.SetTextColour(expected::Black);
     ShowRecord(screen, SampleRecord());
-    EXPECT_EQ(screen.At(30, 10), (Cell{'A', MakeAttribute(Black, Blue)}));
-    EXPECT_EQ(screen.At(59, 15), (Cell{'z', MakeAttribute(Black, Blue)}));
+    EXPECT_EQ(screen.At(30, 10), (Cell{'A', expected::Attribute(expected::Black, expected::Blue)}));
+    EXPECT_EQ(screen.At(59, 15), (Cell{'z', expected::Attribute(expected::Black, expected::Blue)}));
 }
 
 }  // namespace
