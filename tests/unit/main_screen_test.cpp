@@ -173,42 +173,73 @@ LabelRecord SampleRecord() {
     return record;
 }
 
+// Where the user sees each field, in record order: code, sort key, lines 1 to 5.
+struct FieldPlace {
+    int Column;
+    int Row;
+    int Width;
+};
+constexpr FieldPlace FieldPlaces[FieldCount] = {
+    {30, 10, 15}, {64, 10, 10}, {30, 11, 30}, {30, 12, 30},
+    {30, 13, 30}, {30, 14, 30}, {30, 15, 30},
+};
+
 TEST(ShowRecord, ShowsEachFieldFromItsFirstColumnFollowedByWhiteDots) {
-    const ScreenModel screen = ShownRecord(SampleRecord());
-    struct FieldCase {
-        int Row;
-        int Column;
-        std::string Shown;
+    struct Case {
+        const char* Name;
+        LabelRecord Record;
+        std::array<std::string, FieldCount> Texts;  // each shown from the field's first column
     };
-    const FieldCase fields[] = {
-        {10, 30, "AB" + Repeat('.', 13)},
-        {10, 64, "KEY1" + Repeat('.', 6)},
-        {11, 30, "Jane Doe" + Repeat('.', 22)},
-        {12, 30, "12 High Street" + Repeat('.', 16)},
-        {13, 30, Repeat('.', 30)},
-        {14, 30, "Springfield" + Repeat('.', 19)},
-        {15, 30, Repeat('z', 30)},
+    const Case cases[] = {
+        {"a label",
+         SampleRecord(),
+         {"AB", "KEY1", "Jane Doe", "12 High Street", "", "Springfield", Repeat('z', 30)}},
+        {"the blanked slot a deletion leaves", BlankedSlot(), {" ", " ", " ", " ", " ", " ", " "}},
+        {"a slot never used", PlaceholderText(), {}},
     };
-    for (const FieldCase& f : fields) {
-        SCOPED_TRACE("row " + std::to_string(f.Row) + " column " + std::to_string(f.Column));
-        const int last = f.Column + static_cast<int>(f.Shown.size()) - 1;
-        EXPECT_EQ(screen.RowText(f.Row, f.Column, last), f.Shown) << screen.Dump();
-        for (int column = f.Column; column <= last; ++column)
-            EXPECT_EQ(screen.At(column, f.Row).Attr, WhiteOnBlue) << "column " << column;
+    for (const Case& c : cases) {
+        const ScreenModel screen = ShownRecord(c.Record);
+        for (int field = 0; field < FieldCount; ++field) {
+            const FieldPlace at = FieldPlaces[field];
+            SCOPED_TRACE(std::string(c.Name) + ", field " + std::to_string(field) + " at row " +
+                         std::to_string(at.Row) + " column " + std::to_string(at.Column));
+            const std::string& text = c.Texts[static_cast<std::size_t>(field)];
+            const int last = at.Column + at.Width - 1;
+            EXPECT_EQ(screen.RowText(at.Row, at.Column, last),
+                      text + Repeat('.', at.Width - static_cast<int>(text.size())))
+                << screen.Dump();
+            for (int column = at.Column; column <= last; ++column)
+                EXPECT_EQ(screen.At(column, at.Row).Attr, WhiteOnBlue) << "column " << column;
+        }
+        // The colons closing the fields keep their colours.
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(screen.At(45, 10),
+                  (Cell{':', expected::Attribute(expected::Yellow, expected::Blue)}));
+        EXPECT_EQ(screen.At(74, 10), (Cell{':', WhiteOnBlue}));
+        EXPECT_EQ(screen.At(60, 15), (Cell{':', WhiteOnBlue}));
     }
-    // The colons closing the fields keep their colours.
-    EXPECT_EQ(screen.At(45, 10),
-              (Cell{':', expected::Attribute(expected::Yellow, expected::Blue)}));
-    EXPECT_EQ(screen.At(74, 10), (Cell{':', WhiteOnBlue}));
-    EXPECT_EQ(screen.At(60, 15), (Cell{':', WhiteOnBlue}));
 }
 
-TEST(ShowRecord, EndsAtColumn1OfRow16AndKeepsTheAttribute) {
-    ScreenModel screen = DrawnScreen();
-    ShowRecord(screen, SampleRecord());
-    EXPECT_EQ(screen.CursorColumn, 1);
-    EXPECT_EQ(screen.CursorRow, 16);
-    EXPECT_EQ(screen.CurrentAttribute, WhiteOnBlue);
+TEST(ShowRecord, PaintsInTheCurrentAttributeKeepsItAndEndsAtColumn1OfRow16) {
+    struct Case {
+        const char* Name;
+        std::uint8_t Attribute;
+    };
+    const Case cases[] = {
+        {"as the main screen leaves it", WhiteOnBlue},
+        {"Black text set before", expected::Attribute(expected::Black, expected::Blue)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ScreenModel screen = DrawnScreen();
+        screen.CurrentAttribute = c.Attribute;
+        ShowRecord(screen, SampleRecord());
+        EXPECT_EQ(screen.At(30, 10), (Cell{'A', c.Attribute}));
+        EXPECT_EQ(screen.At(59, 15), (Cell{'z', c.Attribute}));
+        EXPECT_EQ(screen.CursorColumn, 1);
+        EXPECT_EQ(screen.CursorRow, 16);
+        EXPECT_EQ(screen.CurrentAttribute, c.Attribute);
+    }
 }
 
 TEST(ShowRecord, ChangesNothingOutsideTheSevenFields) {
@@ -217,49 +248,14 @@ TEST(ShowRecord, ChangesNothingOutsideTheSevenFields) {
     for (int row = 1; row <= ScreenRows; ++row) {
         for (int column = 1; column <= ScreenColumns; ++column) {
             bool inField = false;
-            for (int field = 0; field < FieldCount; ++field) {
-                const FieldPosition at = FormField(field);
+            for (const FieldPlace& at : FieldPlaces)
                 inField |= row == at.Row && column >= at.Column && column < at.Column + at.Width;
-            }
             if (inField) continue;
             EXPECT_EQ(after.At(column, row), before.At(column, row))
                 << "column " << column << " row " << row << "\n"
                 << after.Dump();
         }
     }
-}
-
-TEST(ShowRecord, BlankedSlotShowsABlankThenDots) {
-    const ScreenModel screen = ShownRecord(BlankedSlot());
-    for (int field = 0; field < FieldCount; ++field) {
-        const FieldPosition at = FormField(field);
-        EXPECT_EQ(screen.RowText(at.Row, at.Column, at.Column + at.Width - 1),
-                  " " + Repeat('.', at.Width - 1))
-            << "field " << field << "\n"
-            << screen.Dump();
-    }
-}
-
-TEST(ShowRecord, NeverUsedSlotShowsOnlyWhiteDots) {
-    const ScreenModel screen = ShownRecord(PlaceholderText());
-    for (int field = 0; field < FieldCount; ++field) {
-        const FieldPosition at = FormField(field);
-        EXPECT_EQ(screen.RowText(at.Row, at.Column, at.Column + at.Width - 1),
-                  Repeat('.', at.Width))
-            << "field " << field;
-        for (int column = at.Column; column < at.Column + at.Width; ++column)
-            EXPECT_EQ(screen.At(column, at.Row).Attr, WhiteOnBlue)
-                << "field " << field << " column " << column << "\n"
-                << screen.Dump();
-    }
-}
-
-TEST(ShowRecord, PaintsInTheCurrentAttribute) {
-    ScreenModel screen = DrawnScreen();
-    screen.SetTextColour(expected::Black);
-    ShowRecord(screen, SampleRecord());
-    EXPECT_EQ(screen.At(30, 10), (Cell{'A', expected::Attribute(expected::Black, expected::Blue)}));
-    EXPECT_EQ(screen.At(59, 15), (Cell{'z', expected::Attribute(expected::Black, expected::Blue)}));
 }
 
 }  // namespace
