@@ -51,16 +51,6 @@ LabelRecord Label(std::string code, std::string key, std::array<std::string, 5> 
     return {std::move(code), std::move(key), std::move(lines)};
 }
 
-// Keeps every screen shown at a key wait, to look at a command halfway through.
-class SnapshotTerminal : public FakeTerminal {
-  public:
-    std::vector<ScreenModel> Seen;
-    KeyEvent WaitKey(const ScreenModel& screen) override {
-        Seen.push_back(screen);
-        return FakeTerminal::WaitKey(screen);
-    }
-};
-
 class CommandsTest : public ::testing::Test {
   protected:
     void SetUp() override {
