@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "commands/session.h"
 
@@ -18,6 +19,8 @@ void SearchByCode(Session& session);
 // Printing.
 void PrintLabel(Session& session);
 void PrintByKey(Session& session);
+// Job titles are UTF-8; label texts are code page 437, so only their ASCII part is kept.
+std::string TitleText(const std::string& text);
 
 struct CommandEntry {
     char Key;  // upper case; the lower case letter acts alike

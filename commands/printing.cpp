@@ -17,12 +17,15 @@ bool PrintLabelLines(Printer& printer, const LabelRecord& record) {
     return printer.PrintLine(" ");
 }
 
-// Job titles are UTF-8; label texts are code page 437, so only their ASCII part is kept.
+}  // namespace
+
 std::string TitleText(const std::string& text) {
     std::string title;
     for (char c : text) title += static_cast<unsigned char>(c) < 128 && c >= 32 ? c : '?';
     return title;
 }
+
+namespace {
 
 // Tells the user how the print command went, when it did not simply print. The banner holds
 // MaxMessageLength characters: the reason is cut so the key hint at its end always shows.

@@ -1,7 +1,9 @@
 // The command menu of the main screen as the user must see it: each text at its row and first
-// column, in its colours (PC colour numbers). The screen model's tests and the end-to-end tests
-// both hold the program to it.
+// column, in its colours. The screen model's tests and the end-to-end tests both hold the program
+// to it.
 #pragma once
+
+#include "tests/expected_colours.h"
 
 namespace labeldesk::expected {
 
@@ -9,12 +11,9 @@ struct MenuText {
     int Row;
     int Column;
     const char* Text;
-    int Foreground;
-    int Background;
+    PcColour Foreground;
+    PcColour Background;
 };
-
-constexpr int Black = 0, Blue = 1, Green = 2, Red = 4, LightGray = 7, LightMagenta = 13,
-              Yellow = 14, White = 15;
 
 inline constexpr MenuText Menu[] = {
     {18, 9, "Press ", White, Blue},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/program_fixture.h"
+#include "tests/expected_colours.h"
 
 namespace labeldesk::e2e {
 namespace {
@@ -75,7 +76,7 @@ TEST_F(OtherTerminalsTest, ATerminalWithoutUtf8StillDrawsTheFrameAndItsColours) 
     CellView dots = Session.Cell(30, 10);
     EXPECT_EQ(dots.Text, ".");
     EXPECT_TRUE(dots.Bold) << "Yellow is bright brown on 8 colours";
-    EXPECT_EQ(dots.Background, 1);
+    EXPECT_EQ(dots.Background, expected::Blue);
     EXPECT_TRUE(Quit());
 }
 

@@ -9,11 +9,10 @@
 #include <csignal>
 
 #include "e2e/program_fixture.h"
+#include "tests/expected_colours.h"
 
 namespace labeldesk::e2e {
 namespace {
-
-constexpr int Black = 0, Blue = 1;
 
 class PrintingTest : public ProgramTest {
   protected:
@@ -48,7 +47,8 @@ TEST_F(PrintingTest, PrintsCurrentLabelCopiesAfterPrompt) {
     ASSERT_TRUE(WaitForCopiesQuestion());
     Session.Type("3");
     ASSERT_TRUE(Session.WaitForText(39, 15, "3"));
-    EXPECT_EQ(Session.Cell(39, 15), (CellView{"3", Black, Blue})) << Session.Dump();
+    EXPECT_EQ(Session.Cell(39, 15), (CellView{"3", expected::Black, expected::Blue}))
+        << Session.Dump();
     Session.Press(Key::Enter);
     ASSERT_TRUE(WaitForPrinterReady());
     EXPECT_EQ(ReadFileBytes(PrinterFile()).value_or(""), "") << "printed before the key";

@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "e2e/program_fixture.h"
+#include "tests/expected_colours.h"
 
 namespace labeldesk::e2e {
 namespace {
-
-constexpr int Black = 0, Blue = 1, Cyan = 3, White = 15;
 
 class SearchTest : public ProgramTest {
   protected:
@@ -48,13 +47,14 @@ TEST_F(SearchTest, FindsFirstLabelWithCodeAfterNotice) {
     ASSERT_TRUE(Search("B2"));
     ASSERT_TRUE(Session.WaitForText(36, 11, "Code Found!▄"));
     for (int col = 36; col <= 46; ++col)
-        EXPECT_EQ(Session.Cell(col, 11).Background, Cyan) << "column " << col << "\n"
-                                                          << Session.Dump();
-    EXPECT_EQ(Session.Cell(36, 11).Foreground, Black) << Session.Dump();
+        EXPECT_EQ(Session.Cell(col, 11).Background, expected::Cyan) << "column " << col << "\n"
+                                                                    << Session.Dump();
+    EXPECT_EQ(Session.Cell(36, 11).Foreground, expected::Black) << Session.Dump();
     EXPECT_EQ(Session.TextAt(37, 12, 11), "▀▀▀▀▀▀▀▀▀▀▀") << Session.Dump();
-    EXPECT_EQ(Session.Cell(47, 12), (CellView{"▀", Black, Blue})) << Session.Dump();
+    EXPECT_EQ(Session.Cell(47, 12), (CellView{"▀", expected::Black, expected::Blue}))
+        << Session.Dump();
     ASSERT_TRUE(WaitForLabel("B2", "slot two"));
-    EXPECT_EQ(Session.Cell(30, 10).Foreground, White);
+    EXPECT_EQ(Session.Cell(30, 10).Foreground, expected::White);
 
     // The scan stops at the first label with the code.
     Session.Type("S");

@@ -5,13 +5,11 @@
 #include <sstream>
 
 #include "e2e/program_fixture.h"
+#include "tests/expected_colours.h"
 #include "tests/expected_menu.h"
 
 namespace labeldesk::e2e {
 namespace {
-
-constexpr int White = 15, Blue = 1, Yellow = 14, Black = 0, Green = 2, Red = 4, LightGray = 7,
-              LightMagenta = 13;
 
 class StartUpTest : public ProgramTest {};
 
@@ -51,8 +49,8 @@ TEST_F(StartUpTest, LastArgumentNamesDataFile) {
 // foreground cannot be seen.
 struct ExpectedCell {
     std::string Text = " ";
-    int Foreground = White;
-    int Background = Blue;
+    int Foreground = expected::White;
+    int Background = expected::Blue;
     bool Title = false;  // a title line's own wording: any glyph, White on Blue
 };
 
@@ -83,18 +81,19 @@ ExpectedScreen EmptyMainScreen() {
     for (int row : {2, 4, 6})
         for (int col = 5; col <= 76; ++col) screen[row - 1][col - 1].Title = true;
 
-    Put(screen, 17, 10, "Label Code  :", White, Blue);
-    Put(screen, 30, 10, "...............:", Yellow, Blue);
-    Put(screen, 46, 10, "        Sort Key :..........:", White, Blue);
+    Put(screen, 17, 10, "Label Code  :", expected::White, expected::Blue);
+    Put(screen, 30, 10, "...............:", expected::Yellow, expected::Blue);
+    Put(screen, 46, 10, "        Sort Key :..........:", expected::White, expected::Blue);
     for (int n = 1; n <= 5; ++n) {
-        Put(screen, 17, 10 + n, "Line # " + std::to_string(n) + "    :", White, Blue);
-        Put(screen, 30, 10 + n, std::string(30, '.'), Yellow, Blue);
-        Put(screen, 60, 10 + n, ":", White, Blue);
+        Put(screen, 17, 10 + n, "Line # " + std::to_string(n) + "    :", expected::White,
+            expected::Blue);
+        Put(screen, 30, 10 + n, std::string(30, '.'), expected::Yellow, expected::Blue);
+        Put(screen, 60, 10 + n, ":", expected::White, expected::Blue);
     }
     for (const expected::MenuText& text : expected::Menu)
         Put(screen, text.Column, text.Row, text.Text, text.Foreground, text.Background);
     // The command loop's marks around the key echo.
-    Put(screen, 39, 21, "< >", White, Blue);
+    Put(screen, 39, 21, "< >", expected::White, expected::Blue);
     return screen;
 }
 
@@ -115,7 +114,8 @@ std::string Describe(const std::string& text, int fg, int bg) {
             bool ok;
             if (want.Title) {
                 titleShown = titleShown || got.Text != " ";
-                ok = got.Background == Blue && (got.Text == " " || got.Foreground == White);
+                ok = got.Background == expected::Blue &&
+                     (got.Text == " " || got.Foreground == expected::White);
             } else if (want.Text == " ") {
                 ok = got.Text == " " && got.Background == want.Background;
             } else {
@@ -155,7 +155,8 @@ TEST_F(StartUpTest, EmptyFileShowsMainScreen) {
     bool white = true;
     for (int c = col; c < col + width; ++c) {
         CellView cell = session.Cell(c, row);
-        white = white && cell.Background == Blue && (cell.Text == " " || cell.Foreground == White);
+        white = white && cell.Background == expected::Blue &&
+                (cell.Text == " " || cell.Foreground == expected::White);
     }
     if (got == want && white) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
@@ -184,13 +185,16 @@ TEST_F(StartUpTest, LoadShowsLastLabelAndQuitRewritesFile) {
     EXPECT_TRUE(ShowsField(Session, 30, 14, "Line four", 30));
     EXPECT_TRUE(ShowsField(Session, 30, 15, "Line five", 30));
     // The form's colons stay as the main screen drew them.
-    EXPECT_EQ(Session.Cell(45, 10), (CellView{":", Yellow, Blue})) << Session.Dump();
-    EXPECT_EQ(Session.Cell(74, 10), (CellView{":", White, Blue})) << Session.Dump();
+    EXPECT_EQ(Session.Cell(45, 10), (CellView{":", expected::Yellow, expected::Blue}))
+        << Session.Dump();
+    EXPECT_EQ(Session.Cell(74, 10), (CellView{":", expected::White, expected::Blue}))
+        << Session.Dump();
 
     ScreenSnapshot before = Snapshot();
     Session.Type("x");
     ASSERT_TRUE(WaitForEcho("x"));
-    EXPECT_EQ(Session.Cell(40, 21), (CellView{"x", White, Blue})) << Session.Dump();
+    EXPECT_EQ(Session.Cell(40, 21), (CellView{"x", expected::White, expected::Blue}))
+        << Session.Dump();
     EXPECT_EQ(ChangedCells(before), std::vector<std::string>{"40,21"}) << Session.Dump();
 
     ASSERT_TRUE(Quit());

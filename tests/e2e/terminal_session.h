@@ -1,6 +1,6 @@
 // Runs the real labeldesk binary in a pseudo-terminal and reads its screen through libvterm, the
 // way a user's terminal emulator would. Colours are given back as PC colour numbers (0 Black ..
-// 15 White), so tests read like the program's own screen model.
+// 15 White), the numbers of tests/expected_colours.h.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -6,20 +6,22 @@
 #include <string>
 
 #include "fake_terminal.h"
+#include "tests/expected_colours.h"
 
 namespace labeldesk {
 namespace {
 
-constexpr std::uint8_t WhiteOnBlue = MakeAttribute(White, Blue);
-constexpr std::uint8_t BlackOnBlue = MakeAttribute(Black, Blue);
-constexpr std::uint8_t BlackOnCyan = MakeAttribute(Black, Cyan);
+constexpr std::uint8_t WhiteOnBlue = expected::Attribute(expected::White, expected::Blue);
+constexpr std::uint8_t BlackOnBlue = expected::Attribute(expected::Black, expected::Blue);
+constexpr std::uint8_t BlackOnCyan = expected::Attribute(expected::Black, expected::Cyan);
 constexpr std::uint8_t LowerHalf = 220;
 constexpr std::uint8_t UpperHalf = 223;
 
 // A screen full of something else, so a banner that forgets to clear shows it.
 ScreenModel DirtyScreen() {
     ScreenModel screen;
-    screen.CurrentAttribute = 0xCE;
+    screen.CurrentAttribute =
+        expected::Attribute(expected::Yellow, expected::Red) | expected::BlinkBit;
     for (int row = 1; row < ScreenRows; ++row) screen.WriteText(std::string(80, '#'));
     screen.GoToXY(80, 25);
     return screen;

@@ -12,6 +12,7 @@
 #include "record_printer.h"
 #include "screens/banners.h"
 #include "screens/main_screen.h"
+#include "tests/expected_colours.h"
 
 namespace labeldesk {
 namespace {
@@ -49,16 +50,6 @@ class RecordingPrinter : public Printer {
 LabelRecord Label(std::string code, std::string key, std::array<std::string, 5> lines = {}) {
     return {std::move(code), std::move(key), std::move(lines)};
 }
-
-// Keeps every screen shown at a key wait, to look at a command halfway through.
-class SnapshotTerminal : public FakeTerminal {
-  public:
-    std::vector<ScreenModel> Seen;
-    KeyEvent WaitKey(const ScreenModel& screen) override {
-        Seen.push_back(screen);
-        return FakeTerminal::WaitKey(screen);
-    }
-};
 
 class CommandsTest : public ::testing::Test {
   protected:
@@ -105,7 +96,7 @@ TEST_F(CommandsTest, PrintLabelSendsSixLinesPerCopy) {
     EXPECT_EQ(LabelPrinter.Lines, expected);
     EXPECT_EQ(LabelPrinter.Titles, (std::vector<std::string>{"labeldesk: 3 \u00D7 label A1"}));
     EXPECT_EQ(Screen(), MainScreenShowing(Run.Store.Slot(1))) << Screen().Dump();
-    EXPECT_EQ(Screen().CurrentAttribute, MakeAttribute(White, Blue));
+    EXPECT_EQ(Screen().CurrentAttribute, expected::Attribute(expected::White, expected::Blue));
 }
 
 TEST_F(CommandsTest, CopyCountIsAskedAgainUntilItIsAValidSixteenBitNumber) {
@@ -188,20 +179,68 @@ TEST_F(CommandsTest, PrintByKeyPrintsExactMatchesAndLeavesTheLastLabelCurrent) {
     EXPECT_EQ(Screen(), MainScreenShowing(Run.Store.Slot(5))) << Screen().Dump();
 }
 
+TEST_F(CommandsTest, PrintLabelNamesTheJobByCopiesAndCode) {
+    struct Case {
+        const char* Copies;
+        std::string Code;
+        std::string Title;
+    };
+    const Case cases[] = {
+        {"3", "A1", "labeldesk: 3 \u00D7 label A1"},
+        {"1", "A1", "labeldesk: 1 \u00D7 label A1"},
+        {"0", "A1", "labeldesk: 0 \u00D7 label A1"},
+        {"-3", "A1", "labeldesk: 0 \u00D7 label A1"},
+        {"1", "\x81X\a", "labeldesk: 1 \u00D7 label ?X?"},
+    };
+    for (const Case& c : cases) {
+        Run.Store = {};
+        ClearAllSlots(Run.Store);
+        Give({Label(c.Code, "K")});
+        LabelPrinter.Titles.clear();
+        Terminal.TypeLine(c.Copies).Type("x");
+        PrintLabel(Run);
+        EXPECT_EQ(LabelPrinter.Titles, std::vector<std::string>{c.Title})
+            << "copies typed: " << c.Copies;
+    }
+}
+
+TEST_F(CommandsTest, PrintByKeyNamesTheJobByKeyAndTheNumberOfLabels) {
+    struct Case {
+        std::string Key;
+        std::string Title;
+    };
+    const Case cases[] = {
+        {"X", "labeldesk: key X, 2 labels"},
+        {"Y", "labeldesk: key Y, 1 label"},
+        {"Z", "labeldesk: key Z, 0 labels"},
+        {"\x81", "labeldesk: key ?, 1 label"},
+    };
+    for (const Case& c : cases) {
+        Run.Store = {};
+        ClearAllSlots(Run.Store);
+        Give({Label("1", "X"), Label("2", "Y"), Label("3", "X"), Label("4", "\x81")});
+        LabelPrinter.Titles.clear();
+        Terminal.TypeLine(c.Key).Type("z");
+        PrintByKey(Run);
+        EXPECT_EQ(LabelPrinter.Titles, std::vector<std::string>{c.Title});
+    }
+}
+
 TEST_F(CommandsTest, KeyAndCodeEntriesEchoInWhiteOnBlueBetweenTheirColons) {
     Give({Label("1", "X")});
     Terminal.TypeLine("AB").Type("z");
     PrintByKey(Run);
     const ScreenModel& atKey = Terminal.Seen.at(2);  // after "AB" was typed
     EXPECT_EQ(atKey.RowText(13, 36, 47), ":AB        :");
-    EXPECT_EQ(atKey.At(37, 13).Attr, MakeAttribute(White, Blue));
+    EXPECT_EQ(atKey.At(37, 13).Attr, expected::Attribute(expected::White, expected::Blue));
     EXPECT_EQ(Terminal.Seen.back().RowText(11, 18, 63), PrinterReadyBanner.Text);
 
     Terminal.Seen.clear();
     Terminal.TypeLine("C");
     SearchByCode(Run);
     EXPECT_EQ(Terminal.Seen.at(1).RowText(12, 34, 50), ":C" + std::string(14, ' ') + ":");
-    EXPECT_EQ(Terminal.Seen.at(1).At(35, 12).Attr, MakeAttribute(White, Blue));
+    EXPECT_EQ(Terminal.Seen.at(1).At(35, 12).Attr,
+              expected::Attribute(expected::White, expected::Blue));
 }
 
 TEST_F(CommandsTest, CopyCountEchoesInBlackOnBlue) {
@@ -209,7 +248,8 @@ TEST_F(CommandsTest, CopyCountEchoesInBlackOnBlue) {
     Terminal.TypeLine("2").Type("z");
     PrintLabel(Run);
     EXPECT_EQ(Terminal.Seen.at(1).At(39, 15).Char, '2');
-    EXPECT_EQ(Terminal.Seen.at(1).At(39, 15).Attr, MakeAttribute(Black, Blue));
+    EXPECT_EQ(Terminal.Seen.at(1).At(39, 15).Attr,
+              expected::Attribute(expected::Black, expected::Blue));
 }
 
 TEST_F(CommandsTest, CommandsWithNoCurrentLabelLeaveEverythingAsItWas) {
@@ -348,6 +388,26 @@ TEST_F(CommandsTest, SearchWithNoLabelShowsSlotOne) {
     SearchByCode(Run);
     EXPECT_EQ(Run.Store.CurrentIndex, 1);
     EXPECT_EQ(Screen(), MainScreenShowing(PlaceholderText()));
+}
+
+TEST(TitleText, KeepsAsciiFromTheBlankUpAndMarksEveryOtherByte) {
+    struct Case {
+        const char* Name;
+        std::string Text;
+        std::string Title;
+    };
+    const Case cases[] = {
+        {"plain ASCII", " A1-b~", " A1-b~"},
+        {"empty", "", ""},
+        {"control bytes", std::string("\0A\x01\t\r\n\x1B\x1F", 8), "?A??????"},
+        {"DEL is ASCII and kept", "A\x7F", "A\x7F"},
+        {"bytes above 127, one mark each",
+         "Gr\x81\xE1"
+         "e \x80\xFF",
+         "Gr??e ??"},
+        {"bytes that happen to form UTF-8 are code page 437 all the same", "\xC3\xA9", "??"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TitleText(c.Text), c.Title) << c.Name;
 }
 
 TEST(CommandKeys, UpperAndLowerCaseAndExtendedCodesReachTheSameCommands) {

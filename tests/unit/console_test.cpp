@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fake_terminal.h"
+#include "tests/expected_colours.h"
 
 namespace labeldesk {
 namespace {
@@ -42,9 +43,9 @@ struct Bench {
     Console Con{Terminal};
 
     Bench() {
-        Con.Screen.CurrentAttribute = 0x1F;
+        Con.Screen.CurrentAttribute = expected::Attribute(expected::White, expected::Blue);
         for (auto& row : Con.Screen.Cells)
-            for (auto& cell : row) cell = Cell{'#', 0x07};
+            for (auto& cell : row) cell = Cell{'#', expected::StartAttribute};
     }
     void Queue(std::string_view bytes) {
         for (KeyEvent key : Keys(bytes)) Terminal.Press(key);
@@ -128,12 +129,14 @@ TEST_F(ReadLineTest, EntryCases) {
 }
 
 TEST_F(ReadLineTest, EchoesInTheCurrentAttribute) {
-    Con.Screen.CurrentAttribute = MakeAttribute(Black, Blue);
+    Con.Screen.CurrentAttribute = expected::Attribute(expected::Black, expected::Blue);
     Queue("ok\r");
     Con.Screen.GoToXY(39, 15);
     Con.ReadLine(10);
-    EXPECT_EQ(Con.Screen.At(39, 15), (Cell{'o', 0x10}));
-    EXPECT_EQ(Con.Screen.At(40, 15), (Cell{'k', 0x10}));
+    EXPECT_EQ(Con.Screen.At(39, 15),
+              (Cell{'o', expected::Attribute(expected::Black, expected::Blue)}));
+    EXPECT_EQ(Con.Screen.At(40, 15),
+              (Cell{'k', expected::Attribute(expected::Black, expected::Blue)}));
 }
 
 TEST_F(ReadLineTest, KeepsAndEchoesAt126CharactersAndDropsTheRest) {

@@ -1,5 +1,5 @@
-// A terminal for tests: hands out queued keys and records the delays asked for, so console and
-// screen code runs without a tty.
+// A terminal for tests: hands out queued keys and records the delays asked for and the screens
+// shown at them, so console and screen code runs without a tty.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,7 +23,8 @@ class FakeTerminal : public TerminalPort {
     };
 
     std::deque<KeyEvent> Keys;
-    std::vector<int> Waits;  // milliseconds of each Wait, in order
+    std::vector<int> Waits;                 // milliseconds of each Wait, in order
+    std::vector<ScreenModel> ShownAtWaits;  // the screen at each Wait, in order
     int KeyWaits = 0;
     ScreenModel LastShown;  // the screen as it was at the latest wait
 
@@ -54,6 +55,17 @@ class FakeTerminal : public TerminalPort {
     void Wait(const ScreenModel& screen, int milliseconds) override {
         LastShown = screen;
         Waits.push_back(milliseconds);
+        ShownAtWaits.push_back(screen);
+    }
+};
+
+// Keeps every screen shown at a key wait, to look at a command halfway through.
+class SnapshotTerminal : public FakeTerminal {
+  public:
+    std::vector<ScreenModel> Seen;
+    KeyEvent WaitKey(const ScreenModel& screen) override {
+        Seen.push_back(screen);
+        return FakeTerminal::WaitKey(screen);
     }
 };
 

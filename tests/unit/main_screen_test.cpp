@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/expected_colours.h"
 #include "tests/expected_menu.h"
 
 namespace labeldesk {
 namespace {
 
-constexpr std::uint8_t WhiteOnBlue = MakeAttribute(White, Blue);
+constexpr std::uint8_t WhiteOnBlue = expected::Attribute(expected::White, expected::Blue);
 
 std::string Repeat(char c, int count) { return std::string(static_cast<std::size_t>(count), c); }
 
@@ -25,35 +26,34 @@ struct TextCase {
     int Row;
     int Column;
     std::string Text;
-    Colour Foreground;
-    Colour Background;
+    expected::PcColour Foreground;
+    expected::PcColour Background;
 };
 
 // The form and menu as the user sees them; the title lines are free text and checked apart.
 const std::vector<TextCase> FormAndMenu = [] {
     std::vector<TextCase> cases = {
-        {10, 17, "Label Code  :", White, Blue},
-        {10, 30, Repeat('.', 15) + ":", Yellow, Blue},
-        {10, 46, "        Sort Key :" + Repeat('.', 10) + ":", White, Blue},
-        {11, 17, "Line # 1    :", White, Blue},
-        {12, 17, "Line # 2    :", White, Blue},
-        {13, 17, "Line # 3    :", White, Blue},
-        {14, 17, "Line # 4    :", White, Blue},
-        {15, 17, "Line # 5    :", White, Blue},
-        {11, 30, Repeat('.', 30), Yellow, Blue},
-        {12, 30, Repeat('.', 30), Yellow, Blue},
-        {13, 30, Repeat('.', 30), Yellow, Blue},
-        {14, 30, Repeat('.', 30), Yellow, Blue},
-        {15, 30, Repeat('.', 30), Yellow, Blue},
-        {11, 60, ":", White, Blue},
-        {12, 60, ":", White, Blue},
-        {13, 60, ":", White, Blue},
-        {14, 60, ":", White, Blue},
-        {15, 60, ":", White, Blue},
+        {10, 17, "Label Code  :", expected::White, expected::Blue},
+        {10, 30, Repeat('.', 15) + ":", expected::Yellow, expected::Blue},
+        {10, 46, "        Sort Key :" + Repeat('.', 10) + ":", expected::White, expected::Blue},
+        {11, 17, "Line # 1    :", expected::White, expected::Blue},
+        {12, 17, "Line # 2    :", expected::White, expected::Blue},
+        {13, 17, "Line # 3    :", expected::White, expected::Blue},
+        {14, 17, "Line # 4    :", expected::White, expected::Blue},
+        {15, 17, "Line # 5    :", expected::White, expected::Blue},
+        {11, 30, Repeat('.', 30), expected::Yellow, expected::Blue},
+        {12, 30, Repeat('.', 30), expected::Yellow, expected::Blue},
+        {13, 30, Repeat('.', 30), expected::Yellow, expected::Blue},
+        {14, 30, Repeat('.', 30), expected::Yellow, expected::Blue},
+        {15, 30, Repeat('.', 30), expected::Yellow, expected::Blue},
+        {11, 60, ":", expected::White, expected::Blue},
+        {12, 60, ":", expected::White, expected::Blue},
+        {13, 60, ":", expected::White, expected::Blue},
+        {14, 60, ":", expected::White, expected::Blue},
+        {15, 60, ":", expected::White, expected::Blue},
     };
     for (const expected::MenuText& text : expected::Menu)
-        cases.push_back(
-            {text.Row, text.Column, text.Text, Colour(text.Foreground), Colour(text.Background)});
+        cases.push_back({text.Row, text.Column, text.Text, text.Foreground, text.Background});
     return cases;
 }();
 
@@ -71,7 +71,8 @@ TEST(DrawMainScreen, WritesEveryTextOfTheFormAndMenuInItsColours) {
         const int last = c.Column + static_cast<int>(c.Text.size()) - 1;
         EXPECT_EQ(screen.RowText(c.Row, c.Column, last), c.Text) << screen.Dump();
         for (int column = c.Column; column <= last; ++column)
-            EXPECT_EQ(screen.At(column, c.Row).Attr, MakeAttribute(c.Foreground, c.Background))
+            EXPECT_EQ(screen.At(column, c.Row).Attr,
+                      expected::Attribute(c.Foreground, c.Background))
                 << "column " << column;
     }
 }
@@ -143,7 +144,8 @@ TEST(DrawMainScreen, LeavesColumn80OfTheShortFrameRowsAsTheClearLeftThem) {
 
 TEST(DrawMainScreen, DrawsTheSameWhateverTheScreenHeldBefore) {
     ScreenModel dirty;
-    dirty.CurrentAttribute = 0xCE;  // blinking Yellow on Red
+    dirty.CurrentAttribute =
+        expected::Attribute(expected::Yellow, expected::Red) | expected::BlinkBit;
     for (int row = 1; row <= ScreenRows; ++row) {
         dirty.GoToXY(1, row);
         dirty.WriteText(Repeat('#', row == ScreenRows ? 79 : 80));
@@ -171,41 +173,73 @@ LabelRecord SampleRecord() {
     return record;
 }
 
+// Where the user sees each field, in record order: code, sort key, lines 1 to 5.
+struct FieldPlace {
+    int Column;
+    int Row;
+    int Width;
+};
+constexpr FieldPlace FieldPlaces[FieldCount] = {
+    {30, 10, 15}, {64, 10, 10}, {30, 11, 30}, {30, 12, 30},
+    {30, 13, 30}, {30, 14, 30}, {30, 15, 30},
+};
+
 TEST(ShowRecord, ShowsEachFieldFromItsFirstColumnFollowedByWhiteDots) {
-    const ScreenModel screen = ShownRecord(SampleRecord());
-    struct FieldCase {
-        int Row;
-        int Column;
-        std::string Shown;
+    struct Case {
+        const char* Name;
+        LabelRecord Record;
+        std::array<std::string, FieldCount> Texts;  // each shown from the field's first column
     };
-    const FieldCase fields[] = {
-        {10, 30, "AB" + Repeat('.', 13)},
-        {10, 64, "KEY1" + Repeat('.', 6)},
-        {11, 30, "Jane Doe" + Repeat('.', 22)},
-        {12, 30, "12 High Street" + Repeat('.', 16)},
-        {13, 30, Repeat('.', 30)},
-        {14, 30, "Springfield" + Repeat('.', 19)},
-        {15, 30, Repeat('z', 30)},
+    const Case cases[] = {
+        {"a label",
+         SampleRecord(),
+         {"AB", "KEY1", "Jane Doe", "12 High Street", "", "Springfield", Repeat('z', 30)}},
+        {"the blanked slot a deletion leaves", BlankedSlot(), {" ", " ", " ", " ", " ", " ", " "}},
+        {"a slot never used", PlaceholderText(), {}},
     };
-    for (const FieldCase& f : fields) {
-        SCOPED_TRACE("row " + std::to_string(f.Row) + " column " + std::to_string(f.Column));
-        const int last = f.Column + static_cast<int>(f.Shown.size()) - 1;
-        EXPECT_EQ(screen.RowText(f.Row, f.Column, last), f.Shown) << screen.Dump();
-        for (int column = f.Column; column <= last; ++column)
-            EXPECT_EQ(screen.At(column, f.Row).Attr, WhiteOnBlue) << "column " << column;
+    for (const Case& c : cases) {
+        const ScreenModel screen = ShownRecord(c.Record);
+        for (int field = 0; field < FieldCount; ++field) {
+            const FieldPlace at = FieldPlaces[field];
+            SCOPED_TRACE(std::string(c.Name) + ", field " + std::to_string(field) + " at row " +
+                         std::to_string(at.Row) + " column " + std::to_string(at.Column));
+            const std::string& text = c.Texts[static_cast<std::size_t>(field)];
+            const int last = at.Column + at.Width - 1;
+            EXPECT_EQ(screen.RowText(at.Row, at.Column, last),
+                      text + Repeat('.', at.Width - static_cast<int>(text.size())))
+                << screen.Dump();
+            for (int column = at.Column; column <= last; ++column)
+                EXPECT_EQ(screen.At(column, at.Row).Attr, WhiteOnBlue) << "column " << column;
+        }
+        // The colons closing the fields keep their colours.
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(screen.At(45, 10),
+                  (Cell{':', expected::Attribute(expected::Yellow, expected::Blue)}));
+        EXPECT_EQ(screen.At(74, 10), (Cell{':', WhiteOnBlue}));
+        EXPECT_EQ(screen.At(60, 15), (Cell{':', WhiteOnBlue}));
     }
-    // The colons closing the fields keep their colours.
-    EXPECT_EQ(screen.At(45, 10), (Cell{':', MakeAttribute(Yellow, Blue)}));
-    EXPECT_EQ(screen.At(74, 10), (Cell{':', WhiteOnBlue}));
-    EXPECT_EQ(screen.At(60, 15), (Cell{':', WhiteOnBlue}));
 }
 
-TEST(ShowRecord, EndsAtColumn1OfRow16AndKeepsTheAttribute) {
-    ScreenModel screen = DrawnScreen();
-    ShowRecord(screen, SampleRecord());
-    EXPECT_EQ(screen.CursorColumn, 1);
-    EXPECT_EQ(screen.CursorRow, 16);
-    EXPECT_EQ(screen.CurrentAttribute, WhiteOnBlue);
+TEST(ShowRecord, PaintsInTheCurrentAttributeKeepsItAndEndsAtColumn1OfRow16) {
+    struct Case {
+        const char* Name;
+        std::uint8_t Attribute;
+    };
+    const Case cases[] = {
+        {"as the main screen leaves it", WhiteOnBlue},
+        {"Black text set before", expected::Attribute(expected::Black, expected::Blue)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ScreenModel screen = DrawnScreen();
+        screen.CurrentAttribute = c.Attribute;
+        ShowRecord(screen, SampleRecord());
+        EXPECT_EQ(screen.At(30, 10), (Cell{'A', c.Attribute}));
+        EXPECT_EQ(screen.At(59, 15), (Cell{'z', c.Attribute}));
+        EXPECT_EQ(screen.CursorColumn, 1);
+        EXPECT_EQ(screen.CursorRow, 16);
+        EXPECT_EQ(screen.CurrentAttribute, c.Attribute);
+    }
 }
 
 TEST(ShowRecord, ChangesNothingOutsideTheSevenFields) {
@@ -214,49 +248,14 @@ TEST(ShowRecord, ChangesNothingOutsideTheSevenFields) {
     for (int row = 1; row <= ScreenRows; ++row) {
         for (int column = 1; column <= ScreenColumns; ++column) {
             bool inField = false;
-            for (Field field : AllFields) {
-                const FieldPosition at = FormField(field);
+            for (const FieldPlace& at : FieldPlaces)
                 inField |= row == at.Row && column >= at.Column && column < at.Column + at.Width;
-            }
             if (inField) continue;
             EXPECT_EQ(after.At(column, row), before.At(column, row))
                 << "column " << column << " row " << row << "\n"
                 << after.Dump();
         }
     }
-}
-
-TEST(ShowRecord, BlankedSlotShowsABlankThenDots) {
-    const ScreenModel screen = ShownRecord(BlankedSlot());
-    for (Field field : AllFields) {
-        const FieldPosition at = FormField(field);
-        EXPECT_EQ(screen.RowText(at.Row, at.Column, at.Column + at.Width - 1),
-                  " " + Repeat('.', at.Width - 1))
-            << "field " << FieldIndex(field) << "\n"
-            << screen.Dump();
-    }
-}
-
-TEST(ShowRecord, NeverUsedSlotShowsOnlyWhiteDots) {
-    const ScreenModel screen = ShownRecord(PlaceholderText());
-    for (Field field : AllFields) {
-        const FieldPosition at = FormField(field);
-        EXPECT_EQ(screen.RowText(at.Row, at.Column, at.Column + at.Width - 1),
-                  Repeat('.', at.Width))
-            << "field " << FieldIndex(field);
-        for (int column = at.Column; column < at.Column + at.Width; ++column)
-            EXPECT_EQ(screen.At(column, at.Row).Attr, WhiteOnBlue)
-                << "field " << FieldIndex(field) << " column " << column << "\n"
-                << screen.Dump();
-    }
-}
-
-TEST(ShowRecord, PaintsInTheCurrentAttribute) {
-    ScreenModel screen = DrawnScreen();
-    screen.SetTextColour(Black);
-    ShowRecord(screen, SampleRecord());
-    EXPECT_EQ(screen.At(30, 10), (Cell{'A', MakeAttribute(Black, Blue)}));
-    EXPECT_EQ(screen.At(59, 15), (Cell{'z', MakeAttribute(Black, Blue)}));
 }
 
 }  // namespace

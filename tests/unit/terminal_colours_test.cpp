@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/screen_model.h"
+#include "tests/expected_colours.h"
 
 namespace labeldesk {
 namespace {
@@ -20,26 +21,30 @@ TEST(TerminalColoursTest, LookOfAttributes) {
         CellLook Look;
     };
     const Case cases[] = {
-        {MakeAttribute(White, Blue), 256, {15, 4, false, false}},
-        {MakeAttribute(White, Blue), 16, {15, 4, false, false}},
-        {MakeAttribute(White, Blue), 8, {7, 4, true, false}},
-        {MakeAttribute(Yellow, Blue), 8, {3, 4, true, false}},
-        {MakeAttribute(Yellow, Red), 16, {11, 1, false, false}},
-        {MakeAttribute(Black, Cyan), 8, {0, 6, false, false}},
-        {MakeAttribute(LightMagenta, Blue), 16, {13, 4, false, false}},
-        {MakeAttribute(Brown, Green), 16, {3, 2, false, false}},
-        {MakeAttribute(DarkGray, LightGray), 8, {0, 7, true, false}},
-        {MakeAttribute(Red, Black) | 0x80, 16, {1, 0, false, true}},
+        {expected::Attribute(expected::White, expected::Blue), 256, {15, 4, false, false}},
+        {expected::Attribute(expected::White, expected::Blue), 16, {15, 4, false, false}},
+        {expected::Attribute(expected::White, expected::Blue), 8, {7, 4, true, false}},
+        {expected::Attribute(expected::Yellow, expected::Blue), 8, {3, 4, true, false}},
+        {expected::Attribute(expected::Yellow, expected::Red), 16, {11, 1, false, false}},
+        {expected::Attribute(expected::Black, expected::Cyan), 8, {0, 6, false, false}},
+        {expected::Attribute(expected::LightMagenta, expected::Blue), 16, {13, 4, false, false}},
+        {expected::Attribute(expected::Brown, expected::Green), 16, {3, 2, false, false}},
+        {expected::Attribute(expected::DarkGray, expected::LightGray), 8, {0, 7, true, false}},
+        {expected::Attribute(expected::Red, expected::Black) | expected::BlinkBit,
+         16,
+         {1, 0, false, true}},
         // The start attribute keeps the terminal's own colours, with or without blink.
-        {StartAttribute, 256, {Default, Default, false, false}},
-        {StartAttribute, 8, {Default, Default, false, false}},
-        {StartAttribute | 0x80, 16, {Default, Default, false, true}},
+        {expected::StartAttribute, 256, {Default, Default, false, false}},
+        {expected::StartAttribute, 8, {Default, Default, false, false}},
+        {expected::StartAttribute | expected::BlinkBit, 16, {Default, Default, false, true}},
         // LightGray on Black set by hand is the same attribute, shown the same way.
-        {MakeAttribute(LightGray, Black), 16, {Default, Default, false, false}},
-        {MakeAttribute(White, Black), 16, {15, 0, false, false}},
+        {expected::Attribute(expected::LightGray, expected::Black),
+         16,
+         {Default, Default, false, false}},
+        {expected::Attribute(expected::White, expected::Black), 16, {15, 0, false, false}},
         // Without colour, brightness is all that is left.
-        {MakeAttribute(White, Blue), 0, {Default, Default, true, false}},
-        {MakeAttribute(Black, Cyan), 0, {Default, Default, false, false}},
+        {expected::Attribute(expected::White, expected::Blue), 0, {Default, Default, true, false}},
+        {expected::Attribute(expected::Black, expected::Cyan), 0, {Default, Default, false, false}},
     };
     for (const Case& c : cases) {
         CellLook look = LookOf(c.Attribute, c.Colours);
