@@ -1,4 +1,5 @@
-// The program's data for one run, owned by the shell and handed to every command.
+// What every command works on: the console, the printer, the label table and the data file. The
+// shell owns them all, for the whole run, and hands them to the commands through this.
 #pragma once
 
 #include "console/console.h"
@@ -11,8 +12,8 @@ namespace labeldesk {
 struct Session {
     Console& TheConsole;
     Printer& LabelPrinter;
-    LabelStore Store;
-    DataFile File;
+    LabelStore& Store;
+    DataFile& File;
 
     ScreenModel& Screen() { return TheConsole.Screen; }
 };

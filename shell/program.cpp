@@ -1,6 +1,8 @@
 #include "shell/program.h"
 
-#include <cstdio>
+#include <csignal>
+#include <cstring>
+#include <string>
 
 #include "commands/commands.h"
 #include "console/cp437.h"
@@ -13,7 +15,7 @@ namespace labeldesk {
 
 std::string ChooseDataFileName(int argc, const char* const* argv) {
     std::string name = DefaultDataFileName;
-    for (int arg = 1; arg < argc; ++arg) name = std::string(argv[arg]).substr(0, MaxFileNameLength);
+    for (int arg = 1; arg < argc; ++arg) name = argv[arg];
     return name;
 }
 
@@ -49,39 +51,69 @@ void CommandLoop(Session& session) {
     }
 }
 
+namespace {
+
+// Said on standard error once the terminal is given back.
+void SayWhereTheLabelsAre(const LabelStore& store, const DataFile& file) {
+    EmergencySaveResult saved = EmergencySave(store, file);
+    if (!saved.Name.empty())
+        SayOnStandardError("the labels were saved in \"" + saved.Name + "\"");
+    else
+        SayOnStandardError("the labels could not be saved anywhere: " +
+                           std::string(std::strerror(saved.Error)));
+}
+
+}  // namespace
+
 int RunProgram(int argc, const char* const* argv) {
     TerminalGuard guard;
     std::unique_ptr<Printer> printer = OpenPrinter();
     CatchBreakSignals();
+    LabelStore store;
+    DataFile file;
+    file.DataFileName = ChooseDataFileName(argc, argv);
+    // Once the labels are loaded, an end other than a quit or Ctrl-Break saves them beside the
+    // data file, so that unsaved edits are not lost with the window or a failed save.
+    bool loaded = false;
+    int status = 0;
     // Every way out gives the terminal back before it says anything, so what it says stays on the
     // user's screen.
     try {
+        // A second copy on the file, or a file that is no file, is refused before the terminal is
+        // taken.
+        OpenDatabase(file);
         std::unique_ptr<TerminalPort> terminal = StartTerminal(guard);
         Console console(*terminal);
-        Session session{console, *printer, {}, {}};
-        session.File.DataFileName = ChooseDataFileName(argc, argv);
-
+        Session session{console, *printer, store, file};
         StartUp(session);
+        loaded = true;
         CommandLoop(session);
         // There is no question before quitting: the table is written back even when nothing
         // changed.
-        SaveDatabase(session.Store, session.File);
+        SaveDatabase(store, file);
         guard.GiveBack();
-        return 0;
     } catch (const RuntimeError& failure) {
         guard.GiveBack();
-        return RuntimeErrorReport(failure);
-    } catch (const BreakRequest&) {
+        status = RuntimeErrorReport(failure);
+        if (loaded) SayWhereTheLabelsAre(store, file);
+    } catch (const BreakRequest& request) {
         guard.GiveBack();
-        return BreakReport();
+        status = BreakReport();
+        // Ctrl-Break is the user's own way out without saving; a closed window or a terminate
+        // signal is not.
+        if (loaded && request.Signal != SIGINT) SayWhereTheLabelsAre(store, file);
     } catch (const TerminalRefusal& refusal) {
         guard.GiveBack();
-        std::fprintf(stderr, "labeldesk: %s\n", refusal.Reason.c_str());
-        return TerminalRefusedStatus;
+        ForgetMadeDatabase(file);
+        SayOnStandardError(refusal.Reason);
+        status = TerminalRefusedStatus;
     } catch (...) {
         guard.GiveBack();
         throw;
     }
+    if (!file.BackupName.empty())
+        SayOnStandardError("the data file as it was is kept in \"" + file.BackupName + "\"");
+    return status;
 }
 
 }  // namespace labeldesk

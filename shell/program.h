@@ -9,7 +9,7 @@ namespace labeldesk {
 
 constexpr int StartUpNoticePause = 500;
 
-// Every argument in turn names the data file (its first 50 characters), so the last one wins.
+// Every argument in turn names the data file, so the last one wins.
 std::string ChooseDataFileName(int argc, const char* const* argv);
 
 // The start-up notice, the main screen and the load, in that order.

@@ -1,12 +1,20 @@
 #include "store/data_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include "system/failure.h"
-#include "system/files.h"
+#include "system/file_calls.h"
 #include "system/replace_file.h"
+#include "system/signals.h"
 
 namespace labeldesk {
 
@@ -14,22 +22,27 @@ namespace {
 
 // Where each step on the data file is in the runtime error report.
 constexpr std::uint16_t DataFileSegment = 0x0002;
+constexpr FailureLocation NotAFileStep{DataFileSegment, 0x0008};
 constexpr FailureLocation CreateStep{DataFileSegment, 0x0010};
 constexpr FailureLocation OpenForReadingStep{DataFileSegment, 0x0020};
 constexpr FailureLocation ReadStep{DataFileSegment, 0x0030};
 constexpr FailureLocation CloseAfterReadingStep{DataFileSegment, 0x0040};
+constexpr FailureLocation LockStep{DataFileSegment, 0x0050};
 constexpr FailureLocation SaveCreateStep{DataFileSegment, 0x0100};
 constexpr FailureLocation SaveWriteStep{DataFileSegment, 0x0110};
 constexpr FailureLocation SaveSyncStep{DataFileSegment, 0x0120};
 constexpr FailureLocation SaveCloseStep{DataFileSegment, 0x0130};
 constexpr FailureLocation SaveRenameStep{DataFileSegment, 0x0140};
+constexpr FailureLocation BackupStep{DataFileSegment, 0x0150};
 constexpr FailureLocation AppendOpenStep{DataFileSegment, 0x0200};
 constexpr FailureLocation AppendTrimStep{DataFileSegment, 0x0210};
 constexpr FailureLocation AppendWriteStep{DataFileSegment, 0x0220};
 constexpr FailureLocation AppendCloseStep{DataFileSegment, 0x0230};
 
-// Only this many bytes at the end of the file are searched for a Ctrl-Z before appending.
-constexpr std::size_t EndOfFileSearch = 128;
+// How much of the file is read at a time; the file is never held whole.
+constexpr std::size_t ChunkSize = 64 * 1024;
+// How many names the emergency save tries: NAME.save, NAME.save.1, ...
+constexpr int EmergencyNames = 100;
 
 [[noreturn]] void FailOnFile(FailureLocation where, const char* doing, const std::string& name,
                              int error) {
@@ -38,18 +51,209 @@ constexpr std::size_t EndOfFileSearch = 128;
         std::string("cannot ") + doing + " data file \"" + name + "\": " + std::strerror(error)};
 }
 
-// Reads a line of the file from `pos`: up to the line end, which it steps over.
-std::string_view TakeLine(std::string_view bytes, std::size_t& pos, char lineEnd) {
-    std::size_t end = bytes.find(lineEnd, pos);
-    if (end == std::string_view::npos) end = bytes.size();
-    std::string_view line = bytes.substr(pos, end - pos);
-    pos = end;
-    if (pos < bytes.size()) {
-        ++pos;
-        // A line feed right after the carriage return is part of the same line end.
-        if (lineEnd == '\r' && pos < bytes.size() && bytes[pos] == '\n') ++pos;
+// What a look over the whole file tells before its labels are read.
+struct FileShape {
+    off_t Size = 0;
+    off_t End = 0;  // the first Ctrl-Z, or the size: nothing from here on is read
+    LineEndCounts Counts;
+    bool UnixLines = false;
+    bool TextAfterEnd = false;  // something other than Ctrl-Z follows the first one
+    bool LastLineEnded = true;  // the part before End is empty or ends with a line end
+    long LineCount = 0;         // lines before End, read by the file's rule
+    // Line ends that would read differently once written back among CR LF lines: a lone CR in a
+    // Unix text file, a lone LF among CR LF lines.
+    bool Folds() const { return UnixLines ? Counts.LoneCr > 0 : Counts.LoneLf > 0; }
+};
+
+// Looks over the file from its start, a chunk at a time. 0 or the errno.
+int ShapeOf(int fd, FileShape& shape) {
+    shape = {};
+    std::string chunk;
+    bool marked = false;
+    char last = 0, beforeLast = 0;
+    for (off_t at = 0;; at += static_cast<off_t>(chunk.size())) {
+        EndIfBreakRequested();
+        if (int error = ReadChunkAt(fd, at, ChunkSize, chunk)) return error;
+        if (chunk.empty()) break;
+        for (char c : chunk) {
+            if (marked) {
+                shape.TextAfterEnd = shape.TextAfterEnd || c != EndOfFileMark;
+                continue;
+            }
+            if (c == EndOfFileMark) {
+                marked = true;
+                continue;
+            }
+            ++shape.End;
+            // A CR is counted when the byte after it shows what it was.
+            if (last == '\r') {
+                if (c == '\n')
+                    ++shape.Counts.CrLf;
+                else
+                    ++shape.Counts.LoneCr;
+            } else if (c == '\n') {
+                ++shape.Counts.LoneLf;
+            }
+            beforeLast = last;
+            last = c;
+        }
+        shape.Size = at + static_cast<off_t>(chunk.size());
     }
-    return line;
+    if (last == '\r') ++shape.Counts.LoneCr;
+    shape.UnixLines = ReadsAsUnixText(shape.Counts);
+    const LineEndCounts& n = shape.Counts;
+    if (shape.UnixLines)
+        shape.LastLineEnded = shape.End == 0 || last == '\n';
+    else
+        shape.LastLineEnded =
+            shape.End == 0 || last == '\r' || (last == '\n' && beforeLast == '\r');
+    const long ends = shape.UnixLines ? n.CrLf + n.LoneLf : n.CrLf + n.LoneCr;
+    shape.LineCount = ends + (shape.LastLineEnded ? 0 : 1);
+    return 0;
+}
+
+// The file's lines one after another, up to the end of what is read, a chunk at a time; of each
+// line only as much as is asked for is held.
+class LineReader {
+  public:
+    LineReader(int fd, off_t end, bool unixLines) : Fd(fd), End(end), UnixLines(unixLines) {}
+
+    bool AtEnd() const { return Position() >= End; }
+    // Where the next line starts.
+    off_t Position() const { return ChunkStart + static_cast<off_t>(At); }
+
+    // The next line's first `keep` characters; `cut` says whether it held more. 0 or the errno.
+    int Next(std::size_t keep, std::string& line, bool& cut) {
+        line.clear();
+        std::size_t length = 0;  // of the line without its line end
+        bool endsInCr = false;
+        for (;;) {
+            int byte = Take();
+            if (byte < 0) return -byte;
+            if (byte == NoMore) break;
+            const char c = static_cast<char>(byte);
+            if (UnixLines ? c == '\n' : c == '\r') {
+                // A line feed right after the carriage return belongs to the same line end.
+                if (!UnixLines && Peek() == '\n') Take();
+                break;
+            }
+            endsInCr = c == '\r';
+            if (line.size() <= keep) line += c;
+            ++length;
+        }
+        // In a Unix text file a CR LF ends a line too.
+        if (UnixLines && endsInCr) --length;
+        cut = length > keep;
+        line.resize(std::min(length, keep));
+        return 0;
+    }
+
+  private:
+    static constexpr int NoMore = 256;
+
+    // The next byte, NoMore at the end, or minus the errno.
+    int Take() {
+        int byte = Peek();
+        if (byte >= 0 && byte != NoMore) ++At;
+        return byte;
+    }
+    int Peek() {
+        if (Position() >= End) return NoMore;
+        if (At >= Chunk.size()) {
+            EndIfBreakRequested();
+            ChunkStart += static_cast<off_t>(Chunk.size());
+            At = 0;
+            const off_t left = End - ChunkStart;
+            if (int error = ReadChunkAt(
+                    Fd, ChunkStart, std::min<off_t>(left, static_cast<off_t>(ChunkSize)), Chunk))
+                return -error;
+            // A file cut shorter since it was looked over ends where it ends now.
+            if (Chunk.empty()) {
+                End = ChunkStart;
+                return NoMore;
+            }
+        }
+        return static_cast<unsigned char>(Chunk[At]);
+    }
+
+    int Fd;
+    off_t End;
+    bool UnixLines;
+    std::string Chunk;
+    std::size_t At = 0;
+    off_t ChunkStart = 0;
+};
+
+// Copies bytes `from`..`to` of one file to the end of another; with `crLf`, every line feed not
+// after a carriage return gets one before it. 0 or the errno.
+int CopyBytes(int source, off_t from, off_t to, int target, bool crLf) {
+    std::string chunk;
+    std::string out;
+    bool afterCr = false;
+    for (off_t at = from; at < to; at += static_cast<off_t>(chunk.size())) {
+        if (int error = ReadChunkAt(source, at, std::min<off_t>(to - at, ChunkSize), chunk))
+            return error;
+        if (chunk.empty()) return EIO;  // the file is shorter than when it was read
+        const std::string* written = &chunk;
+        if (crLf) {
+            out.clear();
+            for (char c : chunk) {
+                if (c == '\n' && !afterCr) out += '\r';
+                out += c;
+                afterCr = c == '\r';
+            }
+            written = &out;
+        }
+        if (int error = WriteAll(target, *written)) return error;
+    }
+    return 0;
+}
+
+// The bytes the labels past the 300th take written back among CR LF lines. 0 or the errno.
+int WrittenTailSize(const DataFile& file, off_t& size) {
+    size = file.TailEnd - file.TailStart;
+    if (!file.UnixLines || size == 0) return 0;
+    std::string chunk;
+    bool afterCr = false;
+    for (off_t at = file.TailStart; at < file.TailEnd; at += static_cast<off_t>(chunk.size())) {
+        if (int error = ReadChunkAt(file.Opened.Get(), at,
+                                    std::min<off_t>(file.TailEnd - at, ChunkSize), chunk))
+            return error;
+        if (chunk.empty()) break;
+        for (char c : chunk) {
+            size += c == '\n' && !afterCr;
+            afterCr = c == '\r';
+        }
+    }
+    return 0;
+}
+
+// The table's lines and then the labels past the 300th, copied from the opened file. Written over
+// the file itself, the labels past the 300th are first set aside in an unnamed file of their own,
+// since the table's lines may run over where they stand.
+NewText TableText(const LabelStore& store, const DataFile& file) {
+    auto head = std::make_shared<std::string>();
+    for (int slot = 1; slot <= store.RecordCount; ++slot) *head += RecordLines(store.Slot(slot));
+    NewText text;
+    text.Size = head->size() + static_cast<std::size_t>(file.TailSize);
+    text.Write = [head, &file](int fd, bool inPlace) {
+        if (file.TailEnd == file.TailStart) return WriteAll(fd, *head);
+        if (!inPlace) {
+            if (int error = WriteAll(fd, *head)) return error;
+            return CopyBytes(file.Opened.Get(), file.TailStart, file.TailEnd, fd, file.UnixLines);
+        }
+        FileDescriptor aside;
+        const char* temporary = std::getenv("TMPDIR");
+        if (int error = OpenFile(temporary && *temporary ? temporary : "/tmp",
+                                 O_RDWR | O_TMPFILE | O_CLOEXEC, 0600, aside))
+            return error;
+        if (int error = CopyBytes(file.Opened.Get(), file.TailStart, file.TailEnd, aside.Get(),
+                                  file.UnixLines))
+            return error;
+        if (int error = WriteAll(fd, *head)) return error;
+        return CopyBytes(aside.Get(), 0, file.TailSize, fd, false);
+    };
+    return text;
 }
 
 // Where a failed step of the save is in the report.
@@ -69,6 +273,26 @@ FailureLocation SaveStep(ReplaceStep step) {
     return SaveCreateStep;
 }
 
+bool IsNullDevice(const struct stat& info) {
+    return S_ISCHR(info.st_mode) && info.st_rdev == makedev(1, 3);
+}
+
+// Before the first write that would drop what loading left out, the file is kept as it stands,
+// once.
+void KeepBackup(DataFile& file, int fd) {
+    if (!file.BackupName.empty()) return;
+    struct stat info {};
+    if (Files().Stat(fd, &info) != 0)
+        FailOnFile(BackupStep, "keep a copy of", file.DataFileName, errno);
+    const std::string name = file.DataFileName + BackupSuffix;
+    NewText copy{static_cast<std::size_t>(info.st_size), [fd, &info](int target, bool) {
+                     return CopyBytes(fd, 0, info.st_size, target, false);
+                 }};
+    if (std::optional<ReplaceFailure> failure = ReplaceFile(name, copy))
+        FailOnFile(BackupStep, "keep a copy of", file.DataFileName, failure->Error);
+    file.BackupName = name;
+}
+
 }  // namespace
 
 std::string RecordLines(const LabelRecord& record, const char* lineEnd) {
@@ -80,62 +304,99 @@ std::string RecordLines(const LabelRecord& record, const char* lineEnd) {
     return lines;
 }
 
-int ParseLabels(std::string_view bytes, LabelStore& store, std::string& tail) {
-    std::size_t stop = bytes.find(EndOfFileMark);
-    if (stop != std::string_view::npos) bytes = bytes.substr(0, stop);
-    // A file without any carriage return is a Unix text file: its lines end at line feeds.
-    bool unixLines = bytes.find('\r') == std::string_view::npos;
-    char lineEnd = unixLines ? '\n' : '\r';
+bool ReadsAsUnixText(const LineEndCounts& counts) { return counts.LoneLf > counts.CrLf; }
 
-    std::size_t pos = 0;
-    int count = 0;
-    while (pos < bytes.size() && count < MaxLabels) {
-        LabelRecord& record = store.Slot(++count);
-        for (Field field : AllFields)
-            PutText(FieldOf(record, field), TakeLine(bytes, pos, lineEnd), FieldWidth(field));
+void OpenDatabase(DataFile& file) {
+    const std::string& name = file.DataFileName;
+    if (!FileExists(name)) {
+        FileDescriptor created;
+        if (int error = OpenFile(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666, created))
+            FailOnFile(CreateStep, "create", name, error);
+        if (int error = created.Close()) FailOnFile(CreateStep, "create", name, error);
+        file.MadeEmpty = true;
     }
-    tail.clear();
-    for (char c : bytes.substr(pos)) {
-        // Written back among CR LF lines, a Unix tail must have CR LF line ends too.
-        if (unixLines && c == '\n') tail += '\r';
-        tail += c;
+    // Opening does not wait for a pipe's other end: a pipe is refused below.
+    FileDescriptor opened;
+    if (int error = OpenFile(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, opened))
+        FailOnFile(OpenForReadingStep, "open", name, error);
+    struct stat info {};
+    if (Files().Stat(opened.Get(), &info) != 0) FailOnFile(OpenForReadingStep, "open", name, errno);
+    if (S_ISDIR(info.st_mode)) FailOnFile(ReadStep, "read", name, EISDIR);
+    if (IsNullDevice(info)) {
+        file.Opened = std::move(opened);
+        return;
     }
-    return count;
+    // A pipe, a terminal or a device would hang the program or fill its memory.
+    if (!S_ISREG(info.st_mode))
+        throw RuntimeError{EINVAL, NotAFileStep,
+                           "cannot use data file \"" + name + "\": it is not a regular file"};
+    // One copy of the program at a time on a file: a second one's quit would write back a table
+    // without the labels the first one added.
+    if (int error = LockFile(opened.Get())) {
+        if (error == EWOULDBLOCK)
+            throw RuntimeError{error, LockStep,
+                               "data file \"" + name + "\" is in use by another copy of labeldesk"};
+        FailOnFile(LockStep, "lock", name, error);
+    }
+    file.Opened = std::move(opened);
+}
+
+void ForgetMadeDatabase(DataFile& file) {
+    struct stat info {};
+    if (file.MadeEmpty && file.Opened.IsOpen() && Files().Stat(file.Opened.Get(), &info) == 0 &&
+        info.st_size == 0)
+        RemoveFile(file.DataFileName);
+    file.Opened.Close();
 }
 
 void LoadDatabase(LabelStore& store, DataFile& file, const PaintRecord& paint) {
     const std::string& name = file.DataFileName;
     store.RecordCount = 0;
     store.CurrentIndex = 0;
-    if (!FileExists(name)) {
-        FileDescriptor created;
-        if (int error = OpenFile(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666, created))
-            FailOnFile(CreateStep, "create", name, error);
-        if (int error = created.Close()) FailOnFile(CreateStep, "create", name, error);
-    }
-    FileDescriptor fd;
-    if (int error = OpenFile(name, O_RDONLY | O_CLOEXEC, 0, fd))
-        FailOnFile(OpenForReadingStep, "open", name, error);
-    std::string bytes;
-    if (int error = ReadAll(fd.Get(), bytes)) FailOnFile(ReadStep, "read", name, error);
-    if (int error = fd.Close()) FailOnFile(CloseAfterReadingStep, "read", name, error);
+    if (!file.Opened.IsOpen()) OpenDatabase(file);
+    const int fd = file.Opened.Get();
 
-    int count = ParseLabels(bytes, store, file.KeptTail);
+    FileShape shape;
+    if (int error = ShapeOf(fd, shape)) FailOnFile(ReadStep, "read", name, error);
+    file.UnixLines = shape.UnixLines;
+    file.LoadDropped = shape.TextAfterEnd || shape.Folds();
+
+    LineReader reader(fd, shape.End, shape.UnixLines);
+    int count = 0;
+    std::string line;
+    while (!reader.AtEnd() && count < MaxLabels) {
+        LabelRecord& record = store.Slot(++count);
+        for (Field field : AllFields) {
+            bool cut = false;
+            if (int error = reader.Next(static_cast<std::size_t>(FieldWidth(field)), line, cut))
+                FailOnFile(ReadStep, "read", name, error);
+            PutText(FieldOf(record, field), line, FieldWidth(field));
+            file.LoadDropped = file.LoadDropped || cut;
+        }
+    }
+    file.TailStart = reader.Position();
+    file.TailEnd = std::max(shape.End, file.TailStart);
+    if (int error = WrittenTailSize(file, file.TailSize)) FailOnFile(ReadStep, "read", name, error);
+
     store.RecordCount = static_cast<std::int16_t>(count);
     for (store.CurrentIndex = 1; store.CurrentIndex <= count; ++store.CurrentIndex)
         if (paint) paint(store.Slot(store.CurrentIndex));
     store.CurrentIndex = static_cast<std::int16_t>(count);
 }
 
-void SaveDatabase(const LabelStore& store, const DataFile& file) {
-    std::string text;
-    for (int slot = 1; slot <= store.RecordCount; ++slot) text += RecordLines(store.Slot(slot));
-    text += file.KeptTail;
-    if (std::optional<ReplaceFailure> failure = ReplaceFile(file.DataFileName, text))
+void SaveDatabase(const LabelStore& store, DataFile& file) {
+    if (file.LoadDropped) KeepBackup(file, file.Opened.Get());
+    const NewText text = TableText(store, file);
+    FileDescriptor* lock = file.Opened.IsOpen() ? &file.Opened : nullptr;
+    if (std::optional<ReplaceFailure> failure = ReplaceFile(file.DataFileName, text, lock))
         FailOnFile(SaveStep(failure->Step), "save", file.DataFileName, failure->Error);
+    // The file now holds what was written: the labels past the 300th follow the table.
+    file.TailStart = static_cast<off_t>(text.Size) - file.TailSize;
+    file.TailEnd = static_cast<off_t>(text.Size);
+    file.UnixLines = false;
 }
 
-void AppendRecordToFile(const LabelStore& store, const DataFile& file) {
+void AppendRecordToFile(const LabelStore& store, DataFile& file) {
     const std::string& name = file.DataFileName;
     auto fail = [&](FailureLocation where, int error) {
         FailOnFile(where, "append to", name, error);
@@ -144,49 +405,84 @@ void AppendRecordToFile(const LabelStore& store, const DataFile& file) {
     FileDescriptor fd;
     if (int error = OpenFile(name, O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666, fd))
         fail(AppendOpenStep, error);
-    std::string bytes;
-    if (int error = ReadAll(fd.Get(), bytes)) fail(AppendTrimStep, error);
-    // A Ctrl-Z among the last bytes ends the file: the new label goes in its place.
-    std::size_t cut = bytes.find(
-        EndOfFileMark, bytes.size() > EndOfFileSearch ? bytes.size() - EndOfFileSearch : 0);
-    if (cut == std::string::npos) cut = bytes.size();
-    const std::string_view kept = std::string_view(bytes).substr(0, cut);
+    FileShape shape;
+    if (int error = ShapeOf(fd.Get(), shape)) fail(AppendTrimStep, error);
 
     // The new lines end as the file's lines do: a Unix text file must stay one, or the next load
     // would take its line feeds for characters and run all its labels together.
-    const std::string_view read = kept.substr(0, kept.find(EndOfFileMark));
-    const bool unixLines = !read.empty() && read.find('\r') == std::string_view::npos;
-    const char* lineEnd = unixLines ? "\n" : "\r\n";
-    std::string lines = RecordLines(store.Slot(store.CurrentIndex), lineEnd);
+    const char* lineEnd = shape.UnixLines ? "\n" : "\r\n";
     // A hand-edited file whose last line has no line end would swallow the new label's code into
     // that line; end it first.
-    const bool lineEnded =
-        kept.empty() ||
-        (unixLines ? kept.ends_with('\n') : kept.ends_with('\r') || kept.ends_with("\r\n"));
-    std::string before = lineEnded ? "" : lineEnd;
+    std::string lines = shape.LastLineEnded ? "" : lineEnd;
     // A last label cut short (a file that ends inside a label) loads with empty fields; the file
     // gets them as empty lines, or the new label's lines would fill them instead.
-    if (read.size() == kept.size()) {
-        int lineCount = 0;
-        for (std::size_t pos = 0; pos < read.size(); ++lineCount) TakeLine(read, pos, lineEnd[0]);
-        for (int missing = (FieldCount - lineCount % FieldCount) % FieldCount; missing > 0;
-             --missing)
-            before += lineEnd;
-    }
-    lines.insert(0, before);
+    for (long missing = (FieldCount - shape.LineCount % FieldCount) % FieldCount; missing > 0;
+         --missing)
+        lines += lineEnd;
+    lines += RecordLines(store.Slot(store.CurrentIndex), lineEnd);
 
-    const off_t at = static_cast<off_t>(cut);
+    // The label goes where the next load reads it: in place of the first Ctrl-Z. Where text
+    // follows that Ctrl-Z, the file is kept as it was and then written anew without it.
+    if (shape.TextAfterEnd) {
+        KeepBackup(file, fd.Get());
+        const int source = fd.Get();
+        const off_t end = shape.End;
+        NewText text{static_cast<std::size_t>(end) + lines.size(),
+                     [source, end, &lines](int target, bool inPlace) {
+                         // Written over itself, the part kept stands where it stood.
+                         if (!inPlace)
+                             if (int error = CopyBytes(source, 0, end, target, false)) return error;
+                         if (inPlace)
+                             if (int error = SeekTo(target, end)) return error;
+                         return WriteAll(target, lines);
+                     }};
+        FileDescriptor* lock = file.Opened.IsOpen() ? &file.Opened : nullptr;
+        if (std::optional<ReplaceFailure> failure = ReplaceFile(name, text, lock))
+            fail(AppendWriteStep, failure->Error);
+        return;
+    }
+
+    // What follows the end is Ctrl-Z alone: on failure it is put back as it was.
+    const off_t at = shape.End;
     if (int error = SeekTo(fd.Get(), at)) fail(AppendWriteStep, error);
     int error = WriteAll(fd.Get(), lines);
     const off_t end = at + static_cast<off_t>(lines.size());
-    if (!error && end < static_cast<off_t>(bytes.size())) error = TruncateFile(fd.Get(), end);
+    if (!error && end < shape.Size) error = TruncateFile(fd.Get(), end);
     if (error) {
         // All or nothing: put back what the file held, so no half label is left.
-        if (SeekTo(fd.Get(), at) == 0 && WriteAll(fd.Get(), bytes.substr(cut)) == 0)
-            TruncateFile(fd.Get(), static_cast<off_t>(bytes.size()));
+        if (SeekTo(fd.Get(), at) == 0) {
+            const std::string marks(std::min<off_t>(shape.Size - at, ChunkSize), EndOfFileMark);
+            int putBack = 0;
+            for (off_t left = shape.Size - at; left > 0 && putBack == 0;
+                 left -= static_cast<off_t>(marks.size()))
+                putBack = WriteAll(fd.Get(), std::string_view(marks).substr(
+                                                 0, std::min<off_t>(left, marks.size())));
+            TruncateFile(fd.Get(), shape.Size);
+        }
         fail(AppendWriteStep, error);
     }
     if (int closeError = fd.Close()) fail(AppendCloseStep, closeError);
+}
+
+EmergencySaveResult EmergencySave(const LabelStore& store, const DataFile& file) {
+    const NewText text = TableText(store, file);
+    const std::string& name = file.DataFileName;
+    auto beside = [&](const std::string& base) {
+        return [base](int n) {
+            return base + EmergencySuffix + (n == 0 ? "" : "." + std::to_string(n));
+        };
+    };
+    SavedAs saved = SaveUnderNewName(DirectoryOf(name), beside(name), EmergencyNames, text);
+    // A directory that takes no new file: the home directory, under the file's own name.
+    const char* home = std::getenv("HOME");
+    if (saved.Error != 0 && saved.Error != EEXIST && home && *home) {
+        const std::string directory = std::string(home) + "/";
+        const std::size_t slash = name.rfind('/');
+        const std::string base =
+            directory + (slash == std::string::npos ? name : name.substr(slash + 1));
+        saved = SaveUnderNewName(directory, beside(base), EmergencyNames, text);
+    }
+    return {saved.Name, saved.Error};
 }
 
 }  // namespace labeldesk

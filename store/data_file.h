@@ -2,23 +2,44 @@
 // no header, no trailer. People edit it by hand and older copies of the program read it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
 
 #include "store/label_table.h"
+#include "system/files.h"
 
 namespace labeldesk {
 
-constexpr int MaxFileNameLength = 50;
 constexpr const char* DefaultDataFileName = "QEVA.DAT";
 constexpr char EndOfFileMark = 26;  // Ctrl-Z: nothing after it is read
+// The emergency save's name is the data file's with this added (then ".1", ".2", ...).
+constexpr const char* EmergencySuffix = ".save";
+// The file as it was before the program dropped anything of it: the data file's name and this.
+constexpr const char* BackupSuffix = "~";
 
 struct DataFile {
     std::string DataFileName = DefaultDataFileName;
-    // Labels past the 300th that the table has no room for, as they stood in the file (up to a
-    // Ctrl-Z). They are not shown, and are written back after the table so that none is lost.
-    std::string KeptTail;
+    // The data file as it was opened for loading, open for the whole run: it holds the lock, and
+    // the labels past the 300th, which the table has no room for, are copied from it when the
+    // file is written again.
+    FileDescriptor Opened;
+    bool UnixLines = false;
+    // Where the labels past the 300th stand in the opened file, up to its first Ctrl-Z, and how
+    // many bytes they take written back (a Unix tail gets CR LF line ends).
+    off_t TailStart = 0;
+    off_t TailEnd = 0;
+    off_t TailSize = 0;
+    // Loading cut or skipped text the file held (a line longer than its field, text after a
+    // Ctrl-Z, line ends that fold lines together): the file is kept as it was before it is
+    // first replaced.
+    bool LoadDropped = false;
+    // The backup's name once it has been made.
+    std::string BackupName;
+    // OpenDatabase made the file: there was none.
+    bool MadeEmpty = false;
 };
 
 // Called for each label loaded, in turn, so the form shows them flashing by.
@@ -27,17 +48,40 @@ using PaintRecord = std::function<void(const LabelRecord&)>;
 // The seven lines of one record, each ended by CR LF (or the given line end).
 std::string RecordLines(const LabelRecord& record, const char* lineEnd = "\r\n");
 
-// Fills slots 1.. from the file's bytes; returns the number of labels read (at most 300) and puts
-// what follows the 300th label into `tail`.
-int ParseLabels(std::string_view bytes, LabelStore& store, std::string& tail);
+// How a file's line ends are counted to choose how its lines are read.
+struct LineEndCounts {
+    long CrLf = 0;
+    long LoneLf = 0;
+    long LoneCr = 0;
+};
+// A file whose lone line feeds outnumber its CR LF pairs is a Unix text file: a line ends at a
+// line feed, and a CR LF ends a line too. Any other file's lines end at a carriage return, and a
+// line feed alone is a character of its line.
+bool ReadsAsUnixText(const LineEndCounts& counts);
 
-// Reads the data file (creating it empty when missing) into the table; the last label read
-// becomes current. A failure ends the program with the runtime error report.
+// Opens the data file for the run, creating it empty when missing, and locks it, so that a second
+// copy of the program on the same file is refused. A file that is not a regular file (other than
+// /dev/null) is refused. Done before the terminal is taken; a failure ends the program with the
+// runtime error report.
+void OpenDatabase(DataFile& file);
+// Takes back an empty file that OpenDatabase made, for a run that ends before it began.
+void ForgetMadeDatabase(DataFile& file);
+// Reads the data file (opened by OpenDatabase, which it calls first if need be) into the table;
+// the last label read becomes current. A failure ends the program with the runtime error report.
+// A break signal ends a load that takes long.
 void LoadDatabase(LabelStore& store, DataFile& file, const PaintRecord& paint);
-// Replaces the data file by slots 1 to RecordCount (and the kept tail). The new text is written
-// beside the file and renamed over it, so a failure leaves the previous file whole.
-void SaveDatabase(const LabelStore& store, const DataFile& file);
-// Adds the current slot's seven lines at the end of the data file, all or nothing.
-void AppendRecordToFile(const LabelStore& store, const DataFile& file);
+// Replaces the data file by slots 1 to RecordCount and the labels past the 300th. The new text is
+// written beside the file and renamed over it, so a failure leaves the previous file whole.
+void SaveDatabase(const LabelStore& store, DataFile& file);
+// Adds the current slot's seven lines to the data file, all or nothing, where the next load reads
+// them: at its end, or in place of a Ctrl-Z that ends it early.
+void AppendRecordToFile(const LabelStore& store, DataFile& file);
+// Writes the table as SaveDatabase would, but under a name of its own beside the data file (or in
+// the home directory), never over the data file. Gives the name used; never fails the program.
+struct EmergencySaveResult {
+    std::string Name;  // empty when it could not be saved
+    int Error = 0;
+};
+EmergencySaveResult EmergencySave(const LabelStore& store, const DataFile& file);
 
 }  // namespace labeldesk

@@ -16,10 +16,25 @@ int RuntimeErrorReport(const RuntimeError& failure) {
     std::string report = ReportLine(failure.Code, failure.Where) + "\r\n";
     std::fwrite(report.data(), 1, report.size(), stdout);
     std::fflush(stdout);
-    std::string detail = "labeldesk: " + failure.Explanation + "\n";
-    std::fwrite(detail.data(), 1, detail.size(), stderr);
-    std::fflush(stderr);
+    SayOnStandardError(failure.Explanation);
     return failure.Code & 0xFF;
+}
+
+void SayOnStandardError(std::string_view sentence) {
+    std::string line = "labeldesk: ";
+    for (char c : sentence) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            line += escape;
+        } else {
+            line += c;
+        }
+    }
+    line += "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
 }
 
 int BreakReport() {

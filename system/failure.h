@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace labeldesk {
 
@@ -27,7 +28,9 @@ struct RuntimeError {
 };
 
 // A break signal has come (Ctrl-Break): thrown at the next wait, caught by the shell.
-struct BreakRequest {};
+struct BreakRequest {
+    int Signal;  // SIGINT, SIGTERM or SIGHUP (a terminal that hung up counts as SIGHUP)
+};
 
 // The exact report line, without its line end: "Runtime error 002 at 0001:0120."
 std::string ReportLine(int code, FailureLocation where);
@@ -36,6 +39,10 @@ std::string ReportLine(int code, FailureLocation where);
 // ("labeldesk: " is put before it); returns the exit status, the error code. The terminal must
 // have been given back first.
 int RuntimeErrorReport(const RuntimeError& failure);
+
+// Writes one sentence as a line on standard error, "labeldesk: " before it. Control bytes in it
+// (from a file name, say) are shown as escapes, so they cannot act on the user's terminal.
+void SayOnStandardError(std::string_view sentence);
 
 // Writes "^C" and a line break, as Ctrl-Break does; returns the exit status, 255.
 int BreakReport();

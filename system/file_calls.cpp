@@ -1,5 +1,6 @@
 #include "system/file_calls.h"
 
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,9 +25,16 @@ int SystemSetStatusFlags(int fd, int flags) { return ::fcntl(fd, F_SETFL, flags)
 
 int SystemRename(const char* from, const char* to) { return std::rename(from, to); }
 
+int SystemRenameNoReplace(const char* from, const char* to) {
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+int SystemMakeTemporary(char* pattern) { return ::mkostemp(pattern, O_CLOEXEC); }
+
 const FileCalls TheSystemCalls{
     .Open = SystemOpen,
     .Read = ::read,
+    .ReadAt = ::pread,
     .Write = ::write,
     .Seek = ::lseek,
     .Truncate = ::ftruncate,
@@ -42,6 +50,10 @@ const FileCalls TheSystemCalls{
     .ChangeMode = ::fchmod,
     .SetStatusFlags = SystemSetStatusFlags,
     .Rename = SystemRename,
+    .RenameNoReplace = SystemRenameNoReplace,
+    .Link = ::link,
+    .MakeTemporary = SystemMakeTemporary,
+    .Lock = ::flock,
     .Unlink = ::unlink,
 };
 FileCalls CallsInUse = TheSystemCalls;

@@ -13,6 +13,7 @@ namespace labeldesk {
 struct FileCalls {
     int (*Open)(const char* path, int flags, mode_t mode);
     ssize_t (*Read)(int fd, void* buffer, size_t size);
+    ssize_t (*ReadAt)(int fd, void* buffer, size_t size, off_t offset);
     ssize_t (*Write)(int fd, const void* buffer, size_t size);
     off_t (*Seek)(int fd, off_t offset, int whence);
     int (*Truncate)(int fd, off_t length);
@@ -29,6 +30,13 @@ struct FileCalls {
     int (*ChangeMode)(int fd, mode_t mode);
     int (*SetStatusFlags)(int fd, int flags);
     int (*Rename)(const char* from, const char* to);
+    // Renames only where `to` does not exist yet (renameat2 with RENAME_NOREPLACE).
+    int (*RenameNoReplace)(const char* from, const char* to);
+    int (*Link)(const char* from, const char* to);
+    // Makes and opens a new file from a pattern ending in XXXXXX (mkostemp, close-on-exec).
+    int (*MakeTemporary)(char* pattern);
+    // flock: an advisory lock on the open file, released when its last descriptor closes.
+    int (*Lock)(int fd, int operation);
     int (*Unlink)(const char* path);
 };
 

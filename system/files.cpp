@@ -1,5 +1,7 @@
 #include "system/files.h"
 
+#include <sys/file.h>
+
 #include <cerrno>
 
 #include "system/file_calls.h"
@@ -70,6 +72,13 @@ int WriteAll(int fd, std::string_view bytes, OnInterrupt interrupt) {
     return 0;
 }
 
+int ReadChunkAt(int fd, off_t offset, std::size_t size, std::string& chunk) {
+    chunk.resize(size);
+    ssize_t got = Retried([&] { return Files().ReadAt(fd, chunk.data(), size, offset); });
+    chunk.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return got < 0 ? errno : 0;
+}
+
 int SeekTo(int fd, off_t offset) { return Files().Seek(fd, offset, SEEK_SET) < 0 ? errno : 0; }
 
 int TruncateFile(int fd, off_t length) {
@@ -89,6 +98,31 @@ int RemoveFile(const std::string& path) { return ErrorOf(Files().Unlink(path.c_s
 bool FileExists(const std::string& path) {
     struct stat info;
     return Files().StatPath(path.c_str(), &info) == 0;
+}
+
+int MakeTemporaryFile(const std::string& directory, FileDescriptor& file, std::string& path) {
+    std::string pattern = directory + ".labeldesk-XXXXXX";
+    int fd = Retried([&] { return Files().MakeTemporary(pattern.data()); });
+    if (fd < 0) return errno;
+    file = FileDescriptor(fd);
+    path = pattern;
+    return 0;
+}
+
+mode_t NewFileMode() {
+    // The umask can only be read by setting it; it is put back at once.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+int LockFile(int fd) {
+    return ErrorOf(Retried([&] { return Files().Lock(fd, LOCK_EX | LOCK_NB); }));
+}
+
+std::string DirectoryOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
 }  // namespace labeldesk

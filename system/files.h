@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -44,11 +45,24 @@ int OpenFile(const std::string& path, int flags, mode_t mode, FileDescriptor& fi
 int ReadAll(int fd, std::string& bytes);
 // Writes all of `bytes`; 0 or the errno (ENOSPC for a write that takes nothing).
 int WriteAll(int fd, std::string_view bytes, OnInterrupt interrupt = OnInterrupt::Retry);
+// Reads up to `size` bytes at `offset` without moving the file's place; `chunk` holds what was
+// read, empty at the end of the file. 0 or the errno.
+int ReadChunkAt(int fd, off_t offset, std::size_t size, std::string& chunk);
 int SeekTo(int fd, off_t offset);
 int TruncateFile(int fd, off_t length);
 int SyncFile(int fd);
 int RenameFile(const std::string& from, const std::string& to);
 int RemoveFile(const std::string& path);
 bool FileExists(const std::string& path);
+// Makes and opens a new file of a short name of its own in `directory` ("" for the working
+// directory); `path` names it. 0 or the errno.
+int MakeTemporaryFile(const std::string& directory, FileDescriptor& file, std::string& path);
+// The permissions a file made with mode 0666 gets under the user's umask.
+mode_t NewFileMode();
+// Takes an exclusive advisory lock on the open file without waiting; EWOULDBLOCK when another
+// holds it. The lock goes with the file's last descriptor, so a program that dies leaves none.
+int LockFile(int fd);
+// The folder part of a path, with its slash ("dir/" for "dir/name"), "" for a bare name.
+std::string DirectoryOf(const std::string& path);
 
 }  // namespace labeldesk

@@ -6,7 +6,6 @@
 #include <climits>
 
 #include "system/file_calls.h"
-#include "system/files.h"
 
 namespace labeldesk {
 
@@ -27,17 +26,16 @@ std::string ReplaceTarget(const std::string& path) {
     ssize_t length = Files().ReadLink(path.c_str(), target.data(), target.size());
     if (length <= 0) return path;
     target.resize(static_cast<std::size_t>(length));
-    std::size_t slash = path.rfind('/');
-    if (target[0] != '/' && slash != std::string::npos) target = path.substr(0, slash + 1) + target;
+    if (target[0] != '/') target = DirectoryOf(path) + target;
     return target;
 }
 
-// A new file beside the one it replaces; removed when it goes unless it was renamed into place.
+// A new file of a name of its own; removed when it goes unless it was given its final name.
 class NewFile {
   public:
-    explicit NewFile(std::string path) : Path(std::move(path)) {}
+    NewFile() = default;
     ~NewFile() {
-        if (Made && !Renamed) {
+        if (!Path.empty() && !Named) {
             Fd.Close();
             RemoveFile(Path);
         }
@@ -45,56 +43,64 @@ class NewFile {
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
 
-    int Create() {
-        const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-        int error = OpenFile(Path, flags, 0666, Fd);
-        if (error == EEXIST) {
-            // Left by a copy of the program that was killed while saving, with the same process
-            // number; it holds nothing the file does not.
-            RemoveFile(Path);
-            error = OpenFile(Path, flags, 0666, Fd);
-        }
-        Made = error == 0;
-        return error;
-    }
+    int Create(const std::string& directory) { return MakeTemporaryFile(directory, Fd, Path); }
     int RenameOver(const std::string& target) {
         int error = RenameFile(Path, target);
-        Renamed = error == 0;
+        Named = error == 0;
         return error;
+    }
+    // Gives the file the name unless that is taken: EEXIST then.
+    int NameIfFree(const std::string& name) {
+        int result = Files().RenameNoReplace(Path.c_str(), name.c_str());
+        if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without that kind of rename: a second name, then the first goes.
+            result = Files().Link(Path.c_str(), name.c_str());
+            if (result == 0) RemoveFile(Path);
+        }
+        if (result != 0) return errno;
+        Named = true;
+        return 0;
+    }
+    // Writes, syncs and closes; the step that failed, if one did.
+    Outcome Fill(const NewText& text) {
+        if (int error = text.Write(Fd.Get(), false)) return Failed(ReplaceStep::Write, error);
+        if (int error = SyncFile(Fd.Get())) return Failed(ReplaceStep::Sync, error);
+        if (int error = Fd.Close()) return Failed(ReplaceStep::Close, error);
+        return std::nullopt;
     }
 
     FileDescriptor Fd;
+    std::string Path;
 
   private:
-    std::string Path;
-    bool Made = false;
-    bool Renamed = false;
+    bool Named = false;
 };
 
 // Best effort: the rename is done either way, and this only makes it last through a power cut.
 void SyncDirectoryOf(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    std::string directory = DirectoryOf(path);
     FileDescriptor fd;
-    if (OpenFile(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, fd) == 0) SyncFile(fd.Get());
+    if (OpenFile(directory.empty() ? "." : directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, fd) ==
+        0)
+        SyncFile(fd.Get());
 }
 
 // Writes the text over the file itself, as an editor saving in place does.
-Outcome WriteInPlace(const std::string& target, std::string_view text) {
+Outcome WriteInPlace(const std::string& target, const NewText& text) {
     FileDescriptor fd;
     if (int error = OpenFile(target, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666, fd))
         return Failed(ReplaceStep::Create, error);
     struct stat info;
     const bool regular = Files().Stat(fd.Get(), &info) == 0 && S_ISREG(info.st_mode);
-    if (regular && Files().Allocate(fd.Get(), 0, static_cast<off_t>(text.size())) != 0) {
+    if (regular && Files().Allocate(fd.Get(), 0, static_cast<off_t>(text.Size)) != 0) {
         // The room is taken first, so that a full disk is found before a byte of the old text is
         // written over. A file system that cannot take room ahead is simply written.
         if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)
             return Failed(ReplaceStep::Write, errno);
     }
-    if (int error = WriteAll(fd.Get(), text)) return Failed(ReplaceStep::Write, error);
+    if (int error = text.Write(fd.Get(), true)) return Failed(ReplaceStep::Write, error);
     if (regular)
-        if (int error = TruncateFile(fd.Get(), static_cast<off_t>(text.size())))
+        if (int error = TruncateFile(fd.Get(), static_cast<off_t>(text.Size)))
             return Failed(ReplaceStep::Write, error);
     if (int error = fd.Close()) return Failed(ReplaceStep::Close, error);
     return std::nullopt;
@@ -111,7 +117,12 @@ Way WayToReplace(bool exists, const struct stat& old) {
 
 }  // namespace
 
-std::optional<ReplaceFailure> ReplaceFile(const std::string& path, std::string_view text) {
+NewText TextOf(std::string_view text) {
+    return {text.size(), [text](int fd, bool) { return WriteAll(fd, text); }};
+}
+
+std::optional<ReplaceFailure> ReplaceFile(const std::string& path, const NewText& text,
+                                          FileDescriptor* lock) {
     const std::string target = ReplaceTarget(path);
     struct stat old {};
     const bool exists = Files().StatPath(target.c_str(), &old) == 0;
@@ -123,25 +134,55 @@ std::optional<ReplaceFailure> ReplaceFile(const std::string& path, std::string_v
             return Failed(ReplaceStep::Create, error);
     }
 
-    NewFile fresh(target + "." + std::to_string(::getpid()) + ".new");
-    if (int error = fresh.Create()) {
+    NewFile fresh;
+    if (int error = fresh.Create(DirectoryOf(target))) {
         // A directory that takes no new file: the file is written in place.
         if (exists && (error == EACCES || error == EPERM)) return WriteInPlace(target, text);
         return Failed(ReplaceStep::Create, error);
     }
-    // The new file must belong to whoever the old one did, with the same permissions; where it
-    // cannot, the old file is written over instead.
-    if (exists && (Files().ChangeOwner(fresh.Fd.Get(), old.st_uid, old.st_gid) != 0 ||
-                   Files().ChangeMode(fresh.Fd.Get(), old.st_mode & 07777) != 0)) {
-        fresh.Fd.Close();
-        return WriteInPlace(target, text);
+    // The new file must belong to whoever the old one did, with the same permissions (a new file
+    // of its own name is made private); where it cannot, the old file is written over instead.
+    if (exists) {
+        if (Files().ChangeOwner(fresh.Fd.Get(), old.st_uid, old.st_gid) != 0 ||
+            Files().ChangeMode(fresh.Fd.Get(), old.st_mode & 07777) != 0) {
+            fresh.Fd.Close();
+            return WriteInPlace(target, text);
+        }
+    } else {
+        // A file made anew gets the permissions the user's umask gives new files.
+        Files().ChangeMode(fresh.Fd.Get(), NewFileMode());
     }
-    if (int error = WriteAll(fresh.Fd.Get(), text)) return Failed(ReplaceStep::Write, error);
-    if (int error = SyncFile(fresh.Fd.Get())) return Failed(ReplaceStep::Sync, error);
-    if (int error = fresh.Fd.Close()) return Failed(ReplaceStep::Close, error);
+    // The lock is taken through a descriptor of its own, which stays open when the new file is
+    // closed after writing.
+    FileDescriptor newLock;
+    if (lock) {
+        if (int error = OpenFile(fresh.Path, O_RDONLY | O_CLOEXEC, 0, newLock))
+            return Failed(ReplaceStep::Create, error);
+        if (int error = LockFile(newLock.Get())) return Failed(ReplaceStep::Create, error);
+    }
+    if (Outcome failure = fresh.Fill(text)) return failure;
     if (int error = fresh.RenameOver(target)) return Failed(ReplaceStep::Rename, error);
+    if (lock) *lock = std::move(newLock);
     SyncDirectoryOf(target);
     return std::nullopt;
+}
+
+SavedAs SaveUnderNewName(const std::string& directory, const std::function<std::string(int)>& names,
+                         int nameCount, const NewText& text) {
+    NewFile fresh;
+    if (int error = fresh.Create(directory)) return {"", error};
+    Files().ChangeMode(fresh.Fd.Get(), NewFileMode());
+    if (Outcome failure = fresh.Fill(text)) return {"", failure->Error};
+    for (int n = 0; n < nameCount; ++n) {
+        const std::string name = names(n);
+        int error = fresh.NameIfFree(name);
+        if (error == 0) {
+            SyncDirectoryOf(name);
+            return {name, 0};
+        }
+        if (error != EEXIST) return {"", error};
+    }
+    return {"", EEXIST};
 }
 
 }  // namespace labeldesk

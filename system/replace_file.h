@@ -1,9 +1,16 @@
-// Replacing a file's whole text so that a failure at any step leaves the old text whole.
+// Replacing a file's whole text so that a failure at any step leaves the old text whole, and
+// writing a text under a name that is not taken yet.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "system/files.h"
 
 namespace labeldesk {
 
@@ -21,13 +28,35 @@ struct ReplaceFailure {
     int Error;  // errno
 };
 
-// Gives the file at `path` the text `text`. The text is written to a new file beside it, synced
-// and renamed over it; the new file gets the old one's owner and permissions, and a symbolic link
-// is replaced through to its target. Where a new file would not be the same file to its users (a
-// device or pipe, a file with other names, a file whose owner cannot be kept, a directory that
-// takes no new file) the file is written over in place instead, after taking the room it needs.
-// A file the user may not write is not replaced behind its back. On failure the new file is gone
-// and the old text is as it was, except where the write in place itself failed.
-std::optional<ReplaceFailure> ReplaceFile(const std::string& path, std::string_view text);
+// A text to be written, given by its size and a way of writing it. `inPlace` tells the writer
+// that it is writing over the file itself, so it must not read from that file as it goes.
+struct NewText {
+    std::size_t Size = 0;
+    std::function<int(int fd, bool inPlace)> Write;  // 0 or the errno
+};
+NewText TextOf(std::string_view text);
+
+// Gives the file at `path` the new text. The text is written to a new file of a short name of its
+// own beside it, synced and renamed over it; the new file gets the old one's owner and
+// permissions, and a symbolic link is replaced through to its target. Where a new file would not
+// be the same file to its users (a device or pipe, a file with other names, a file whose owner
+// cannot be kept, a directory that takes no new file) the file is written over in place instead,
+// after taking the room it needs. A file the user may not write is not replaced behind its back.
+// On failure the new file is gone and the old text is as it was, except where the write in place
+// itself failed.
+// With `lock`, which holds the lock on the file, the new file is locked before it takes the old
+// one's place and `lock` then holds it, so the file is never without its lock.
+std::optional<ReplaceFailure> ReplaceFile(const std::string& path, const NewText& text,
+                                          FileDescriptor* lock = nullptr);
+
+// Writes the text as a new file under the first of `names` that is not taken, through a new file
+// renamed to it, so that what stands under that name is always whole. Gives the name used, or the
+// errno of the failure (EEXIST when every name is taken).
+struct SavedAs {
+    std::string Name;
+    int Error = 0;
+};
+SavedAs SaveUnderNewName(const std::string& directory, const std::function<std::string(int)>& names,
+                         int nameCount, const NewText& text);
 
 }  // namespace labeldesk

@@ -8,9 +8,12 @@ namespace labeldesk {
 
 namespace {
 
-volatile std::sig_atomic_t BreakFlag = 0;
+// The signal that asked for the break; 0 while none has.
+volatile std::sig_atomic_t BreakSignal = 0;
 
-void NoteBreak(int) { BreakFlag = 1; }
+void NoteBreak(int signal) {
+    if (BreakSignal == 0) BreakSignal = signal;
+}
 
 }  // namespace
 
@@ -25,12 +28,14 @@ void CatchBreakSignals() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-bool BreakRequested() { return BreakFlag != 0; }
+bool BreakRequested() { return BreakSignal != 0; }
 
-void RequestBreak() { BreakFlag = 1; }
+void RequestBreak() {
+    if (BreakSignal == 0) BreakSignal = SIGHUP;
+}
 
 void EndIfBreakRequested() {
-    if (BreakRequested()) throw BreakRequest{};
+    if (BreakRequested()) throw BreakRequest{BreakSignal};
 }
 
 }  // namespace labeldesk

@@ -11,7 +11,7 @@ void CatchBreakSignals();
 
 // True once a break signal has come (or the terminal has hung up).
 bool BreakRequested();
-// For a break that is not a signal: a terminal that has hung up.
+// For a break that is not a signal: a terminal that has hung up, taken as SIGHUP.
 void RequestBreak();
 
 // Ends the program as Ctrl-Break does if a break has been requested; for every wait, including

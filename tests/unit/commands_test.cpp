@@ -83,7 +83,9 @@ class CommandsTest : public ::testing::Test {
     SnapshotTerminal Terminal;
     Console Keyboard{Terminal};
     RecordingPrinter LabelPrinter;
-    Session Run{Keyboard, LabelPrinter, {}, {}};
+    LabelStore Store;
+    DataFile File;
+    Session Run{Keyboard, LabelPrinter, Store, File};
 };
 
 TEST_F(CommandsTest, PrintLabelSendsSixLinesPerCopy) {

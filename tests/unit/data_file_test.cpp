@@ -77,7 +77,14 @@ class DataFileTest : public ::testing::Test {
         fs::remove_all(Dir);
     }
 
+    // A fresh run's view of the file: opened, locked and read anew.
+    void Reset() {
+        const std::string name = File.DataFileName;
+        File = DataFile{};
+        File.DataFileName = name;
+    }
     int Load(std::string_view bytes) {
+        Reset();
         WriteBytes(File.DataFileName, bytes);
         Painted.clear();
         LoadDatabase(Store, File, [this](const LabelRecord& r) { Painted.push_back(r.LabelCode); });
@@ -309,8 +316,9 @@ TEST_F(DataFileTest, AppendFitsTheNewLabelToTheEndOfTheFile) {
          Lines({"A", "B", "1", "2", "3", "4"}) + "5\r" + added},
         {"empty file", "", added},
         {"Ctrl-Z in the last 128 bytes", LabelText(1) + "\x1A" + "old junk", LabelText(1) + added},
-        {"Ctrl-Z further back stays", "\x1A" + std::string(200, 'x') + "\r\n",
-         "\x1A" + std::string(200, 'x') + "\r\n" + added},
+        {"Ctrl-Z further back: the label takes its place", "\x1A" + std::string(200, 'x') + "\r\n",
+         added},
+        {"Ctrl-Z at the very end", LabelText(1) + "\x1A\x1A", LabelText(1) + added},
         {"last line has no line end", Lines({"A", "B", "1", "2", "3", "4"}) + "5",
          Lines({"A", "B", "1", "2", "3", "4", "5"}) + added},
         {"last label cut short", Lines({"A", "B", "1", "2"}),
@@ -320,19 +328,29 @@ TEST_F(DataFileTest, AppendFitsTheNewLabelToTheEndOfTheFile) {
         {"Unix label cut short", "A\nB\n1\n", "A\nB\n1\n\n\n\n\n" + addedUnix},
     };
     for (const Case& c : cases) {
+        Reset();
         WriteBytes(File.DataFileName, c.file);
         Store.RecordCount = 1;
         Store.CurrentIndex = 1;
         Store.Slot(1) = LabelRecord{"N", "K", {"1", "2", "3", "4", "5"}};
         AppendRecordToFile(Store, File);
         EXPECT_EQ(ReadBytes(File.DataFileName), c.after) << c.what;
-        LabelStore again;
-        std::string tail;
-        int count = ParseLabels(ReadBytes(File.DataFileName), again, tail);
-        // Past a Ctrl-Z further back nothing is read, as before the label was added.
-        if (count > 0 && c.file.find('\x1A') != 0) {
-            EXPECT_EQ(again.Slot(count), Store.Slot(1)) << c.what;
+        // Text after a Ctrl-Z goes from the file, so it is kept as the file was.
+        const bool dropsText = c.file.find_first_not_of('\x1A', c.file.find('\x1A')) !=
+                                   std::string::npos &&
+                               c.file.find('\x1A') != std::string::npos;
+        EXPECT_EQ(File.BackupName.empty(), !dropsText) << c.what;
+        if (dropsText) {
+            EXPECT_EQ(ReadBytes(File.DataFileName + "~"), c.file) << c.what;
         }
+        fs::remove(File.DataFileName + "~");
+        // The next start shows the new label as the last one.
+        LabelStore again;
+        DataFile reread;
+        reread.DataFileName = File.DataFileName;
+        LoadDatabase(again, reread, nullptr);
+        ASSERT_GT(again.RecordCount, 0) << c.what;
+        EXPECT_EQ(again.Slot(again.RecordCount), Store.Slot(1)) << c.what;
     }
 }
 
@@ -404,14 +422,16 @@ TEST_F(DataFileTest, SavesInPlaceWhereANewFileWouldNotBeTheSameFile) {
         << "no file is left beside the data files";
 }
 
-TEST_F(DataFileTest, ANewFileLeftByAKilledSaveDoesNotStopTheNextOne) {
+// The new file of a save has a short name of its own, so a file whose name is as long as the
+// system allows saves too; a new file left by a killed save does not stand in its way.
+TEST_F(DataFileTest, ANameAsLongAsTheSystemAllowsStillSaves) {
+    File.DataFileName = (Dir / std::string(255, 'n')).string();
     Load(LabelText(1));
-    const std::string stale = File.DataFileName + "." + std::to_string(::getpid()) + ".new";
-    WriteBytes(stale, "half a save");
+    WriteBytes(Dir / ".labeldesk-AAAAAA", "half a save");
     Store.Slot(1).LabelCode = "SAVED";
     SaveDatabase(Store, File);
     EXPECT_EQ(ReadBytes(File.DataFileName).substr(0, 7), "SAVED\r\n");
-    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 2);
 }
 
 TEST_F(DataFileTest, AFileSizeLimitIsAFailedWriteNotAKill) {

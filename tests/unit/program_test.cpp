@@ -35,7 +35,9 @@ struct Bench {
     SnapshotTerminal Terminal;
     Console Keyboard{Terminal};
     NoPrinter LabelPrinter;
-    Session Run{Keyboard, LabelPrinter, {}, {}};
+    LabelStore Store;
+    DataFile File;
+    Session Run{Keyboard, LabelPrinter, Store, File};
 
     ScreenModel& Screen() { return Run.Screen(); }
 };

@@ -56,7 +56,7 @@ class ReplaceFileTest : public ::testing::Test {
 
 TEST_F(ReplaceFileTest, ANewFileTakesThePlaceOfTheOldWithItsPermissions) {
     const ino_t before = InodeOf(Path);
-    EXPECT_FALSE(ReplaceFile(Path, New));
+    EXPECT_FALSE(ReplaceFile(Path, TextOf(New)));
     EXPECT_EQ(ReadBytes(Path), New);
     EXPECT_NE(InodeOf(Path), before) << "replaced by a new file, not written over";
     EXPECT_EQ(fs::status(Path).permissions() & fs::perms::all,
@@ -80,7 +80,7 @@ TEST_F(ReplaceFileTest, WritesInPlaceWhereTheNewFileCannotKeepOwnerOrPermissions
         std::ofstream(Path, std::ios::binary | std::ios::trunc) << Old;
         const ino_t before = InodeOf(Path);
         c.Inject();
-        EXPECT_FALSE(ReplaceFile(Path, New)) << c.What;
+        EXPECT_FALSE(ReplaceFile(Path, TextOf(New))) << c.What;
         Files() = SystemFileCalls();
         EXPECT_EQ(ReadBytes(Path), New) << c.What;
         EXPECT_EQ(InodeOf(Path), before) << c.What << ": written in place";
@@ -114,7 +114,7 @@ TEST_F(ReplaceFileTest, AFailedStepLeavesTheOldTextWholeAndNothingBesideIt) {
     };
     for (const Case& c : cases) {
         c.Inject();
-        std::optional<ReplaceFailure> failure = ReplaceFile(Path, New);
+        std::optional<ReplaceFailure> failure = ReplaceFile(Path, TextOf(New));
         Files() = SystemFileCalls();
         ASSERT_TRUE(failure) << c.What;
         EXPECT_EQ(failure->Step, c.Step) << c.What;
@@ -129,7 +129,7 @@ TEST_F(ReplaceFileTest, AFailedStepLeavesTheOldTextWholeAndNothingBesideIt) {
 TEST_F(ReplaceFileTest, InPlaceTheRoomIsTakenBeforeTheOldTextIsTouched) {
     fs::create_hard_link(Path, Dir / "SECOND.DAT");
     Files().Allocate = [](int, off_t, off_t) { return errno = ENOSPC, -1; };
-    std::optional<ReplaceFailure> failure = ReplaceFile(Path, New);
+    std::optional<ReplaceFailure> failure = ReplaceFile(Path, TextOf(New));
     Files() = SystemFileCalls();
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->Step, ReplaceStep::Write);
@@ -137,7 +137,7 @@ TEST_F(ReplaceFileTest, InPlaceTheRoomIsTakenBeforeTheOldTextIsTouched) {
 
     // A file system that cannot take room ahead is written all the same.
     Files().Allocate = [](int, off_t, off_t) { return errno = EOPNOTSUPP, -1; };
-    EXPECT_FALSE(ReplaceFile(Path, New));
+    EXPECT_FALSE(ReplaceFile(Path, TextOf(New)));
     Files() = SystemFileCalls();
     EXPECT_EQ(ReadBytes(Dir / "SECOND.DAT"), New);
 }
@@ -151,7 +151,7 @@ TEST_F(ReplaceFileTest, InterruptedCallsAreMadeAgain) {
         return ::write(fd, data, size < 5 ? size : 5);  // and a few bytes at a time
     };
     Files().Sync = [](int fd) { return interruptions++ < 4 ? (errno = EINTR, -1) : ::fsync(fd); };
-    EXPECT_FALSE(ReplaceFile(Path, New));
+    EXPECT_FALSE(ReplaceFile(Path, TextOf(New)));
     Files() = SystemFileCalls();
     EXPECT_EQ(ReadBytes(Path), New);
 }
