@@ -143,6 +143,18 @@ TEST_F(DataFileTest, ReadingRules) {
          2,
          {"C", "", {"", "", "", "", ""}}},
         {"empty file", "", 0, PlaceholderText()},
+        {"Unix text file whose last line ends in CR LF",
+         Lines({"A", "K", "1", "2", "3", "4", "5", "B", "K", "1", "2", "3", "4"}, "\n") + "5\r\n",
+         2,
+         {"B", "K", {"1", "2", "3", "4", "5"}}},
+        {"CR LF file with one label in LF lines: its lines stay in one field",
+         LabelText(1) + Lines({"U", "K", "1", "2", "3", "4", "5"}, "\n") + LabelText(2),
+         2,
+         {"U\nK\n1\n2\n3\n4\n5\nC", "K2", {"L1-2", "L2-2", "L3-2", "L4-2", "L5-2"}}},
+        {"a lone carriage return in a Unix file stays in its field",
+         Lines({"A\rB", "K", "1", "2", "3", "4", "5"}, "\n"),
+         1,
+         {"A\rB", "K", {"1", "2", "3", "4", "5"}}},
     };
     for (const Case& c : cases) {
         ClearAllSlots(Store);
@@ -336,9 +348,9 @@ TEST_F(DataFileTest, AppendFitsTheNewLabelToTheEndOfTheFile) {
         AppendRecordToFile(Store, File);
         EXPECT_EQ(ReadBytes(File.DataFileName), c.after) << c.what;
         // Text after a Ctrl-Z goes from the file, so it is kept as the file was.
-        const bool dropsText = c.file.find_first_not_of('\x1A', c.file.find('\x1A')) !=
-                                   std::string::npos &&
-                               c.file.find('\x1A') != std::string::npos;
+        const bool dropsText =
+            c.file.find_first_not_of('\x1A', c.file.find('\x1A')) != std::string::npos &&
+            c.file.find('\x1A') != std::string::npos;
         EXPECT_EQ(File.BackupName.empty(), !dropsText) << c.what;
         if (dropsText) {
             EXPECT_EQ(ReadBytes(File.DataFileName + "~"), c.file) << c.what;
@@ -354,22 +366,18 @@ TEST_F(DataFileTest, AppendFitsTheNewLabelToTheEndOfTheFile) {
     }
 }
 
-// Fails the first write with a full disk, without writing anything; later writes go through.
-ssize_t FirstWriteFails(int fd, const void* data, size_t size) {
-    static int calls = 0;
-    if (calls++ == 0) return errno = ENOSPC, -1;
-    return ::write(fd, data, size);
-}
-
 TEST_F(DataFileTest, AFailedAppendPutsBackWhatTheCtrlZCutAway) {
-    const std::string before = LabelText(1) + "\x1A" + "kept after the end";
-    WriteBytes(File.DataFileName, before);
-    Store.RecordCount = 1;
-    Store.CurrentIndex = 1;
-    Files().Write = FirstWriteFails;
-    EXPECT_EQ(FailureOf([&] { AppendRecordToFile(Store, File); }).Code, 101);
-    Files() = SystemFileCalls();
-    EXPECT_EQ(ReadBytes(File.DataFileName), before);
+    for (const std::string& before :
+         {LabelText(1) + "\x1A" + "kept after the end", LabelText(1) + "\x1A\x1A\x1A"}) {
+        Reset();
+        WriteBytes(File.DataFileName, before);
+        Store.RecordCount = 1;
+        Store.CurrentIndex = 1;
+        Files().Write = [](int, const void*, size_t) -> ssize_t { return errno = ENOSPC, -1; };
+        EXPECT_EQ(FailureOf([&] { AppendRecordToFile(Store, File); }).Code, 101);
+        Files() = SystemFileCalls();
+        EXPECT_EQ(ReadBytes(File.DataFileName), before);
+    }
 }
 
 TEST_F(DataFileTest, AFileThatCannotBeWrittenIsNotReplacedAtSave) {
@@ -450,6 +458,127 @@ TEST_F(DataFileTest, AFileSizeLimitIsAFailedWriteNotAKill) {
     // In a process of its own, so the limit stays there.
     EXPECT_EXIT(saveUnderALimit(), ::testing::ExitedWithCode(EFBIG), "File too large");
     EXPECT_EQ(ReadBytes(File.DataFileName), text);
+}
+
+// Which files are kept as NAME~ before they are first written: those of which loading cut or
+// skipped something the file held.
+TEST_F(DataFileTest, AFileIsKeptAsItWasBeforeTextItHeldIsDropped) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"CR LF labels", LabelText(1) + LabelText(2), false},
+        {"Unix labels, a stray CR LF among them",
+         Lines({"A", "K", "1", "2", "3", "4"}, "\n") + "5\r\n", false},
+        {"label cut short", Lines({"A", "K", "1"}), false},
+        {"Ctrl-Z at the end", LabelText(1) + "\x1A", false},
+        {"labels past the 300th",
+         [] {
+             std::string text;
+             for (int n = 1; n <= 301; ++n) text += LabelText(n);
+             return text;
+         }(),
+         false},
+        {"line longer than its field", Lines({"A", "K", std::string(31, 'x'), "", "", "", ""}),
+         true},
+        {"text after a Ctrl-Z", LabelText(1) + "\x1A" + "more", true},
+        {"LF lines among CR LF lines", LabelText(1) + "A\nB\n" + LabelText(2), true},
+        {"a lone CR in a Unix file", Lines({"A\rB", "K", "1", "2", "3", "4", "5"}, "\n"), true},
+    };
+    for (const Case& c : cases) {
+        fs::remove(File.DataFileName + "~");
+        Load(c.bytes);
+        SaveDatabase(Store, File);
+        EXPECT_EQ(fs::exists(File.DataFileName + "~"), c.kept) << c.what;
+        EXPECT_EQ(File.BackupName.empty(), !c.kept) << c.what;
+        if (c.kept) {
+            EXPECT_EQ(ReadBytes(File.DataFileName + "~"), c.bytes) << c.what;
+        }
+        // Only once a run: a second save does not put the first one's text in the backup.
+        SaveDatabase(Store, File);
+        if (c.kept) {
+            EXPECT_EQ(ReadBytes(File.DataFileName + "~"), c.bytes) << c.what;
+        }
+    }
+}
+
+TEST(LineEndChoice, MostlyLineFeedsIsAUnixTextFile) {
+    struct Case {
+        LineEndCounts counts;
+        bool unix;
+    };
+    for (Case c : {Case{{0, 0, 0}, false}, Case{{0, 5, 0}, true}, Case{{5, 0, 0}, false},
+                   Case{{1, 13, 0}, true}, Case{{7, 7, 0}, false}, Case{{14, 7, 0}, false},
+                   Case{{0, 0, 9}, false}, Case{{2, 3, 5}, true}})
+        EXPECT_EQ(ReadsAsUnixText(c.counts), c.unix)
+            << c.counts.CrLf << " CR LF, " << c.counts.LoneLf << " LF, " << c.counts.LoneCr
+            << " CR";
+}
+
+// The lock: one run at a time on a file, whatever name the file is reached by, and for the
+// whole run, saves included.
+TEST_F(DataFileTest, ASecondOpeningOfALockedFileIsRefused) {
+    WriteBytes(File.DataFileName, LabelText(1));
+    OpenDatabase(File);
+    fs::create_symlink(File.DataFileName, Dir / "LINK.DAT");
+    fs::create_hard_link(File.DataFileName, Dir / "SECOND.DAT");
+    auto secondCopy = [&](const fs::path& name) {
+        DataFile other;
+        other.DataFileName = name.string();
+        return Shown(FailureOf([&] { OpenDatabase(other); }));
+    };
+    for (const fs::path& name : {fs::path(File.DataFileName), Dir / "LINK.DAT", Dir / "SECOND.DAT"})
+        EXPECT_THAT(secondCopy(name),
+                    MatchesRegex("Runtime error 011 at 0002:0050\\. data file \".*\" is in use "
+                                 "by another copy of labeldesk"))
+            << name;
+    fs::remove(Dir / "SECOND.DAT");
+
+    // A save puts a new file in the old one's place: it is locked before it gets there.
+    LoadDatabase(Store, File, nullptr);
+    SaveDatabase(Store, File);
+    EXPECT_THAT(secondCopy(File.DataFileName), HasSubstr("in use"));
+
+    // Given back when the run ends.
+    File.Opened.Close();
+    DataFile next;
+    next.DataFileName = File.DataFileName;
+    EXPECT_NO_THROW(OpenDatabase(next));
+}
+
+TEST_F(DataFileTest, WhatIsNoFileIsRefusedAndNothingWaitsOnIt) {
+    const fs::path pipe = Dir / "PIPE.DAT";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const char* name : {pipe.c_str(), "/dev/zero"}) {
+        File.DataFileName = name;
+        EXPECT_EQ(Shown(FailureOf([&] { OpenDatabase(File); })),
+                  std::string("Runtime error 022 at 0002:0008. cannot use data file \"") + name +
+                      "\": it is not a regular file");
+    }
+    File.DataFileName = "/dev/null";
+    EXPECT_NO_THROW(LoadDatabase(Store, File, nullptr));
+    EXPECT_EQ(Store.RecordCount, 0);
+}
+
+// Saved beside the data file under a name of its own: the table and the labels past the 300th,
+// never over the data file or an earlier emergency save.
+TEST_F(DataFileTest, AnEmergencySaveGoesBesideTheDataFile) {
+    std::string text;
+    for (int n = 1; n <= 301; ++n) text += LabelText(n);
+    Load(text);
+    Store.Slot(1).LabelCode = "EDITED";
+    WriteBytes(File.DataFileName + ".save", "an earlier one");
+
+    EmergencySaveResult saved = EmergencySave(Store, File);
+    EXPECT_EQ(saved.Name, File.DataFileName + ".save.1");
+    EXPECT_EQ(ReadBytes(File.DataFileName + ".save"), "an earlier one");
+    std::string expected = text;
+    expected.replace(0, 2, "EDITED");
+    EXPECT_EQ(ReadBytes(saved.Name), expected);
+    EXPECT_EQ(ReadBytes(File.DataFileName), text);
+    EXPECT_EQ(EmergencySave(Store, File).Name, File.DataFileName + ".save.2");
 }
 
 }  // namespace
