@@ -20,19 +20,55 @@ int RuntimeErrorReport(const RuntimeError& failure) {
     return failure.Code & 0xFF;
 }
 
-void SayOnStandardError(std::string_view sentence) {
-    std::string line = "labeldesk: ";
-    for (char c : sentence) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 32 || byte == 127) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-            line += escape;
-        } else {
-            line += c;
+std::string QuotedForTerminal(std::string_view text) {
+    std::string shown;
+    char escape[8];
+    for (std::size_t at = 0; at < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x20 || byte == 0x7F) {
+            std::snprintf(escape, sizeof escape, "\\%03o", byte);
+            shown += escape;
+            ++at;
+            continue;
         }
+        if (byte == '\\') {
+            shown += "\\\\";
+            ++at;
+            continue;
+        }
+        if (byte < 0x80) {
+            shown += static_cast<char>(byte);
+            ++at;
+            continue;
+        }
+        // A whole UTF-8 character passes, unless it is a C1 control (U+0080 to U+009F), which
+        // a terminal would act on; every other byte is shown by its value.
+        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 0;
+        bool whole = length != 0 && at + length <= text.size() && byte <= 0xF4;
+        for (std::size_t k = 1; whole && k < length; ++k)
+            whole = (static_cast<unsigned char>(text[at + k]) & 0xC0) == 0x80;
+        if (whole && length == 3) {
+            const auto second = static_cast<unsigned char>(text[at + 1]);
+            whole = !(byte == 0xE0 && second < 0xA0) && !(byte == 0xED && second >= 0xA0);
+        }
+        if (whole && length == 4) {
+            const auto second = static_cast<unsigned char>(text[at + 1]);
+            whole = !(byte == 0xF0 && second < 0x90) && !(byte == 0xF4 && second >= 0x90);
+        }
+        if (whole && !(byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0)) {
+            shown.append(text.substr(at, length));
+            at += length;
+            continue;
+        }
+        std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+        shown += escape;
+        ++at;
     }
-    line += "\n";
+    return shown;
+}
+
+void SayOnStandardError(std::string_view sentence) {
+    const std::string line = "labeldesk: " + QuotedForTerminal(sentence) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }

@@ -40,9 +40,12 @@ std::string ReportLine(int code, FailureLocation where);
 // have been given back first.
 int RuntimeErrorReport(const RuntimeError& failure);
 
-// Writes one sentence as a line on standard error, "labeldesk: " before it. Control bytes in it
-// (from a file name, say) are shown as escapes, so they cannot act on the user's terminal.
+// Writes one sentence as a line on standard error, "labeldesk: " before it, quoted as below.
 void SayOnStandardError(std::string_view sentence);
+// A text (a file name, a terminal type) as it may be shown on a terminal, as ls quotes names:
+// control bytes as octal escapes ("\033"), C1 controls and bytes that are no UTF-8 by their
+// value ("\x9b"), a backslash doubled; printable UTF-8 as it is.
+std::string QuotedForTerminal(std::string_view text);
 
 // Writes "^C" and a line break, as Ctrl-Break does; returns the exit status, 255.
 int BreakReport();

@@ -32,6 +32,28 @@ TEST(RuntimeErrorReport, ShowsCodesAndLocationsAtTheirFixedWidths) {
     EXPECT_EQ(ReportLine(5, {0xABCD, 0x00F0}), "Runtime error 005 at ABCD:00F0.");
 }
 
+// Names and settings quoted on standard error cannot act on the user's terminal.
+TEST(QuotedForTerminal, ShowsControlsAndBrokenUtf8ByTheirValues) {
+    struct Case {
+        std::string_view text;
+        std::string_view shown;
+    };
+    const Case cases[] = {
+        {"QEVA.DAT", "QEVA.DAT"},
+        {"\x1b]0;PWNED\x07", "\\033]0;PWNED\\007"},
+        {"tab\there\x7f", "tab\\011here\\177"},
+        {"back\\slash", "back\\\\slash"},
+        {"Étiquettes €", "Étiquettes €"},
+        {"\xc2\x9b"
+         "2J",
+         "\\xc2\\x9b2J"},  // a C1 control in UTF-8
+        {"latin1 \xe9t\xe9", "latin1 \\xe9t\\xe9"},
+        {"cut \xe2\x82", "cut \\xe2\\x82"},
+        {"\x9b\x90", "\\x9b\\x90"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(QuotedForTerminal(c.text), c.shown) << c.text;
+}
+
 TEST(BreakReport, WritesCtrlCAndGivesStatus255) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(BreakReport(), 255);
