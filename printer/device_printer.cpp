@@ -28,7 +28,7 @@ class DevicePrinter final : public Printer {
         std::string line(text);
         line += "\r\n";
         // A printer that takes nothing must not keep the program from ending.
-        if (int error = WriteAll(Device.Get(), line, OnInterrupt::EndOnBreak)) {
+        if (int error = WriteAll(Device.Get(), line)) {
             Fail(error);
             // A device that went away is opened afresh at the next job.
             Device.Close();

@@ -63,6 +63,11 @@ void SayWhereTheLabelsAre(const LabelStore& store, const DataFile& file) {
                            std::string(std::strerror(saved.Error)));
 }
 
+void SayBackup(const DataFile& file) {
+    if (!file.BackupName.empty())
+        SayOnStandardError("the data file as it was is kept in \"" + file.BackupName + "\"");
+}
+
 }  // namespace
 
 int RunProgram(int argc, const char* const* argv) {
@@ -98,10 +103,18 @@ int RunProgram(int argc, const char* const* argv) {
         if (loaded) SayWhereTheLabelsAre(store, file);
     } catch (const BreakRequest& request) {
         guard.GiveBack();
-        status = BreakReport();
+        // The break signals end as Ctrl-Break does; the others as they would have without the
+        // program, once the terminal is the user's again.
+        const bool breakSignal =
+            request.Signal == SIGINT || request.Signal == SIGTERM || request.Signal == SIGHUP;
+        if (breakSignal) status = BreakReport();
         // Ctrl-Break is the user's own way out without saving; a closed window or a terminate
         // signal is not.
         if (loaded && request.Signal != SIGINT) SayWhereTheLabelsAre(store, file);
+        if (!breakSignal) {
+            SayBackup(file);
+            EndAsSignalWould(request.Signal);
+        }
     } catch (const TerminalRefusal& refusal) {
         guard.GiveBack();
         ForgetMadeDatabase(file);
@@ -111,8 +124,7 @@ int RunProgram(int argc, const char* const* argv) {
         guard.GiveBack();
         throw;
     }
-    if (!file.BackupName.empty())
-        SayOnStandardError("the data file as it was is kept in \"" + file.BackupName + "\"");
+    SayBackup(file);
     return status;
 }
 

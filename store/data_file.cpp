@@ -397,6 +397,8 @@ void SaveDatabase(const LabelStore& store, DataFile& file) {
 }
 
 void AppendRecordToFile(const LabelStore& store, DataFile& file) {
+    // Half a label must not be left for the next start to read: a signal waits for the end.
+    BreakDeferred whole;
     const std::string& name = file.DataFileName;
     auto fail = [&](FailureLocation where, int error) {
         FailOnFile(where, "append to", name, error);
@@ -465,6 +467,8 @@ void AppendRecordToFile(const LabelStore& store, DataFile& file) {
 }
 
 EmergencySaveResult EmergencySave(const LabelStore& store, const DataFile& file) {
+    // A second signal, or the hang-up that comes after a terminate signal, must not stop it.
+    BreakDeferred whole;
     const NewText text = TableText(store, file);
     const std::string& name = file.DataFileName;
     auto beside = [&](const std::string& base) {

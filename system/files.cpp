@@ -12,13 +12,13 @@ namespace labeldesk {
 namespace {
 
 // The program's signal handlers do not restart interrupted calls, so that a wait wakes at once;
-// a file call is made again, here.
+// a file call is made again, here, unless the signal was one that ends the program.
 template <typename Call>
-auto Retried(Call call, OnInterrupt interrupt = OnInterrupt::Retry) {
+auto Retried(Call call) {
     for (;;) {
         auto result = call();
         if (!(result < 0 && errno == EINTR)) return result;
-        if (interrupt == OnInterrupt::EndOnBreak) EndIfBreakRequested();
+        EndIfBreakRequested();
     }
 }
 
@@ -61,10 +61,9 @@ int ReadAll(int fd, std::string& bytes) {
     }
 }
 
-int WriteAll(int fd, std::string_view bytes, OnInterrupt interrupt) {
+int WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        ssize_t written =
-            Retried([&] { return Files().Write(fd, bytes.data(), bytes.size()); }, interrupt);
+        ssize_t written = Retried([&] { return Files().Write(fd, bytes.data(), bytes.size()); });
         if (written < 0) return errno;
         if (written == 0) return ENOSPC;
         bytes.remove_prefix(static_cast<std::size_t>(written));

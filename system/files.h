@@ -1,5 +1,6 @@
 // Files as the program uses them. Every call goes through the seam of system/file_calls.h, an
-// interrupted call is made again here and nowhere else, and every result is given back as 0 or
+// interrupted call is made again here and nowhere else, after a look at the break flag (so a
+// file that blocks cannot keep the program from ending), and every result is given back as 0 or
 // the errno of the failure.
 #pragma once
 
@@ -10,13 +11,6 @@
 #include <string_view>
 
 namespace labeldesk {
-
-// What to do when a signal interrupts a call that waits.
-enum class OnInterrupt {
-    Retry,       // make the call again: a step on the data file is seen through
-    EndOnBreak,  // end as Ctrl-Break does if a break has come, else make it again: a printer
-                 // that takes nothing must not keep the program from ending
-};
 
 // An open descriptor, closed when it goes; Close closes it now and says how that went.
 class FileDescriptor {
@@ -44,7 +38,7 @@ int OpenFile(const std::string& path, int flags, mode_t mode, FileDescriptor& fi
 // Reads from the current place to the end of the file, appending to `bytes`; 0 or the errno.
 int ReadAll(int fd, std::string& bytes);
 // Writes all of `bytes`; 0 or the errno (ENOSPC for a write that takes nothing).
-int WriteAll(int fd, std::string_view bytes, OnInterrupt interrupt = OnInterrupt::Retry);
+int WriteAll(int fd, std::string_view bytes);
 // Reads up to `size` bytes at `offset` without moving the file's place; `chunk` holds what was
 // read, empty at the end of the file. 0 or the errno.
 int ReadChunkAt(int fd, off_t offset, std::size_t size, std::string& chunk);

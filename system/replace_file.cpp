@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "system/file_calls.h"
+#include "system/signals.h"
 
 namespace labeldesk {
 
@@ -87,6 +88,8 @@ void SyncDirectoryOf(const std::string& path) {
 
 // Writes the text over the file itself, as an editor saving in place does.
 Outcome WriteInPlace(const std::string& target, const NewText& text) {
+    // Stopped halfway, the file would hold neither text: a signal waits for the end.
+    BreakDeferred whole;
     FileDescriptor fd;
     if (int error = OpenFile(target, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666, fd))
         return Failed(ReplaceStep::Create, error);

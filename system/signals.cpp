@@ -1,6 +1,7 @@
 #include "system/signals.h"
 
 #include <csignal>
+#include <cstdlib>
 
 #include "system/failure.h"
 
@@ -15,6 +16,8 @@ void NoteBreak(int signal) {
     if (BreakSignal == 0) BreakSignal = signal;
 }
 
+int Deferrals = 0;
+
 }  // namespace
 
 void CatchBreakSignals() {
@@ -23,7 +26,9 @@ void CatchBreakSignals() {
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a wait in progress wakes up and sees the flag at once.
     action.sa_flags = 0;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                       SIGPROF, SIGXCPU, SIGPWR})
+        sigaction(signal, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
 }
@@ -35,7 +40,21 @@ void RequestBreak() {
 }
 
 void EndIfBreakRequested() {
-    if (BreakRequested()) throw BreakRequest{BreakSignal};
+    if (BreakRequested() && Deferrals == 0) throw BreakRequest{BreakSignal};
+}
+
+BreakDeferred::BreakDeferred() { ++Deferrals; }
+BreakDeferred::~BreakDeferred() { --Deferrals; }
+
+void EndAsSignalWould(int signal) {
+    std::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    std::raise(signal);
+    // A signal whose default is not to end the process (none of those caught) ends it here.
+    std::_Exit(128 + signal);
 }
 
 }  // namespace labeldesk
