@@ -29,8 +29,9 @@ constexpr int MinimumColumns = ScreenColumns;
 constexpr int MinimumRows = ScreenRows - 1;
 // How long one wait for input lasts before the break flag is looked at again.
 constexpr int BreakPollMilliseconds = 50;
-// Long enough for the rest of an escape sequence, short enough that Escape feels immediate.
-constexpr int EscapeDelayMilliseconds = 25;
+// Long enough for the rest of an escape sequence over a slow remote login, short enough that
+// Escape still feels immediate. The ESCDELAY environment variable sets another.
+constexpr int EscapeDelayMilliseconds = 100;
 
 class CursesTerminal final : public TerminalPort {
   public:
@@ -250,7 +251,9 @@ std::unique_ptr<TerminalPort> StartTerminal(TerminalGuard& guard) {
     keypad(stdscr, TRUE);
     meta(stdscr, TRUE);
     nodelay(stdscr, TRUE);
-    set_escdelay(EscapeDelayMilliseconds);
+    if (std::getenv("ESCDELAY") == nullptr) set_escdelay(EscapeDelayMilliseconds);
+    for (std::size_t at = 0; at < EscapeSequences().size(); ++at)
+        define_key(EscapeSequences()[at].Bytes.c_str(), EscapeSequenceCode(at));
     curs_set(1);
 
     int colours = 0;

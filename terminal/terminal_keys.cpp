@@ -56,7 +56,98 @@ constexpr char32_t Delete = 127;
 
 }  // namespace
 
+namespace {
+
+// Above every code curses gives of its own, the terminal's extended keys included.
+constexpr int FirstSequenceCode = 0x4000;
+
+// The PC's codes for a key alone and with Shift, Ctrl and Alt; 0 where the PC has none and the
+// key alone stands in.
+struct ModifiedCodes {
+    std::uint8_t Alone, Shift, Ctrl, Alt;
+};
+
+// Where a modifier parameter (2 Shift, 3 Alt, 4 Shift-Alt, 5 Ctrl, 6 Shift-Ctrl, 7 Ctrl-Alt,
+// 8 all three) takes a key: Ctrl first, then Alt, then Shift, as the PC's keyboard reads them.
+KeyEvent WithModifiers(const ModifiedCodes& codes, int parameter) {
+    const int bits = parameter - 1;
+    std::uint8_t code = codes.Alone;
+    if (bits & 4)
+        code = codes.Ctrl;
+    else if (bits & 2)
+        code = codes.Alt;
+    else if (bits & 1)
+        code = codes.Shift;
+    return ExtKey(code ? code : codes.Alone);
+}
+
+std::vector<EscapeSequence> MakeEscapeSequences() {
+    std::vector<EscapeSequence> table;
+    auto add = [&](std::string bytes, KeyEvent key) { table.push_back({std::move(bytes), key}); };
+    // Keys that end in a letter: ESC [ x and ESC O x, and with modifiers ESC [ 1 ; m x.
+    struct LetterKey {
+        char Letter;
+        ModifiedCodes Codes;
+    };
+    const LetterKey letterKeys[] = {
+        {'A', {ExtendedKey::Up, 0, 141, 152}},     {'B', {ExtendedKey::Down, 0, 145, 160}},
+        {'C', {ExtendedKey::Right, 0, 116, 157}},  {'D', {ExtendedKey::Left, 0, 115, 155}},
+        {'H', {ExtendedKey::Home, 0, 119, 151}},   {'F', {ExtendedKey::End, 0, 117, 159}},
+        {'P', {ExtendedKey::F1, 84, 94, 104}},     {'Q', {ExtendedKey::F1 + 1, 85, 95, 105}},
+        {'R', {ExtendedKey::F1 + 2, 86, 96, 106}}, {'S', {ExtendedKey::F1 + 3, 87, 97, 107}},
+    };
+    for (const LetterKey& key : letterKeys) {
+        const std::string letter(1, key.Letter);
+        // ESC [ P and its kin are no function keys on most terminals; only ESC O P is.
+        if (key.Letter < 'P') add("\x1b[" + letter, ExtKey(key.Codes.Alone));
+        add("\x1bO" + letter, ExtKey(key.Codes.Alone));
+        for (int m = 2; m <= 8; ++m)
+            add("\x1b[1;" + std::to_string(m) + letter, WithModifiers(key.Codes, m));
+    }
+    // Keys that end in a tilde: ESC [ n ~, and with modifiers ESC [ n ; m ~.
+    struct TildeKey {
+        int Number;
+        ModifiedCodes Codes;
+    };
+    const TildeKey tildeKeys[] = {
+        {1, {ExtendedKey::Home, 0, 119, 151}},     {2, {ExtendedKey::Insert, 0, 146, 162}},
+        {3, {ExtendedKey::Delete, 0, 147, 163}},   {4, {ExtendedKey::End, 0, 117, 159}},
+        {5, {ExtendedKey::PageUp, 0, 132, 153}},   {6, {ExtendedKey::PageDown, 0, 118, 161}},
+        {7, {ExtendedKey::Home, 0, 119, 151}},     {8, {ExtendedKey::End, 0, 117, 159}},
+        {11, {ExtendedKey::F1, 84, 94, 104}},      {12, {ExtendedKey::F1 + 1, 85, 95, 105}},
+        {13, {ExtendedKey::F1 + 2, 86, 96, 106}},  {14, {ExtendedKey::F1 + 3, 87, 97, 107}},
+        {15, {ExtendedKey::F1 + 4, 88, 98, 108}},  {17, {ExtendedKey::F1 + 5, 89, 99, 109}},
+        {18, {ExtendedKey::F7, 90, 100, 110}},     {19, {ExtendedKey::F1 + 7, 91, 101, 111}},
+        {20, {ExtendedKey::F1 + 8, 92, 102, 112}}, {21, {ExtendedKey::F10, 93, 103, 113}},
+        {23, {ExtendedKey::F11, 135, 137, 139}},   {24, {ExtendedKey::F12, 136, 138, 140}},
+    };
+    for (const TildeKey& key : tildeKeys) {
+        const std::string number = std::to_string(key.Number);
+        add("\x1b[" + number + "~", ExtKey(key.Codes.Alone));
+        for (int m = 2; m <= 8; ++m)
+            add("\x1b[" + number + ";" + std::to_string(m) + "~", WithModifiers(key.Codes, m));
+    }
+    // The Linux console's F1 to F5.
+    for (char letter = 'A'; letter <= 'E'; ++letter)
+        add(std::string("\x1b[[") + letter,
+            ExtKey(static_cast<std::uint8_t>(ExtendedKey::F1 + (letter - 'A'))));
+    return table;
+}
+
+}  // namespace
+
+const std::vector<EscapeSequence>& EscapeSequences() {
+    static const std::vector<EscapeSequence> table = MakeEscapeSequences();
+    return table;
+}
+
+int EscapeSequenceCode(std::size_t index) { return FirstSequenceCode + static_cast<int>(index); }
+
 std::optional<KeyEvent> KeyFromCursesKey(int cursesKey) {
+    const std::vector<EscapeSequence>& sequences = EscapeSequences();
+    if (cursesKey >= FirstSequenceCode &&
+        cursesKey < FirstSequenceCode + static_cast<int>(sequences.size()))
+        return sequences[static_cast<std::size_t>(cursesKey - FirstSequenceCode)].Key;
     for (const KeyTableRow& row : KeyTable)
         if (row.CursesCode == cursesKey) return row.Key;
     return std::nullopt;

@@ -3,13 +3,29 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "console/console.h"
 
 namespace labeldesk {
 
 // The keystroke for a curses key code; none for a key the PC keyboard has no counterpart of.
+// Codes from EscapeSequenceCode give the key of their sequence.
 std::optional<KeyEvent> KeyFromCursesKey(int cursesKey);
+
+// The escape sequences terminals send for the keys the program uses, in both cursor forms
+// ("ESC [ D" and "ESC O D") and with Shift, Alt and Ctrl ("ESC [ 1 ; 5 D"), whatever the
+// terminal's description lists: a key that arrives as a sequence the description lacks must not
+// be taken for Escape and letters that run commands. A key with Ctrl or Alt gives the PC's code
+// for that combination.
+struct EscapeSequence {
+    std::string Bytes;
+    KeyEvent Key;
+};
+const std::vector<EscapeSequence>& EscapeSequences();
+// The key code curses is told to give for EscapeSequences()[index].
+int EscapeSequenceCode(std::size_t index);
 
 // The keystroke for a typed character: ASCII as it is (DEL, which most terminals send for
 // Backspace, as 8), others by their code page 437 byte; none for a character without one. The

@@ -3,6 +3,9 @@
 #include <curses.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace labeldesk {
 namespace {
 
@@ -79,6 +82,37 @@ TEST(TerminalKeysTest, CharactersWithoutACodePageByteOrOnlyAControlPictureAreIgn
     for (char32_t character : {U'€', U'😀', U'←', U'☺', U'⌂'})
         EXPECT_FALSE(KeyFromCharacter(character).has_value())
             << "character " << static_cast<unsigned>(character);
+}
+
+// Each sequence a terminal may send gives the PC's code for its key and modifiers.
+TEST(TerminalKeysTest, EscapeSequencesGiveThePcKeys) {
+    struct Case {
+        const char* Bytes;
+        KeyEvent Key;
+    };
+    const Case cases[] = {
+        {"\x1b[D", ExtKey(75)},     {"\x1bOD", ExtKey(75)},      {"\x1b[1;2D", ExtKey(75)},
+        {"\x1b[1;5D", ExtKey(115)}, {"\x1b[1;3A", ExtKey(152)},  {"\x1b[1;7C", ExtKey(116)},
+        {"\x1b[H", ExtKey(71)},     {"\x1b[4~", ExtKey(79)},     {"\x1b[6;5~", ExtKey(118)},
+        {"\x1bOP", ExtKey(59)},     {"\x1b[1;2P", ExtKey(84)},   {"\x1b[15;2~", ExtKey(88)},
+        {"\x1b[21~", ExtKey(68)},   {"\x1b[24;3~", ExtKey(140)}, {"\x1b[[E", ExtKey(63)},
+        {"\x1b[3~", ExtKey(83)},
+    };
+    const std::vector<EscapeSequence>& table = EscapeSequences();
+    for (const Case& c : cases) {
+        auto found = std::find_if(table.begin(), table.end(),
+                                  [&](const EscapeSequence& row) { return row.Bytes == c.Bytes; });
+        ASSERT_NE(found, table.end()) << c.Bytes + 1;
+        EXPECT_EQ(found->Key, c.Key) << c.Bytes + 1;
+        EXPECT_EQ(
+            KeyFromCursesKey(EscapeSequenceCode(static_cast<std::size_t>(found - table.begin()))),
+            c.Key)
+            << c.Bytes + 1;
+    }
+    for (std::size_t a = 0; a < table.size(); ++a)
+        for (std::size_t b = a + 1; b < table.size(); ++b)
+            EXPECT_NE(table[a].Bytes, table[b].Bytes)
+                << "listed twice: " << table[a].Bytes.substr(1);
 }
 
 }  // namespace
