@@ -47,6 +47,9 @@ class TerminalPort {
     virtual KeyEvent WaitKey(const ScreenModel& screen) = 0;
     // Shows the model, then blocks for the given time; keys typed meanwhile stay queued.
     virtual void Wait(const ScreenModel& screen, int milliseconds) = 0;
+    // Without waiting: takes an Escape typed since the last key was read, if there is one, and
+    // leaves every other key typed meanwhile queued for the key reads that follow.
+    virtual bool TakeEscape() { return false; }
 };
 
 // Control characters of line entry.
@@ -75,6 +78,9 @@ class Console {
     // Number entry at the cursor; no value when the typed run is not a valid number.
     std::optional<std::int32_t> ReadNumber();
     void Delay(int milliseconds);
+    // True, and the key taken, when Escape has been typed meanwhile (to stop a printer that
+    // waits); other keys stay queued.
+    bool TakeEscape() { return Port.TakeEscape(); }
 
   private:
     std::string EnterLine();

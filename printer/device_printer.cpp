@@ -2,17 +2,20 @@
 // to the device with one write as it is printed, so a label is on paper as soon as it is sent.
 #include <fcntl.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "console/cp437.h"
 #include "printer/printer.h"
-#include "system/file_calls.h"
 #include "system/files.h"
 #include "system/signals.h"
 
 namespace labeldesk {
 
 namespace {
+
+// A printer that takes nothing for this long is taken as not responding.
+constexpr int StallMilliseconds = 10000;
 
 class DevicePrinter final : public Printer {
   public:
@@ -27,9 +30,15 @@ class DevicePrinter final : public Printer {
         if (!Device.IsOpen() && !TryOpen(true)) return Fail(OpenError);
         std::string line(text);
         line += "\r\n";
-        // A printer that takes nothing must not keep the program from ending.
-        if (int error = WriteAll(Device.Get(), line)) {
-            Fail(error);
+        // A printer that takes nothing must not keep the program, or the user, waiting for good.
+        if (int error = WriteAllPatiently(Device.Get(), line, StallMilliseconds,
+                                          [this] { return CancelAsked(); })) {
+            if (error == ETIMEDOUT)
+                Failure = Utf8ToCp437("printer not responding: " + Path);
+            else if (error == ECANCELED)
+                Failure = "printing cancelled";
+            else
+                Fail(error);
             // A device that went away is opened afresh at the next job.
             Device.Close();
             return false;
@@ -48,9 +57,9 @@ class DevicePrinter final : public Printer {
     bool TryOpen(bool create) {
         int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
         if (create && !Path.starts_with("/dev/")) flags |= O_CREAT;
+        // The device stays one that does not block: a printer that waits is waited for here, where
+        // the user can stop it.
         OpenError = OpenFile(Path, flags, 0666, Device);
-        // Each line goes out whole, waiting if need be.
-        if (OpenError == 0) Files().SetStatusFlags(Device.Get(), O_APPEND);
         return OpenError == 0;
     }
 

@@ -2,6 +2,7 @@
 // command is one job; its lines go out as they are printed.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,16 @@ class Printer {
     virtual bool PrintLine(std::string_view text) = 0;
     // Completes the job (or cancels what was sent of a failed one) and says how it went.
     virtual PrintOutcome EndJob() = 0;
+
+    // How a printer that waits tells whether the user has asked to stop (Escape): looked at
+    // while a line waits on the printer.
+    void WatchForCancel(std::function<bool()> cancelled) { Cancelled = std::move(cancelled); }
+
+  protected:
+    bool CancelAsked() const { return Cancelled && Cancelled(); }
+
+  private:
+    std::function<bool()> Cancelled;
 };
 
 // The printer named by LABELDESK_PRINTER: "cups:NAME" a CUPS queue ("cups:" the default queue),

@@ -89,6 +89,8 @@ int RunProgram(int argc, const char* const* argv) {
         OpenDatabase(file);
         std::unique_ptr<TerminalPort> terminal = StartTerminal(guard);
         Console console(*terminal);
+        // Escape stops a printer that keeps the program waiting.
+        printer->WatchForCancel([&console] { return console.TakeEscape(); });
         Session session{console, *printer, store, file};
         StartUp(session);
         loaded = true;
@@ -124,6 +126,8 @@ int RunProgram(int argc, const char* const* argv) {
         guard.GiveBack();
         throw;
     }
+    // The console it looked at is gone.
+    printer->WatchForCancel(nullptr);
     SayBackup(file);
     return status;
 }

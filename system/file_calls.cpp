@@ -54,6 +54,7 @@ const FileCalls TheSystemCalls{
     .Link = ::link,
     .MakeTemporary = SystemMakeTemporary,
     .Lock = ::flock,
+    .Poll = ::poll,
     .Unlink = ::unlink,
 };
 FileCalls CallsInUse = TheSystemCalls;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -37,6 +38,7 @@ struct FileCalls {
     int (*MakeTemporary)(char* pattern);
     // flock: an advisory lock on the open file, released when its last descriptor closes.
     int (*Lock)(int fd, int operation);
+    int (*Poll)(struct pollfd* fds, nfds_t count, int milliseconds);
     int (*Unlink)(const char* path);
 };
 

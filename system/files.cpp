@@ -3,6 +3,7 @@
 #include <sys/file.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "system/file_calls.h"
 #include "system/signals.h"
@@ -67,6 +68,31 @@ int WriteAll(int fd, std::string_view bytes) {
         if (written < 0) return errno;
         if (written == 0) return ENOSPC;
         bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+int WriteAllPatiently(int fd, std::string_view bytes, int stallMilliseconds,
+                      const std::function<bool()>& cancelled) {
+    using Clock = std::chrono::steady_clock;
+    // How often the break flag and the user's cancel are looked at while the printer waits.
+    constexpr int LookMilliseconds = 100;
+    Clock::time_point progress = Clock::now();
+    while (!bytes.empty()) {
+        ssize_t written = Retried([&] { return Files().Write(fd, bytes.data(), bytes.size()); });
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+            progress = Clock::now();
+            continue;
+        }
+        if (written == 0) return EIO;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+        EndIfBreakRequested();
+        if (cancelled && cancelled()) return ECANCELED;
+        if (Clock::now() - progress >= std::chrono::milliseconds(stallMilliseconds))
+            return ETIMEDOUT;
+        pollfd ready{fd, POLLOUT, 0};
+        Files().Poll(&ready, 1, LookMilliseconds);
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,11 @@ int OpenFile(const std::string& path, int flags, mode_t mode, FileDescriptor& fi
 int ReadAll(int fd, std::string& bytes);
 // Writes all of `bytes`; 0 or the errno (ENOSPC for a write that takes nothing).
 int WriteAll(int fd, std::string_view bytes);
+// Writes all of `bytes` to a descriptor that does not block (a printer): where it takes nothing,
+// waits for it, until `cancelled` says so (ECANCELED) or it has taken nothing for
+// `stallMilliseconds` (ETIMEDOUT). 0 or the errno; EIO for a write that takes nothing.
+int WriteAllPatiently(int fd, std::string_view bytes, int stallMilliseconds,
+                      const std::function<bool()>& cancelled);
 // Reads up to `size` bytes at `offset` without moving the file's place; `chunk` holds what was
 // read, empty at the end of the file. 0 or the errno.
 int ReadChunkAt(int fd, off_t offset, std::size_t size, std::string& chunk);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <deque>
 #include <string>
 
 #include "console/cp437.h"
@@ -42,28 +43,42 @@ class CursesTerminal final : public TerminalPort {
         Present(screen);
         for (;;) {
             EndIfBreakRequested();
-            wint_t input = 0;
-            int kind = ReadInput(input);
-            if (kind == ERR) {
-                AwaitInput();
-                continue;
-            }
-            if (kind == KEY_CODE_YES && input == KEY_RESIZE) {
+            if (Resized) {
+                Resized = false;
                 bool wasTooSmall = ShowingRequest;
                 clearok(curscr, TRUE);
                 Present(screen);
                 // Keys typed at the enlarge request were typed blind: none of them is a command.
-                if (wasTooSmall && !TooSmall()) flushinp();
+                if (wasTooSmall && !TooSmall()) {
+                    flushinp();
+                    Typed.clear();
+                }
                 continue;
             }
-            // Nothing typed at a screen the user cannot see is taken.
-            if (TooSmall()) continue;
-            std::optional<KeyEvent> key = kind == KEY_CODE_YES
-                                              ? KeyFromCursesKey(static_cast<int>(input))
-                                              : KeyFromCharacter(static_cast<char32_t>(input));
-            if (key == CharKey(EntryKey::Escape)) key = AltKeyOrEscape();
-            if (key) return *key;
+            if (!Typed.empty()) {
+                KeyEvent key = Typed.front();
+                Typed.pop_front();
+                // Nothing typed at a screen the user cannot see is taken.
+                if (TooSmall()) continue;
+                return key;
+            }
+            std::optional<KeyEvent> key;
+            if (!ReadKeyNow(key)) {
+                AwaitInput();
+                continue;
+            }
+            if (key && !TooSmall()) return *key;
         }
+    }
+
+    bool TakeEscape() override {
+        std::optional<KeyEvent> key;
+        while (ReadKeyNow(key))
+            if (key) Typed.push_back(*key);
+        auto escape = std::find(Typed.begin(), Typed.end(), CharKey(EntryKey::Escape));
+        if (escape == Typed.end()) return false;
+        Typed.erase(escape);
+        return true;
     }
 
     // Sleeps rather than reading, so keys typed meanwhile stay queued for the next read.
@@ -81,6 +96,24 @@ class CursesTerminal final : public TerminalPort {
     }
 
   private:
+    // Reads what has been typed without waiting: false when nothing is there; otherwise `key` is
+    // the keystroke, or none for input that is no key (a resize, which is noted, or a key the PC
+    // has no counterpart of).
+    bool ReadKeyNow(std::optional<KeyEvent>& key) {
+        key.reset();
+        wint_t input = 0;
+        int kind = ReadInput(input);
+        if (kind == ERR) return false;
+        if (kind == KEY_CODE_YES && input == KEY_RESIZE) {
+            Resized = true;
+            return true;
+        }
+        key = kind == KEY_CODE_YES ? KeyFromCursesKey(static_cast<int>(input))
+                                   : KeyFromCharacter(static_cast<char32_t>(input));
+        if (key == CharKey(EntryKey::Escape)) key = AltKeyOrEscape();
+        return true;
+    }
+
     // One input: a character (OK), a key code (KEY_CODE_YES), or ERR while there is none.
     // Outside a UTF-8 locale the input is read a byte at a time: curses' own multibyte reading
     // there gives up at a byte the locale has no character for, and the rest of a paste with it.
@@ -215,6 +248,9 @@ class CursesTerminal final : public TerminalPort {
     short NextPair = 1;
     int BellsShown = 0;
     bool ShowingRequest = false;
+    bool Resized = false;
+    // Keys read ahead while the program looked for an Escape, in the order they were typed.
+    std::deque<KeyEvent> Typed;
 };
 
 }  // namespace
