@@ -138,6 +138,8 @@ class TerminalSession {
     // minus the signal number when a signal ended it, or StillRunning at the deadline.
     int WaitExit(milliseconds timeout = DefaultTimeout);
     bool Running() const { return Pid > 0 && !Reaped; }
+    // The program's process id, for what /proc tells of it; -1 before Start.
+    pid_t ProcessId() const { return Pid; }
 
     // Everything the program wrote to the terminal, escape sequences included.
     const std::string& Output() const { return Transcript; }

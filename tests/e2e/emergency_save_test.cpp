@@ -1,0 +1,205 @@
+// Labels typed in are not lost when the program is made to end, or when the save at quit fails:
+// the table goes to a file of its own beside the data file, and the data file is left as it was.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+
+#include "e2e/program_fixture.h"
+
+namespace labeldesk::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Says whether standard error names `expected` as the file the labels were saved in; the name
+// may be given relative to the program's working directory, `dir`.
+::testing::AssertionResult NamesSaveFile(const std::string& errors, const fs::path& dir,
+                                         const fs::path& expected) {
+    static const std::regex sentence("labeldesk: the labels were saved in \"([^\"]*)\"");
+    std::smatch found;
+    if (!std::regex_search(errors, found, sentence))
+        return ::testing::AssertionFailure() << "no word of the saved labels on standard error:\n"
+                                             << errors;
+    fs::path named = found[1].str();
+    if (named.is_relative()) named = dir / named;
+    std::error_code error;
+    if (!fs::equivalent(named, expected, error))
+        return ::testing::AssertionFailure()
+               << "the labels are said to be in " << found[1].str() << ", not " << expected;
+    return ::testing::AssertionSuccess();
+}
+
+class EmergencySaveTest : public ProgramTest {
+  protected:
+    fs::path SaveFile(int number = 0) const {
+        return Dir / ("QEVA.DAT.save" + (number == 0 ? "" : "." + std::to_string(number)));
+    }
+
+    const std::string A = LabelLines({"A1", "KA", "alpha line", "", "", "", ""});
+    const std::string B = LabelLines({"B2", "KB", "bravo line", "", "", "", ""});
+    const std::string C = LabelLines({"C3", "KC", "charlie line", "", "", "", ""});
+    const std::string EditedA =
+        LabelLines({"A1-EDITED", "KAE", "alpha edited", "two", "three", "four", "five"});
+    const std::string AddedD = LabelLines({"D4", "KD", "delta added", "", "", "", "d5"});
+
+    // From a file of A, B and C: deletes B, edits A and adds D, so that the table (A edited, C,
+    // D) differs from the data file (A, B, C, D) in every way the program keeps apart.
+    ::testing::AssertionResult ChangeTable() {
+        if (auto shown = WaitForLabel("C3", "charlie line"); !shown) return shown;
+        Session.Type("p");
+        if (auto shown = WaitForLabel("B2", "bravo line"); !shown) return shown;
+        Session.Type("d");
+        if (auto shown = WaitForLabel("C3", "charlie line"); !shown) return shown;
+        Session.Type("p");
+        if (auto shown = WaitForLabel("A1", "alpha line"); !shown) return shown;
+        if (auto edited =
+                EditLabel({"A1-EDITED", "KAE", "alpha edited", "two", "three", "four", "five"});
+            !edited)
+            return edited;
+        return AddLabel({"D4", "KD", "delta added", "", "", "", "d5"});
+    }
+};
+
+struct EndingSignal {
+    const char* Case;
+    int Signal;
+    bool Saves;
+};
+
+void PrintTo(const EndingSignal& ending, std::ostream* out) { *out << ending.Case; }
+
+class SignalTest : public EmergencySaveTest, public ::testing::WithParamInterface<EndingSignal> {};
+
+TEST_P(SignalTest, SavesTableBesideDataFile) {
+    const EndingSignal& ending = GetParam();
+    WriteFileBytes(DataFile(), A + B + C);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(ChangeTable());
+
+    Session.SendSignal(ending.Signal);
+    EXPECT_EQ(Session.WaitExit(), 255) << Session.Dump();
+    // The data file holds what it held at start and the label added since, nothing more.
+    EXPECT_EQ(ReadFileBytes(DataFile()), A + B + C + AddedD);
+    if (ending.Saves) {
+        EXPECT_EQ(ReadFileBytes(SaveFile()), EditedA + C + AddedD);
+        EXPECT_TRUE(NamesSaveFile(Session.ErrorOutput(), Dir.Path(), SaveFile()));
+        EXPECT_EQ(FileNames(Dir.Path()), (std::set<std::string>{"QEVA.DAT", "QEVA.DAT.save"}));
+    } else {
+        EXPECT_EQ(FileNames(Dir.Path()), std::set<std::string>{"QEVA.DAT"});
+        EXPECT_EQ(Session.ErrorOutput().find("saved in"), std::string::npos)
+            << Session.ErrorOutput();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
+                         ::testing::Values(EndingSignal{"HangUp", SIGHUP, true},
+                                           EndingSignal{"Terminate", SIGTERM, true},
+                                           EndingSignal{"Interrupt", SIGINT, false}),
+                         [](const ::testing::TestParamInfo<EndingSignal>& test) {
+                             return std::string(test.param.Case);
+                         });
+
+class EarlierSavesTest : public EmergencySaveTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EarlierSavesTest, AreKeptAndNextNumberIsUsed) {
+    const int earlier = GetParam();
+    for (int number = 0; number < earlier; ++number)
+        WriteFileBytes(SaveFile(number), "an earlier save " + std::to_string(number) + "\r\n");
+    WriteFileBytes(DataFile(), A + B + C);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForLabel("C3", "charlie line"));
+    ASSERT_TRUE(EditLabel({"C3", "KC", "charlie edited", "", "", "", "c5"}));
+
+    Session.SendSignal(SIGTERM);
+    EXPECT_EQ(Session.WaitExit(), 255) << Session.Dump();
+    for (int number = 0; number < earlier; ++number)
+        EXPECT_EQ(ReadFileBytes(SaveFile(number)),
+                  "an earlier save " + std::to_string(number) + "\r\n")
+            << SaveFile(number);
+    EXPECT_EQ(ReadFileBytes(SaveFile(earlier)),
+              A + B + LabelLines({"C3", "KC", "charlie edited", "", "", "", "c5"}));
+    EXPECT_TRUE(NamesSaveFile(Session.ErrorOutput(), Dir.Path(), SaveFile(earlier)));
+    EXPECT_FALSE(fs::exists(SaveFile(earlier + 1)));
+    EXPECT_EQ(ReadFileBytes(DataFile()), A + B + C);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, EarlierSavesTest, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& test) {
+                             return std::to_string(test.param) + "Earlier";
+                         });
+
+enum class SaveBreaker { DirectoryInPlaceOfFile, FileSizeLimit };
+
+struct FailedSave {
+    const char* Case;
+    SaveBreaker Breaker;
+    int Status;
+};
+
+void PrintTo(const FailedSave& failed, std::ostream* out) { *out << failed.Case; }
+
+class FailedSaveTest : public EmergencySaveTest,
+                       public ::testing::WithParamInterface<FailedSave> {};
+
+TEST_P(FailedSaveTest, ReportsThenKeepsTableBeside) {
+    const FailedSave& failed = GetParam();
+    WriteFileBytes(DataFile(), A + B);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForLabel("B2", "bravo line"));
+    ASSERT_TRUE(EditLabel({"B2", "KB", "bravo edited", "", "", "", "b5"}));
+
+    switch (failed.Breaker) {
+        case SaveBreaker::DirectoryInPlaceOfFile:
+            fs::remove(DataFile());
+            fs::create_directory(DataFile());
+            break;
+        case SaveBreaker::FileSizeLimit: {
+            // Only the soft limit is lowered: the program may lift it again for the labels' sake.
+            rlimit limit{};
+            if (::prlimit(Session.ProcessId(), RLIMIT_FSIZE, nullptr, &limit) != 0)
+                GTEST_SKIP() << "the program's file-size limit cannot be read";
+            limit.rlim_cur = 16;  // far below the table's size
+            if (::prlimit(Session.ProcessId(), RLIMIT_FSIZE, &limit, nullptr) != 0)
+                GTEST_SKIP() << "the program's file-size limit cannot be set";
+            break;
+        }
+    }
+
+    Session.Type("q");
+    EXPECT_EQ(Session.WaitExit(), failed.Status) << Session.Dump();
+    char code[4];
+    std::snprintf(code, sizeof code, "%03d", failed.Status);
+    EXPECT_TRUE(std::regex_search(
+        FoldedLineEnds(Session.Output()),
+        std::regex(std::string("Runtime error ") + code + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+        << Session.Dump();
+
+    // The failure is told first, then where the labels went.
+    const std::string& errors = Session.ErrorOutput();
+    const std::size_t failure = errors.find("labeldesk: cannot save data file \"QEVA.DAT\"");
+    const std::size_t saved = errors.find("labeldesk: the labels were saved in ");
+    EXPECT_NE(failure, std::string::npos) << errors;
+    EXPECT_TRUE(saved != std::string::npos && saved > failure) << errors;
+    EXPECT_TRUE(NamesSaveFile(errors, Dir.Path(), SaveFile()));
+
+    EXPECT_EQ(ReadFileBytes(SaveFile()),
+              A + LabelLines({"B2", "KB", "bravo edited", "", "", "", "b5"}));
+    EXPECT_EQ(FileNames(Dir.Path()), (std::set<std::string>{"QEVA.DAT", "QEVA.DAT.save"}));
+    if (failed.Breaker == SaveBreaker::DirectoryInPlaceOfFile)
+        EXPECT_TRUE(fs::is_directory(DataFile()) && fs::is_empty(DataFile()));
+    else
+        EXPECT_EQ(ReadFileBytes(DataFile()), A + B);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FailedSaveTest,
+    ::testing::Values(FailedSave{"DirectoryInPlaceOfFile", SaveBreaker::DirectoryInPlaceOfFile, 21},
+                      FailedSave{"FileSizeLimit", SaveBreaker::FileSizeLimit, 27}),
+    [](const ::testing::TestParamInfo<FailedSave>& test) { return std::string(test.param.Case); });
+
+}  // namespace
+}  // namespace labeldesk::e2e
