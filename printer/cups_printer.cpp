@@ -37,10 +37,28 @@ std::string ServerName() {
     return host + ":" + std::to_string(ippPort());
 }
 
+// How often a wait for the server looks at the break flag.
+constexpr double LookSeconds = 0.25;
+
+// libcups asks this each LookSeconds that a reply has not come: go on waiting (1) until the
+// server has taken ReplySeconds, or stop (0) at once when a signal asks the program to end.
+int KeepWaiting(http_t*, void*) {
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point since, last;
+    const Clock::time_point now = Clock::now();
+    // Calls further apart than a look belong to another wait.
+    if (now - last > std::chrono::duration<double>(2 * LookSeconds))
+        since = now - std::chrono::duration_cast<Clock::duration>(
+                          std::chrono::duration<double>(LookSeconds));
+    last = now;
+    if (BreakRequested()) return 0;
+    return now - since < std::chrono::duration<double>(ReplySeconds) ? 1 : 0;
+}
+
 http_t* ConnectToServer() {
     http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                 ConnectMilliseconds, nullptr);
-    if (http) httpSetTimeout(http, ReplySeconds, nullptr, nullptr);
+    if (http) httpSetTimeout(http, LookSeconds, KeepWaiting, nullptr);
     return http;
 }
 

@@ -469,6 +469,8 @@ void AppendRecordToFile(const LabelStore& store, DataFile& file) {
 EmergencySaveResult EmergencySave(const LabelStore& store, const DataFile& file) {
     // A second signal, or the hang-up that comes after a terminate signal, must not stop it.
     BreakDeferred whole;
+    // A save that failed for the file-size limit must not take this one with it.
+    RaiseFileSizeLimit();
     const NewText text = TableText(store, file);
     const std::string& name = file.DataFileName;
     auto beside = [&](const std::string& base) {

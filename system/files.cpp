@@ -1,6 +1,7 @@
 #include "system/files.h"
 
 #include <sys/file.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 #include <chrono>
@@ -132,6 +133,14 @@ int MakeTemporaryFile(const std::string& directory, FileDescriptor& file, std::s
     file = FileDescriptor(fd);
     path = pattern;
     return 0;
+}
+
+void RaiseFileSizeLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
 }
 
 mode_t NewFileMode() {

@@ -57,6 +57,9 @@ bool FileExists(const std::string& path);
 // Makes and opens a new file of a short name of its own in `directory` ("" for the working
 // directory); `path` names it. 0 or the errno.
 int MakeTemporaryFile(const std::string& directory, FileDescriptor& file, std::string& path);
+// Lifts the file-size limit to as high as the user may set it, for a save that must not fail
+// for the limit that failed the one before it.
+void RaiseFileSizeLimit();
 // The permissions a file made with mode 0666 gets under the user's umask.
 mode_t NewFileMode();
 // Takes an exclusive advisory lock on the open file without waiting; EWOULDBLOCK when another

@@ -161,5 +161,52 @@ TEST_F(PrintingTest, ASignalEndsTheProgramWhileAPrinterTakesNothing) {
     ::close(reader);
 }
 
+// A printer that stops taking data: a pipe whose reader reads nothing. The print ends as a
+// printer failure, by itself after 10 seconds without progress or at once on Escape, and the
+// user is back at the label with nothing lost.
+TEST_F(PrintingTest, APrinterThatTakesNothingIsAFailureNotAHang) {
+    struct Case {
+        const char* Name;
+        bool PressEscape;
+        const char* Reason;
+        milliseconds Within;
+    };
+    const Case cases[] = {
+        {"Escape", true, "printing cancelled", milliseconds{3000}},
+        {"no progress", false, "printer not responding", milliseconds{20000}},
+    };
+    const std::string label = LabelLines({"CODE", "KEY", "A", "B", "C", "D", "E"});
+    for (const Case& c : cases) {
+        WriteFileBytes(DataFile(), label);
+        const std::filesystem::path pipe = Dir / (std::string("printer-") + c.Name);
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        TerminalSession session;
+        ASSERT_TRUE(session.Start({}, {{"LABELDESK_PRINTER", pipe.string()}}, Dir.Path()));
+        ASSERT_TRUE(session.WaitForText(30, 10, "CODE...........")) << c.Name;
+        session.Type("l");
+        ASSERT_TRUE(session.WaitForScreenText("How many times")) << c.Name;
+        session.Type("10000\r");
+        ASSERT_TRUE(session.WaitForScreenText("Make Sure Printer is ON-LINE")) << c.Name;
+        session.Type(" ");
+        ASSERT_TRUE(session.WaitFor(
+            [&] {
+                int queued = 0;
+                return ::ioctl(reader, FIONREAD, &queued) == 0 && queued >= 4096;
+            },
+            "the printer pipe to fill"))
+            << c.Name;
+        if (c.PressEscape) session.Press(Key::Escape);
+        EXPECT_TRUE(session.WaitForScreenText(std::string("Printer error: ") + c.Reason, c.Within))
+            << c.Name;
+        session.Type(" ");
+        EXPECT_TRUE(session.WaitForText(30, 10, "CODE...........")) << c.Name << session.Dump();
+        EXPECT_TRUE(QuitWithQ(session)) << c.Name;
+        EXPECT_EQ(ReadFileBytes(DataFile()), label) << c.Name;
+        ::close(reader);
+    }
+}
+
 }  // namespace
 }  // namespace labeldesk::e2e
