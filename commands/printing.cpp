@@ -25,18 +25,31 @@ std::string TitleText(const std::string& text) {
     return title;
 }
 
+namespace {}  // namespace
+
+std::string FitReason(const std::string& reason, std::size_t room) {
+    if (reason.size() <= room) return reason;
+    // A path ends the reason ("No such file or directory: /dev/usb/lp0"): its end tells files
+    // apart, so it loses its start, behind the reason's words.
+    const std::size_t split = reason.rfind(": /");
+    if (split != std::string::npos && split + 2 + 3 < room) {
+        const std::string words = reason.substr(0, split + 2);
+        const std::string path = reason.substr(split + 2);
+        return words + "..." + path.substr(path.size() - (room - words.size() - 3));
+    }
+    return reason.substr(0, room - 3) + "...";
+}
+
 namespace {
 
 // Tells the user how the print command went, when it did not simply print. The banner holds
-// MaxMessageLength characters: the reason is cut so the key hint at its end always shows.
+// MaxMessageLength characters: the reason is fitted so the key hint at its end always shows.
 void ReportPrinting(Session& session, const PrintOutcome& outcome) {
     if (outcome.Status == PrintStatus::Done) return;
     const std::string lead = outcome.Status == PrintStatus::Failed ? " Printer error: " : " ";
     const std::string hint = " - press any key";
     const std::size_t room = MaxMessageLength - lead.size() - hint.size();
-    std::string reason = outcome.Message;
-    if (reason.size() > room) reason = reason.substr(0, room - 3) + "...";
-    MessagePrompt(session.TheConsole, lead + reason + hint);
+    MessagePrompt(session.TheConsole, lead + FitReason(outcome.Message, room) + hint);
 }
 
 // Asks for the copy count until a whole number in the range of a 16-bit count is typed; the bell

@@ -51,6 +51,7 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t glyph) {
 PlainGlyph PlainGlyphOf(std::uint8_t byte) {
     if (byte >= 0x20 && byte < 0x7F) return {static_cast<char>(byte), 0};
     if (byte == 0x7F) return {'^', 0};
+    if (byte >= 0xDB && byte <= 0xDF) return {' ', 0, true};
     char ascii = byte < 0x20 ? AsciiLow[byte] : AsciiHigh[byte - 0x80];
     char lineDrawing = 0;
     if (byte >= 0xB0 && byte <= 0xDF) {

@@ -66,6 +66,9 @@ bool IsUtf8(std::string_view text);
 struct PlainGlyph {
     char Ascii;        // always set
     char LineDrawing;  // 0 when the line-drawing set has nothing close
+    // The solid and half blocks (█ ▄ ▌ ▐ ▀, the banners' shadow): a blank in reverse video, a
+    // cell of the glyph's colour, reads as a block where '#' would not.
+    bool Reverse = false;
 };
 PlainGlyph PlainGlyphOf(std::uint8_t byte);
 

@@ -33,6 +33,7 @@ constexpr int BreakPollMilliseconds = 50;
 // Long enough for the rest of an escape sequence over a slow remote login, short enough that
 // Escape still feels immediate. The ESCDELAY environment variable sets another.
 constexpr int EscapeDelayMilliseconds = 100;
+constexpr std::uint8_t CtrlC = 3;
 
 class CursesTerminal final : public TerminalPort {
   public:
@@ -58,8 +59,10 @@ class CursesTerminal final : public TerminalPort {
             if (!Typed.empty()) {
                 KeyEvent key = Typed.front();
                 Typed.pop_front();
-                // Nothing typed at a screen the user cannot see is taken.
-                if (TooSmall()) continue;
+                if (TooSmall()) {
+                    KeyAtEnlargeRequest(key);
+                    continue;
+                }
                 return key;
             }
             std::optional<KeyEvent> key;
@@ -67,6 +70,7 @@ class CursesTerminal final : public TerminalPort {
                 AwaitInput();
                 continue;
             }
+            if (key && TooSmall()) KeyAtEnlargeRequest(*key);
             if (key && !TooSmall()) return *key;
         }
     }
@@ -96,6 +100,12 @@ class CursesTerminal final : public TerminalPort {
     }
 
   private:
+    // Nothing typed at a screen the user cannot see is taken, but for the way out the request
+    // names: Ctrl-C there ends the program as a hang-up does, the labels saved.
+    static void KeyAtEnlargeRequest(KeyEvent key) {
+        if (key == CharKey(CtrlC)) RequestBreak();
+    }
+
     // Reads what has been typed without waiting: false when nothing is there; otherwise `key` is
     // the keystroke, or none for input that is no key (a resize, which is noted, or a key the PC
     // has no counterpart of).
@@ -193,6 +203,7 @@ class CursesTerminal final : public TerminalPort {
         werase(stdscr);
         wattrset(stdscr, A_NORMAL);
         mvwaddstr(stdscr, 0, 0, request.c_str());
+        mvwaddstr(stdscr, std::min(2, LINES - 1), 0, "or press Ctrl-C to leave");
     }
 
     void RingBells(int bellsRung) {
@@ -216,6 +227,7 @@ class CursesTerminal final : public TerminalPort {
             PlainGlyph glyph = PlainGlyphOf(cell.Char);
             chtype shape = glyph.LineDrawing != 0 ? NCURSES_ACS(glyph.LineDrawing)
                                                   : static_cast<unsigned char>(glyph.Ascii);
+            if (glyph.Reverse) attributes |= A_REVERSE;
             mvwaddch(stdscr, y, x, shape | attributes | COLOR_PAIR(pair));
         }
     }

@@ -47,6 +47,16 @@ TEST_F(OtherTerminalsTest, ASmallTerminalAsksToBeEnlargedUntilItIs) {
     EXPECT_TRUE(Quit());
 }
 
+TEST_F(OtherTerminalsTest, CtrlCAtTheEnlargeRequestLeavesWithTheLabelsSaved) {
+    WriteFileBytes(DataFile(), LabelLines({"A1", "K", "one", "", "", "", ""}));
+    ASSERT_TRUE(StartSized(20, 70));
+    ASSERT_TRUE(Session.WaitForScreenText("or press Ctrl-C to leave"));
+    Session.Ctrl('c');
+    EXPECT_EQ(Session.WaitExit(), 255) << Session.Dump();
+    EXPECT_TRUE(Session.TerminalGivenBack());
+    EXPECT_EQ(ReadFileBytes(Dir / "QEVA.DAT.save"), ReadFileBytes(DataFile()));
+}
+
 TEST_F(OtherTerminalsTest, ALargerTerminalShowsTheProgramAtItsTopLeftAndARepaintKeepsIt) {
     WriteFileBytes(DataFile(), LabelLines({"A1", "K", "one", "", "", "", ""}));
     ASSERT_TRUE(StartSized(30, 100));
@@ -77,6 +87,18 @@ TEST_F(OtherTerminalsTest, ATerminalWithoutUtf8StillDrawsTheFrameAndItsColours) 
     EXPECT_EQ(dots.Text, ".");
     EXPECT_TRUE(dots.Bold) << "Yellow is bright brown on 8 colours";
     EXPECT_EQ(dots.Background, expected::Blue);
+
+    // A banner's shadow, the half blocks beside and under its bar, reads as a shadow: blanks in
+    // the shadow's black, not a row of '#'.
+    Session.Type("s");
+    ASSERT_TRUE(Session.WaitForScreenText("Enter the Code that You would Like to Locate"));
+    for (auto [column, row] : {std::pair{63, 9}, {20, 10}, {40, 10}, {63, 10}}) {
+        CellView shadow = Session.Cell(column, row);
+        EXPECT_EQ(shadow.Text, " ") << column << "," << row << Session.Dump();
+        EXPECT_EQ(shadow.Background, expected::Black) << column << "," << row;
+    }
+    TypeLine("");
+    ASSERT_TRUE(WaitForCommandKey());
     EXPECT_TRUE(Quit());
 }
 

@@ -123,7 +123,10 @@ TEST_F(CommandsTest, ALongPrinterReasonIsCutSoTheKeyHintStillShows) {
     Terminal.TypeLine("1").Type("x").Type("y");
     PrintLabel(run);
     const std::string row = Terminal.LastShown.RowText(11);
-    EXPECT_NE(row.find("/a/very/long/pat... - press any key"), std::string::npos)
+    // The path keeps its end, the part that tells files apart.
+    EXPECT_NE(
+        row.find("No such file or directory: ..." + std::string(16, 'x') + " - press any key"),
+        std::string::npos)
         << Terminal.LastShown.Dump();
 }
 
@@ -417,6 +420,28 @@ TEST(CommandKeys, UpperAndLowerCaseAndExtendedCodesReachTheSameCommands) {
     EXPECT_TRUE(IsQuitKey('Q'));
     EXPECT_TRUE(IsQuitKey(ExtendedKey::PageDown));
     EXPECT_FALSE(IsQuitKey('x'));
+}
+
+TEST(FitReason, CutsAReasonToItsRoomKeepingTheEndOfAPath) {
+    struct Case {
+        std::string Reason;
+        std::size_t Room;
+        std::string Shown;
+    };
+    const Case cases[] = {
+        {"Broken pipe: /tmp/p", 30, "Broken pipe: /tmp/p"},
+        {"No such file or directory: /home/user/labels/LPT1.PRN", 40,
+         "No such file or directory: ...s/LPT1.PRN"},
+        {"Print queue labels is paused: the job waits in the queue", 30,
+         "Print queue labels is pause..."},
+        // Words too long to leave the path any room: cut as any reason.
+        {"A very long reason of many words indeed: /x/y", 20, "A very long reaso..."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FitReason(c.Reason, c.Room), c.Shown) << c.Reason;
+        EXPECT_EQ(FitReason(c.Reason, c.Room).size(), std::min(c.Room, c.Reason.size()))
+            << c.Reason;
+    }
 }
 
 }  // namespace
