@@ -26,7 +26,6 @@ constexpr FailureLocation NotAFileStep{DataFileSegment, 0x0008};
 constexpr FailureLocation CreateStep{DataFileSegment, 0x0010};
 constexpr FailureLocation OpenForReadingStep{DataFileSegment, 0x0020};
 constexpr FailureLocation ReadStep{DataFileSegment, 0x0030};
-constexpr FailureLocation CloseAfterReadingStep{DataFileSegment, 0x0040};
 constexpr FailureLocation LockStep{DataFileSegment, 0x0050};
 constexpr FailureLocation SaveCreateStep{DataFileSegment, 0x0100};
 constexpr FailureLocation SaveWriteStep{DataFileSegment, 0x0110};
