@@ -18,21 +18,19 @@ namespace {
 // return before them.
 std::string WrittenTail(std::string_view tail, bool unixLines) {
     if (!unixLines) return std::string(tail);
+    // A carriage return alone becomes a blank, then every line ends in CR LF.
+    std::string blanked(tail);
+    for (std::size_t at = 0; at < blanked.size(); ++at)
+        if (blanked[at] == '\r' && (at + 1 == blanked.size() || blanked[at + 1] != '\n'))
+            blanked[at] = ' ';
     std::string written;
     char last = 0;
-    for (char c : tail) {
+    for (char c : blanked) {
         if (c == '\n' && last != '\r') written += '\r';
         written += c;
         last = c;
     }
     return written;
-}
-
-bool HoldsCarriageReturn(const LabelStore& store) {
-    for (int slot = 1; slot <= store.RecordCount; ++slot)
-        for (Field field : AllFields)
-            if (FieldOf(store.Slot(slot), field).find('\r') != std::string::npos) return true;
-    return false;
 }
 
 }  // namespace
@@ -76,12 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         else
             FUZZ_CHECK(file.BackupName.empty(), "no copy is kept of a file loaded whole");
     }  // the lock goes with the file, so it can be opened again
-
-    // A field holding a carriage return (only a Unix text file gives one) cannot be written among
-    // CR LF lines: the next load splits it in two and every label after it shifts by a line.
-    // Loading keeps such fields as they are, so for them only the copy kept as NAME~ is checked
-    // above.
-    if (HoldsCarriageReturn(*first)) return 0;
 
     auto second = std::make_unique<LabelStore>();
     DataFile again;

@@ -144,6 +144,10 @@ class LineReader {
         if (UnixLines && endsInCr) --length;
         cut = length > keep;
         line.resize(std::min(length, keep));
+        // A carriage return alone cannot stay in a field: written back among CR LF lines it would
+        // end a line, and every label after it would shift. It is kept as a blank (and the file
+        // as it was is kept as NAME~).
+        if (UnixLines) std::replace(line.begin(), line.end(), '\r', ' ');
         return 0;
     }
 
@@ -183,12 +187,13 @@ class LineReader {
     off_t ChunkStart = 0;
 };
 
-// Copies bytes `from`..`to` of one file to the end of another; with `crLf`, every line feed not
-// after a carriage return gets one before it. 0 or the errno.
+// Copies bytes `from`..`to` of one file to the end of another. With `crLf` (a Unix text file
+// written back among CR LF lines) every line feed not after a carriage return gets one before it,
+// and a carriage return alone, which would end a line there, becomes a blank. 0 or the errno.
 int CopyBytes(int source, off_t from, off_t to, int target, bool crLf) {
     std::string chunk;
     std::string out;
-    bool afterCr = false;
+    bool pendingCr = false;  // a carriage return whose next byte decides what it is
     for (off_t at = from; at < to; at += static_cast<off_t>(chunk.size())) {
         if (int error = ReadChunkAt(source, at, std::min<off_t>(to - at, ChunkSize), chunk))
             return error;
@@ -197,14 +202,26 @@ int CopyBytes(int source, off_t from, off_t to, int target, bool crLf) {
         if (crLf) {
             out.clear();
             for (char c : chunk) {
-                if (c == '\n' && !afterCr) out += '\r';
-                out += c;
-                afterCr = c == '\r';
+                if (pendingCr) {
+                    pendingCr = false;
+                    if (c == '\n') {
+                        out += "\r\n";
+                        continue;
+                    }
+                    out += ' ';
+                }
+                if (c == '\r')
+                    pendingCr = true;
+                else if (c == '\n')
+                    out += "\r\n";
+                else
+                    out += c;
             }
             written = &out;
         }
         if (int error = WriteAll(target, *written)) return error;
     }
+    if (pendingCr) return WriteAll(target, " ");
     return 0;
 }
 
