@@ -18,9 +18,9 @@ std::vector<CellView> Row(const std::vector<std::string>& glyphs, const std::vec
     return row;
 }
 
-std::size_t Count(const std::string& text, const std::string& part) {
+std::size_t Count(const std::string& text, const std::string& piece) {
     std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
         ++count;
     return count;
 }
