@@ -1,23 +1,19 @@
 #include "shell/program.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "commands/commands.h"
 #include "console/cp437.h"
 #include "screens/main_screen.h"
+#include "shell/command_line.h"
 #include "system/failure.h"
 #include "system/signals.h"
 #include "terminal/terminal.h"
 
 namespace labeldesk {
-
-std::string ChooseDataFileName(int argc, const char* const* argv) {
-    std::string name = DefaultDataFileName;
-    for (int arg = 1; arg < argc; ++arg) name = argv[arg];
-    return name;
-}
 
 void StartUp(Session& session) {
     ScreenModel& screen = session.Screen();
@@ -71,12 +67,21 @@ void SayBackup(const DataFile& file) {
 }  // namespace
 
 int RunProgram(int argc, const char* const* argv) {
+    // The usage and the version are asked for where there may be no terminal (a script, a
+    // package check): they touch neither the printer, the data file nor the terminal.
+    const CommandLine line = ParseCommandLine(argc, argv);
+    if (line.Action != CommandLineAction::Run) {
+        const std::string text =
+            line.Action == CommandLineAction::ShowHelp ? std::string(HelpText()) : VersionText();
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return 0;
+    }
     TerminalGuard guard;
     std::unique_ptr<Printer> printer = OpenPrinter();
     CatchBreakSignals();
     LabelStore store;
     DataFile file;
-    file.DataFileName = ChooseDataFileName(argc, argv);
+    file.DataFileName = line.DataFileName;
     // Once the labels are loaded, an end other than a quit or Ctrl-Break saves them beside the
     // data file, so that unsaved edits are not lost with the window or a failed save.
     bool loaded = false;
