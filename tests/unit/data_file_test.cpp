@@ -151,10 +151,10 @@ TEST_F(DataFileTest, ReadingRules) {
          LabelText(1) + Lines({"U", "K", "1", "2", "3", "4", "5"}, "\n") + LabelText(2),
          2,
          {"U\nK\n1\n2\n3\n4\n5\nC", "K2", {"L1-2", "L2-2", "L3-2", "L4-2", "L5-2"}}},
-        {"a lone carriage return in a Unix file stays in its field",
+        {"a lone carriage return in a Unix file is a blank in its field",
          Lines({"A\rB", "K", "1", "2", "3", "4", "5"}, "\n"),
          1,
-         {"A\rB", "K", {"1", "2", "3", "4", "5"}}},
+         {"A B", "K", {"1", "2", "3", "4", "5"}}},
     };
     for (const Case& c : cases) {
         ClearAllSlots(Store);
