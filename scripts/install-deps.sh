@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs what building labeldesk needs on Debian, where it is missing; with --tests, also what
 # the tests need. The printing tests run a private cupsd with the socket backend, which comes with
-# the cups package.
+# the cups package; mandoc checks the manual pages.
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libncurses-dev libcups2-dev)
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(libgtest-dev libvterm-dev cups-daemon cups-client cups)
+  packages+=(libgtest-dev libvterm-dev cups-daemon cups-client cups mandoc)
 fi
 missing=()
 for package in "${packages[@]}"; do
