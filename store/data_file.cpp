@@ -115,7 +115,8 @@ int ShapeOf(int fd, FileShape& shape) {
 // line only as much as is asked for is held.
 class LineReader {
   public:
-    LineReader(int fd, off_t end, bool unixLines) : Fd(fd), End(end), UnixLines(unixLines) {}
+    LineReader(int fd, off_t end, bool unixLines, off_t start = 0)
+        : Fd(fd), End(end), UnixLines(unixLines), ChunkStart(start) {}
 
     bool AtEnd() const { return Position() >= End; }
     // Where the next line starts.
@@ -182,10 +183,24 @@ class LineReader {
     int Fd;
     off_t End;
     bool UnixLines;
+    off_t ChunkStart;
     std::string Chunk;
     std::size_t At = 0;
-    off_t ChunkStart = 0;
 };
+
+// Reads the next label's seven lines into `record`, each cut to its field; `cut` is set when a
+// line held more. 0 or the errno.
+int ReadRecord(LineReader& reader, LabelRecord& record, bool& cut) {
+    std::string line;
+    for (Field field : AllFields) {
+        bool lineCut = false;
+        if (int error = reader.Next(static_cast<std::size_t>(FieldWidth(field)), line, lineCut))
+            return error;
+        PutText(FieldOf(record, field), line, FieldWidth(field));
+        cut = cut || lineCut;
+    }
+    return 0;
+}
 
 // Copies bytes `from`..`to` of one file to the end of another. With `crLf` (a Unix text file
 // written back among CR LF lines) every line feed not after a carriage return gets one before it,
@@ -379,16 +394,9 @@ void LoadDatabase(LabelStore& store, DataFile& file, const PaintRecord& paint) {
 
     LineReader reader(fd, shape.End, shape.UnixLines);
     int count = 0;
-    std::string line;
     while (!reader.AtEnd() && count < MaxLabels) {
-        LabelRecord& record = store.Slot(++count);
-        for (Field field : AllFields) {
-            bool cut = false;
-            if (int error = reader.Next(static_cast<std::size_t>(FieldWidth(field)), line, cut))
-                FailOnFile(ReadStep, "read", name, error);
-            PutText(FieldOf(record, field), line, FieldWidth(field));
-            file.LoadDropped = file.LoadDropped || cut;
-        }
+        if (int error = ReadRecord(reader, store.Slot(++count), file.LoadDropped))
+            FailOnFile(ReadStep, "read", name, error);
     }
     file.TailStart = reader.Position();
     file.TailEnd = std::max(shape.End, file.TailStart);
@@ -398,6 +406,18 @@ void LoadDatabase(LabelStore& store, DataFile& file, const PaintRecord& paint) {
     for (store.CurrentIndex = 1; store.CurrentIndex <= count; ++store.CurrentIndex)
         if (paint) paint(store.Slot(store.CurrentIndex));
     store.CurrentIndex = static_cast<std::int16_t>(count);
+}
+
+bool ReadLabelsPastTable(const DataFile& file, const PaintRecord& visit) {
+    LineReader reader(file.Opened.Get(), file.TailEnd, file.UnixLines, file.TailStart);
+    bool cut = false;
+    LabelRecord record;
+    while (!reader.AtEnd()) {
+        if (int error = ReadRecord(reader, record, cut))
+            FailOnFile(ReadStep, "read", file.DataFileName, error);
+        visit(record);
+    }
+    return cut;
 }
 
 void SaveDatabase(const LabelStore& store, DataFile& file) {

@@ -70,6 +70,10 @@ void ForgetMadeDatabase(DataFile& file);
 // the last label read becomes current. A failure ends the program with the runtime error report.
 // A break signal ends a load that takes long.
 void LoadDatabase(LabelStore& store, DataFile& file, const PaintRecord& paint);
+// Reads the labels past the 300th, which LoadDatabase (called first, on the same file) leaves in
+// the file, by the same rules, and visits each in turn: for a reader of the whole file. Gives
+// whether a line was cut to its field. A failure is thrown as LoadDatabase's are.
+bool ReadLabelsPastTable(const DataFile& file, const PaintRecord& visit);
 // Replaces the data file by slots 1 to RecordCount and the labels past the 300th. The new text is
 // written beside the file and renamed over it, so a failure leaves the previous file whole.
 void SaveDatabase(const LabelStore& store, DataFile& file);

@@ -198,6 +198,50 @@ TEST_F(DataFileTest, AUnixTailIsWrittenBackWithCrLfLines) {
     EXPECT_EQ(ReadBytes(File.DataFileName), text);
 }
 
+TEST_F(DataFileTest, LabelsPastThe300thAreReadByTheTablesRules) {
+    std::string head;
+    for (int n = 1; n <= MaxLabels; ++n) head += LabelText(n);
+    auto unix = [](std::string text) {
+        for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+        return text;
+    };
+    const LabelRecord label301{"C301", "K301", {"L1-301", "L2-301", "L3-301", "L4-301", "L5-301"}};
+    const LabelRecord label302{"C302", "K302", {"L1-302", "L2-302", "L3-302", "L4-302", "L5-302"}};
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<LabelRecord> past;
+        bool cut;
+    };
+    const std::vector<Case> cases = {
+        {"none past the table", head, {}, false},
+        {"two past the table", head + LabelText(301) + LabelText(302), {label301, label302}, false},
+        {"Unix lines", unix(head + LabelText(301) + LabelText(302)), {label301, label302}, false},
+        {"nothing after a Ctrl-Z",
+         head + LabelText(301) + "\x1A" + LabelText(302),
+         {label301},
+         false},
+        {"a long line cut to its field",
+         head + Lines({"C301-LONGER-THAN-15", "K301", "L1-301", "L2-301", "L3-301", "L4-301",
+                       "L5-301"}),
+         {{"C301-LONGER-THA", "K301", {"L1-301", "L2-301", "L3-301", "L4-301", "L5-301"}}},
+         true},
+        {"a label cut short at the end of the file",
+         head + Lines({"C301", "K301", "L1-301"}),
+         {{"C301", "K301", {"L1-301", "", "", "", ""}}},
+         false},
+    };
+    for (const Case& c : cases) {
+        Load(c.bytes);
+        ASSERT_EQ(Store.RecordCount, MaxLabels) << c.what;
+        std::vector<LabelRecord> past;
+        const bool cut =
+            ReadLabelsPastTable(File, [&](const LabelRecord& record) { past.push_back(record); });
+        EXPECT_EQ(past, c.past) << c.what;
+        EXPECT_EQ(cut, c.cut) << c.what;
+    }
+}
+
 TEST_F(DataFileTest, MissingFileIsCreatedEmpty) {
     LoadDatabase(Store, File, nullptr);
     EXPECT_EQ(Store.RecordCount, 0);

@@ -1,0 +1,48 @@
+// CSV text, the way spreadsheets hand over a table (RFC 4180), read and written without knowing
+// what its fields mean.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace labeldesk {
+
+using CsvRow = std::vector<std::string>;
+
+// Where a CSV text stops making sense: its row and the field in that row, both counted from 1.
+struct CsvError {
+    std::size_t Row = 0;
+    std::size_t Column = 0;
+    std::string Problem;  // in words, e.g. "the quoted field has no closing quote"
+};
+
+struct CsvTable {
+    // Every row read; after an error, the whole rows before the one it is in.
+    std::vector<CsvRow> Rows;
+    std::optional<CsvError> Error;
+};
+
+// Reads a whole CSV text into its rows of fields. Takes any bytes and never fails otherwise, so
+// it may be given anything at all.
+// - A UTF-8 byte-order mark at the very start is skipped.
+// - Fields are separated by commas; a row ends at CR LF, LF or CR, and the last row's line end
+//   may be left out. An empty text has no rows; an empty line is a row of one empty field.
+// - A field that starts with a quote runs to its closing quote and may hold commas, line breaks
+//   and quotes (doubled); a comma, a line end or the end of the text must follow it.
+// - A field that does not start with a quote holds none.
+// - Other bytes are kept as they are: the bytes acted on are ASCII, which never stands inside a
+//   UTF-8 character, so UTF-8 text passes whole and is checked by whoever uses the fields.
+// An error names the row and field where it is found; for a quote that is never closed, where
+// the field began. Rows are counted as records, so a line break inside quotes starts no row.
+CsvTable ParseCsv(std::string_view text);
+
+// A field as CSV writes it: in quotes, with its quotes doubled, when it holds a comma, a quote,
+// a CR or an LF; as it is otherwise.
+std::string CsvField(std::string_view field);
+// The fields, each as CsvField writes it, separated by commas and followed by `lineEnd`.
+std::string CsvLine(const CsvRow& fields, std::string_view lineEnd);
+
+}  // namespace labeldesk

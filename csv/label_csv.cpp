@@ -1,0 +1,224 @@
+#include "csv/label_csv.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <utility>
+
+#include "console/cp437.h"
+#include "csv/csv.h"
+#include "store/data_file.h"
+
+namespace labeldesk {
+
+namespace {
+
+void AppendUtf8(std::string& text, char32_t character) {
+    const auto c = static_cast<std::uint32_t>(character);
+    if (c < 0x80) {
+        text += static_cast<char>(c);
+    } else if (c < 0x800) {
+        text += static_cast<char>(0xC0 | c >> 6);
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        text += static_cast<char>(0xE0 | c >> 12);
+        text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | c >> 18);
+        text += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The character that starts at `at` and its length in bytes; a length of 0 where the bytes are
+// not well-formed UTF-8: a stray or missing continuation byte, a character written longer than it
+// needs, a surrogate, or one past U+10FFFF. Each of those could otherwise pass as some other text.
+std::pair<char32_t, std::size_t> DecodeUtf8(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) return {lead, 1};
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    }
+    if (length == 0 || at + length > text.size()) return {0, 0};
+    char32_t character = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[at + k]);
+        const unsigned char from = k == 1 ? low : 0x80, to = k == 1 ? high : 0xBF;
+        if (next < from || next > to) return {0, 0};
+        character = character << 6 | (next & 0x3F);
+    }
+    return {character, length};
+}
+
+// A character as a refusal shows it: itself in quotes and its code, or only its code for a
+// control character, which would act on the terminal.
+std::string Shown(char32_t character) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
+    if (character < 0x20 || (character >= 0x7F && character < 0xA0)) return code;
+    std::string shown = "\"";
+    AppendUtf8(shown, character);
+    return shown + "\" (" + code + ")";
+}
+
+// Puts a field's UTF-8 text into `bytes` in code page 437; what is wrong with it otherwise.
+std::optional<std::string> FieldBytes(std::string_view text, int width, std::string& bytes) {
+    bytes.clear();
+    for (std::size_t at = 0; at < text.size();) {
+        const auto [character, length] = DecodeUtf8(text, at);
+        if (length == 0) return "the text is not valid UTF-8";
+        at += length;
+        if (character == U'\r' || character == U'\n')
+            return "the text holds a line break, which a field of the data file cannot hold";
+        const std::optional<std::uint8_t> byte = UnicodeToCp437(character);
+        if (!byte) return "the character " + Shown(character) + " has no code page 437 form";
+        // These glyphs stand for the bytes that end the data file's lines and the file itself:
+        // written into a field they would split the label or cut off the labels after it.
+        if (*byte == '\r' || *byte == '\n')
+            return "the character " + Shown(character) + " is code page 437's byte " +
+                   std::to_string(*byte) + ", which ends a line of the data file";
+        if (*byte == EndOfFileMark)
+            return "the character " + Shown(character) +
+                   " is code page 437's Ctrl-Z, which ends the data file";
+        bytes += static_cast<char>(*byte);
+    }
+    if (bytes.size() > static_cast<std::size_t>(width))
+        return "the text is longer than " + std::to_string(width) + " characters";
+    return std::nullopt;
+}
+
+// A header name as it is matched: without the blanks around it, in lower case.
+std::string HeaderName(std::string_view name) {
+    const std::size_t first = name.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return "";
+    name = name.substr(first, name.find_last_not_of(" \t") - first + 1);
+    std::string lower(name);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+std::optional<Field> ColumnNamed(std::string_view name) {
+    const std::string wanted = HeaderName(name);
+    for (Field field : AllFields)
+        if (CsvColumnNames[FieldIndex(field)] == wanted) return field;
+    return std::nullopt;
+}
+
+bool IsHeader(const CsvRow& row) {
+    for (const std::string& name : row)
+        if (ColumnNamed(name)) return true;
+    return false;
+}
+
+std::string AllColumnNames() {
+    std::string names;
+    for (std::string_view name : CsvColumnNames)
+        names += (names.empty() ? "" : ", ") + std::string(name);
+    return names;
+}
+
+// Reads the header row into the field each column holds; why it cannot be taken otherwise.
+std::optional<std::string> ReadHeader(const CsvRow& row, std::array<Field, FieldCount>& order) {
+    std::array<bool, FieldCount> named{};
+    for (std::size_t column = 0; column < row.size(); ++column) {
+        const std::string place = "row 1, column " + std::to_string(column + 1) + ": ";
+        const std::optional<Field> field = ColumnNamed(row[column]);
+        if (!field)
+            return place + "\"" + row[column] + "\" is not a column name; the columns are " +
+                   AllColumnNames();
+        if (named[FieldIndex(*field)])
+            return place + "the column " + std::string(CsvColumnNames[FieldIndex(*field)]) +
+                   " is named twice";
+        named[FieldIndex(*field)] = true;
+        order[column] = *field;
+    }
+    for (Field field : AllFields)
+        if (!named[FieldIndex(field)])
+            return "row 1: the header row has no column " +
+                   std::string(CsvColumnNames[FieldIndex(field)]);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string Cp437ToUtf8(std::string_view bytes) {
+    std::string text;
+    for (char byte : bytes) AppendUtf8(text, Cp437ToUnicode(static_cast<std::uint8_t>(byte)));
+    return text;
+}
+
+std::string CsvHeaderLine(std::string_view lineEnd) {
+    return CsvLine(CsvRow(CsvColumnNames.begin(), CsvColumnNames.end()), lineEnd);
+}
+
+std::string CsvLabelLine(const LabelRecord& record, std::string_view lineEnd) {
+    CsvRow fields;
+    for (Field field : AllFields) fields.push_back(Cp437ToUtf8(FieldOf(record, field)));
+    return CsvLine(fields, lineEnd);
+}
+
+CsvLabels LabelsFromCsv(std::string_view text) {
+    const CsvTable table = ParseCsv(text);
+    CsvLabels taken;
+    auto refuse = [&](std::string refusal) {
+        taken.Labels.clear();
+        taken.Refusal = std::move(refusal);
+        return std::move(taken);
+    };
+    std::array<Field, FieldCount> order = AllFields;  // the field each column holds
+    std::size_t first = 0;
+    if (!table.Rows.empty() && IsHeader(table.Rows[0])) {
+        if (std::optional<std::string> refusal = ReadHeader(table.Rows[0], order))
+            return refuse(*refusal);
+        first = 1;
+    }
+    taken.FirstRow = first + 1;
+    auto column = [&](std::size_t number) {
+        if (number >= 1 && number <= FieldCount)
+            return std::string(CsvColumnNames[FieldIndex(order[number - 1])]);
+        return std::to_string(number);
+    };
+
+    // Rows are looked at in turn, and those before a broken one first, so the refusal names the
+    // first row that is wrong, and the rows before it hold no line break: its number is its line.
+    for (std::size_t at = first; at < table.Rows.size(); ++at) {
+        const std::string row = "row " + std::to_string(at + 1);
+        if (taken.Labels.size() == MaxLabels)
+            return refuse(row + ": more than " + std::to_string(MaxLabels) +
+                          " labels; a data file holds at most " + std::to_string(MaxLabels));
+        const CsvRow& fields = table.Rows[at];
+        if (fields.size() != FieldCount) {
+            const std::string has = fields.size() == 1 && fields[0].empty()
+                                        ? "the row is empty"
+                                        : "the row has " + std::to_string(fields.size()) +
+                                              (fields.size() == 1 ? " field" : " fields");
+            return refuse(row + ": " + has + "; a label has " + std::to_string(FieldCount));
+        }
+        LabelRecord& record = taken.Labels.emplace_back();
+        for (std::size_t k = 0; k < FieldCount; ++k) {
+            const Field field = order[k];
+            if (std::optional<std::string> problem =
+                    FieldBytes(fields[k], FieldWidth(field), FieldOf(record, field)))
+                return refuse(row + ", column " + column(k + 1) + ": " + *problem);
+        }
+    }
+    if (table.Error)
+        return refuse("row " + std::to_string(table.Error->Row) + ", column " +
+                      column(table.Error->Column) + ": " + table.Error->Problem);
+    return taken;
+}
+
+}  // namespace labeldesk

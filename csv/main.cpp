@@ -1,0 +1,3 @@
+#include "csv/csv_tool.h"
+
+int main(int argc, char** argv) { return labeldesk::RunCsvTool(argc, argv); }

@@ -1,0 +1,540 @@
+// labeldesk-csv as it is run: export to standard output, import into a new data file or at the
+// end of one, refusals that leave every file as it was, the lock of a running labeldesk, the
+// round trip from a data file to CSV and back, and the usage.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e/program_fixture.h"
+
+namespace labeldesk::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CsvRun {
+    int Status = -1;  // the exit status, or 128 and the signal that ended it
+    std::string Out;
+    std::string Err;
+};
+
+// Runs labeldesk-csv in `cwd` with `input` as its standard input; waits for it to end.
+CsvRun RunCsv(const std::vector<std::string>& args, const fs::path& cwd,
+              std::string_view input = {}) {
+    TempDir io;
+    WriteFileBytes(io / "in", input);
+    std::vector<std::string> all{LABELDESK_CSV_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : all) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const std::string in = (io / "in").string(), out = (io / "out").string(),
+                      err = (io / "err").string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int inFd = open(in.c_str(), O_RDONLY);
+        const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (inFd < 0 || outFd < 0 || errFd < 0 || chdir(cwd.c_str()) != 0) _exit(127);
+        dup2(inFd, 0);
+        dup2(outFd, 1);
+        dup2(errFd, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    CsvRun run;
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return run;
+    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.Out = ReadFileBytes(io / "out").value_or("(no output file)");
+    run.Err = ReadFileBytes(io / "err").value_or("(no error file)");
+    return run;
+}
+
+std::string Shown(const CsvRun& run) {
+    return "status " + std::to_string(run.Status) + "\nstandard output:\n" + run.Out +
+           "\nstandard error:\n" + run.Err;
+}
+
+// N labels "C1".."CN" with a line of their own.
+std::string NumberedLabels(int from, int to) {
+    std::string bytes;
+    for (int n = from; n <= to; ++n) {
+        const std::string id = std::to_string(n);
+        bytes += LabelLines({"C" + id, "K" + id, "line " + id, "", "", "", ""});
+    }
+    return bytes;
+}
+
+// The same text with each CR LF as an LF alone.
+std::string UnixLines(std::string text) {
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+    return text;
+}
+
+const std::string Header = "code,sort_key,line1,line2,line3,line4,line5\n";
+
+class CsvProgramTest : public ProgramTest {
+  protected:
+    CsvRun Run(const std::vector<std::string>& args, std::string_view input = {}) {
+        return RunCsv(args, Dir.Path(), input);
+    }
+    std::string At(const std::string& name) const { return (Dir / name).string(); }
+};
+
+TEST_F(CsvProgramTest, ExportWritesTheLabelsAsUtf8CsvUnderAHeaderRow) {
+    WriteFileBytes(DataFile(),
+                   LabelLines({"C\x82"
+                               "1",
+                               "K,1", "say \"hi\"", "", "\xB3\xB0\xDB", "\x01 \xFF", "five"}) +
+                       LabelLines({"C2", "", "", "", "", "", ""}));
+    const std::string rows[] = {
+        "C\xC3\xA9"
+        "1,\"K,1\",\"say \"\"hi\"\"\",,\xE2\x94\x82\xE2\x96\x91\xE2\x96\x88,"
+        "\xE2\x98\xBA \xC2\xA0,five",
+        "C2,,,,,,"};
+    struct Case {
+        std::vector<std::string> args;
+        const char* lineEnd;
+    };
+    for (const Case& c :
+         {Case{{"export", "QEVA.DAT"}, "\n"}, Case{{"export", "--crlf", "QEVA.DAT"}, "\r\n"},
+          Case{{"--crlf", "export", At("QEVA.DAT")}, "\r\n"}}) {
+        const CsvRun run = Run(c.args);
+        EXPECT_EQ(run.Status, 0) << Shown(run);
+        EXPECT_EQ(run.Out, "code,sort_key,line1,line2,line3,line4,line5" + std::string(c.lineEnd) +
+                               rows[0] + c.lineEnd + rows[1] + c.lineEnd)
+            << ::testing::PrintToString(c.args);
+        EXPECT_EQ(run.Err, "");
+    }
+    WriteFileBytes(DataFile(), "");
+    const CsvRun empty = Run({"export", "QEVA.DAT"});
+    EXPECT_EQ(empty.Status, 0) << Shown(empty);
+    EXPECT_EQ(empty.Out, Header);
+}
+
+TEST_F(CsvProgramTest, ExportGivesTheLabelsPastThe300thToo) {
+    WriteFileBytes(DataFile(), UnixLines(NumberedLabels(1, 302)));
+    const CsvRun run = Run({"export", "QEVA.DAT"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    std::string expected = Header;
+    for (int n = 1; n <= 302; ++n) {
+        const std::string id = std::to_string(n);
+        expected += "C" + id + ",K" + id + ",line " + id + ",,,,\n";
+    }
+    EXPECT_EQ(run.Out, expected);
+}
+
+TEST_F(CsvProgramTest, ExportSaysWhenTheFileHoldsTextLabeldeskDoesNotRead) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string rows;
+    };
+    const std::vector<Case> cases = {
+        {"a line longer than its field",
+         LabelLines({"C1", "K1", "a line of more than thirty characters", "", "", "", ""}),
+         "C1,K1,a line of more than thirty cha,,,,\n"},
+        {"text after a Ctrl-Z",
+         LabelLines({"C1", "", "", "", "", "", ""}) + "\x1A"
+                                                      "junk",
+         "C1,,,,,,\n"},
+        {"a long line past the 300th",
+         NumberedLabels(1, 300) + LabelLines({"C301", "K301 is too long", "", "", "", "", ""}),
+         "C300,K300,line 300,,,,\nC301,K301 is to,,,,,\n"},
+    };
+    for (const Case& c : cases) {
+        WriteFileBytes(DataFile(), c.bytes);
+        const CsvRun run = Run({"export", "QEVA.DAT"});
+        EXPECT_EQ(run.Status, 0) << c.what << "\n" << Shown(run);
+        EXPECT_TRUE(run.Out.ends_with(c.rows)) << c.what << "\n" << run.Out;
+        EXPECT_EQ(
+            run.Err,
+            "labeldesk-csv: data file \"QEVA.DAT\" holds text that labeldesk does not read (a "
+            "line longer than its field, text after a Ctrl-Z, or line ends of the other "
+            "kind): the labels are written as labeldesk reads them\n")
+            << c.what;
+        EXPECT_EQ(ReadFileBytes(DataFile()), c.bytes) << c.what;
+    }
+}
+
+TEST_F(CsvProgramTest, ExportOfWhatIsNoDataFileFailsAndMakesNothing) {
+    fs::create_directory(Dir / "folder");
+    ASSERT_EQ(mkfifo(At("pipe").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"NONE.DAT", "cannot open data file \"NONE.DAT\": No such file or directory"},
+        {"folder", "cannot use data file \"folder\": it is not a regular file"},
+        // A pipe would keep the export waiting for a writer.
+        {"pipe", "cannot use data file \"pipe\": it is not a regular file"},
+    };
+    const std::set<std::string> before = FileNames(Dir.Path());
+    for (const Case& c : cases) {
+        const CsvRun run = Run({"export", c.name});
+        EXPECT_EQ(run.Status, 1) << c.name << "\n" << Shown(run);
+        EXPECT_EQ(run.Out, "") << c.name;
+        EXPECT_EQ(run.Err, "labeldesk-csv: " + c.said + "\n") << c.name;
+    }
+    EXPECT_EQ(FileNames(Dir.Path()), before);
+}
+
+TEST_F(CsvProgramTest, ImportWritesANewDataFile) {
+    const std::string expected = LabelLines({"C\x82"
+                                             "1",
+                                             "K,1", "say \"hi\"", "", "\xB3", "", "5"}) +
+                                 LabelLines({"C2", "", "", "", "", "", ""});
+    struct Case {
+        const char* what;
+        std::string csv;
+    };
+    const std::vector<Case> cases = {
+        {"under a header", Header + "C\xC3\xA9"
+                                    "1,\"K,1\",\"say \"\"hi\"\"\",,\xE2\x94\x82,,5\n"
+                                    "C2,,,,,,\n"},
+        {"without a header, CR LF, no last line end",
+         "C\xC3\xA9"
+         "1,\"K,1\",\"say \"\"hi\"\"\",,\xE2\x94\x82,,5\r\nC2,,,,,,"},
+        {"a byte-order mark and a header in another order",
+         "\xEF\xBB\xBF"
+         "line5,line4,line3,line2,line1,sort_key,code\r\n"
+         "5,,\xE2\x94\x82,,\"say \"\"hi\"\"\",\"K,1\",C\xC3\xA9"
+         "1\r\n,,,,,,C2\r\n"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "NEW" + std::to_string(++n) + ".DAT";
+        WriteFileBytes(Dir / "labels.csv", c.csv);
+        const CsvRun fromFile = Run({"import", "labels.csv", name});
+        EXPECT_EQ(fromFile.Status, 0) << c.what << "\n" << Shown(fromFile);
+        EXPECT_EQ(fromFile.Out + fromFile.Err, "") << c.what;
+        EXPECT_EQ(ReadFileBytes(Dir / name), expected) << c.what;
+
+        const std::string piped = "PIPED" + std::to_string(n) + ".DAT";
+        const CsvRun fromInput = Run({"import", "-", piped}, c.csv);
+        EXPECT_EQ(fromInput.Status, 0) << c.what << "\n" << Shown(fromInput);
+        EXPECT_EQ(ReadFileBytes(Dir / piped), expected) << c.what << ", from standard input";
+    }
+    // Only the data files made, each of the user's permissions, and nothing half-written beside.
+    std::set<std::string> expectedNames{"labels.csv"};
+    for (int k = 1; k <= n; ++k) {
+        expectedNames.insert("NEW" + std::to_string(k) + ".DAT");
+        expectedNames.insert("PIPED" + std::to_string(k) + ".DAT");
+    }
+    EXPECT_EQ(FileNames(Dir.Path()), expectedNames);
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(fs::status(Dir / "NEW1.DAT").permissions(), static_cast<fs::perms>(0666 & ~mask));
+}
+
+TEST_F(CsvProgramTest, ImportRefusesBadInputNamingItsRowAndColumnAndWritesNothing) {
+    std::string tooMany = Header;
+    for (int n = 1; n <= 301; ++n) tooMany += "C" + std::to_string(n) + ",,,,,,\n";
+    struct Case {
+        const char* what;
+        std::string csv;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"a line too long", Header + "C1,,,,,,\nC2,K2,one," + std::string(31, 'x') + ",,,\n",
+         "row 3, column line2: the text is longer than 30 characters"},
+        {"a character code page 437 lacks", "C1,,,,,,\xE2\x82\xAC\n",
+         "row 1, column line5: the character \"\xE2\x82\xAC\" (U+20AC) has no code page 437 form"},
+        {"a line break in a field", Header + "C1,\"K\n1\",,,,,\n",
+         "row 2, column sort_key: the text holds a line break, which a field of the data file "
+         "cannot hold"},
+        {"a row of the wrong length", Header + "C1,,,,,\n",
+         "row 2: the row has 6 fields; a label has 7"},
+        {"text that is not UTF-8", "Caf\xE9,,,,,,\n",
+         "row 1, column code: the text is not valid UTF-8"},
+        {"a quote never closed", Header + "C1,,\"line,,,,\n",
+         "row 2, column line1: the quoted field has no closing quote"},
+        {"more than 300 labels", tooMany,
+         "row 302: more than 300 labels; a data file holds at most 300"},
+        // Read whole before it is looked at, a text must not fill the memory.
+        {"more text than any 300 labels take", std::string(5 * 1024 * 1024, 'x'),
+         "CSV file \"labels.csv\" holds more than 4 MiB of text, more than any 300 labels take"},
+    };
+    for (const Case& c : cases) {
+        WriteFileBytes(Dir / "labels.csv", c.csv);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"import", "labels.csv", "NEW.DAT"},
+              std::vector<std::string>{"import", "--append", "labels.csv", "NEW.DAT"}}) {
+            const CsvRun run = Run(args);
+            EXPECT_EQ(run.Status, 1) << c.what << "\n" << Shown(run);
+            EXPECT_EQ(run.Err, "labeldesk-csv: " + c.said + "\n") << c.what;
+            EXPECT_EQ(run.Out, "") << c.what;
+            EXPECT_EQ(FileNames(Dir.Path()), std::set<std::string>{"labels.csv"}) << c.what;
+        }
+        // At the end of a file that exists, the file stays as it was.
+        WriteFileBytes(DataFile(), NumberedLabels(1, 2));
+        const CsvRun run = Run({"import", "--append", "labels.csv", "QEVA.DAT"});
+        EXPECT_EQ(run.Status, 1) << c.what << "\n" << Shown(run);
+        EXPECT_EQ(ReadFileBytes(DataFile()), NumberedLabels(1, 2)) << c.what;
+        EXPECT_EQ(FileNames(Dir.Path()), (std::set<std::string>{"QEVA.DAT", "labels.csv"}));
+        fs::remove(DataFile());
+    }
+}
+
+TEST_F(CsvProgramTest, ImportWithoutAppendNeverWritesOverAFile) {
+    WriteFileBytes(Dir / "labels.csv", Header + "C9,,,,,,\n");
+    WriteFileBytes(DataFile(), NumberedLabels(1, 2));
+    fs::create_symlink("NOWHERE.DAT", Dir / "LINK.DAT");
+    for (const char* name : {"QEVA.DAT", "LINK.DAT"}) {
+        const CsvRun run = Run({"import", "labels.csv", name});
+        EXPECT_EQ(run.Status, 1) << name << "\n" << Shown(run);
+        EXPECT_EQ(run.Err, "labeldesk-csv: data file \"" + std::string(name) +
+                               "\" exists already; --append adds the labels at its end\n");
+    }
+    EXPECT_EQ(ReadFileBytes(DataFile()), NumberedLabels(1, 2));
+    EXPECT_EQ(FileNames(Dir.Path()), (std::set<std::string>{"LINK.DAT", "QEVA.DAT", "labels.csv"}));
+}
+
+TEST_F(CsvProgramTest, AppendAddsTheLabelsAtTheEndWholeOrNotAtAll) {
+    const std::string two = Header + "N1,,new one,,,,\nN2,,new two,,,,\n";
+    const std::string newLines = LabelLines({"N1", "", "new one", "", "", "", ""}) +
+                                 LabelLines({"N2", "", "new two", "", "", "", ""});
+    struct Case {
+        const char* what;
+        std::optional<std::string> before;  // none: no file yet
+        std::string csv;
+        int status;
+        std::string after;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"after the labels of the file", NumberedLabels(1, 2), two, 0,
+         NumberedLabels(1, 2) + newLines, ""},
+        {"into a file not there yet", std::nullopt, two, 0, newLines, ""},
+        {"an empty text leaves the file as it was", UnixLines(NumberedLabels(1, 2)), Header, 0,
+         UnixLines(NumberedLabels(1, 2)), ""},
+        {"a file of Unix lines is written with CR LF, as labeldesk saves it",
+         UnixLines(NumberedLabels(1, 2)), two, 0, NumberedLabels(1, 2) + newLines, ""},
+        {"up to 300", NumberedLabels(1, 298), two, 0, NumberedLabels(1, 298) + newLines, ""},
+        {"not past 300", NumberedLabels(1, 299), two, 1, NumberedLabels(1, 299),
+         "row 3: data file \"QEVA.DAT\" holds 299 labels; with this one it would hold more than "
+         "300"},
+        {"not after labels past the 300th", NumberedLabels(1, 301), two, 1, NumberedLabels(1, 301),
+         "row 2: data file \"QEVA.DAT\" holds more than 300 labels; with this one it would hold "
+         "more than 300"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(DataFile());
+        if (c.before) WriteFileBytes(DataFile(), *c.before);
+        const CsvRun run = Run({"import", "--append", "-", "QEVA.DAT"}, c.csv);
+        EXPECT_EQ(run.Status, c.status) << c.what << "\n" << Shown(run);
+        EXPECT_EQ(run.Err, c.said.empty() ? "" : "labeldesk-csv: " + c.said + "\n") << c.what;
+        EXPECT_EQ(ReadFileBytes(DataFile()), c.after) << c.what;
+        EXPECT_EQ(FileNames(Dir.Path()), std::set<std::string>{"QEVA.DAT"}) << c.what;
+    }
+}
+
+TEST_F(CsvProgramTest, AppendKeepsTheFileAsItWasBeforeDroppingTextLabeldeskDoesNotRead) {
+    const std::string before = NumberedLabels(1, 1) + "\x1A" + "notes after the end";
+    WriteFileBytes(DataFile(), before);
+    const CsvRun run = Run({"import", "--append", "-", "QEVA.DAT"}, "N1,,,,,,\n");
+    EXPECT_EQ(run.Status, 0) << Shown(run);
+    EXPECT_EQ(run.Err,
+              "labeldesk-csv: data file \"QEVA.DAT\" held text that labeldesk does not read; the "
+              "file as it was is kept as \"QEVA.DAT~\"\n");
+    EXPECT_EQ(ReadFileBytes(DataFile()),
+              NumberedLabels(1, 1) + LabelLines({"N1", "", "", "", "", "", ""}));
+    EXPECT_EQ(ReadFileBytes(Dir / "QEVA.DAT~"), before);
+}
+
+TEST_F(CsvProgramTest, WhileLabeldeskRunsExportReadsTheFileAndAppendIsRefused) {
+    WriteFileBytes(DataFile(), NumberedLabels(1, 2));
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForLabel("C2", "line 2"));
+
+    const CsvRun exported = Run({"export", "QEVA.DAT"});
+    EXPECT_EQ(exported.Status, 0) << Shown(exported);
+    EXPECT_EQ(exported.Out, Header + "C1,K1,line 1,,,,\nC2,K2,line 2,,,,\n");
+
+    const CsvRun appended = Run({"import", "--append", "-", "QEVA.DAT"}, "N1,,,,,,\n");
+    EXPECT_EQ(appended.Status, 1) << Shown(appended);
+    EXPECT_EQ(appended.Err,
+              "labeldesk-csv: data file \"QEVA.DAT\" is in use by labeldesk: quit it first, then "
+              "add the labels\n");
+    EXPECT_EQ(ReadFileBytes(DataFile()), NumberedLabels(1, 2));
+
+    // The export took nothing from the running program: its work is saved as ever.
+    ASSERT_TRUE(AddLabel({"C3", "K3", "line 3", "", "", "", ""}));
+    ASSERT_TRUE(Quit());
+    EXPECT_EQ(ReadFileBytes(DataFile()), NumberedLabels(1, 3));
+    EXPECT_EQ(FileNames(Dir.Path()), std::set<std::string>{"QEVA.DAT"});
+}
+
+// Data files as the program writes them: CR LF lines, no field longer than its width and none
+// holding CR, LF or Ctrl-Z.
+struct DataFileCase {
+    const char* Case;
+    std::string Bytes;
+};
+
+void PrintTo(const DataFileCase& file, std::ostream* out) { *out << file.Case; }
+
+std::vector<DataFileCase> DataFilesTheProgramWrites() {
+    std::string everyByte;
+    for (int byte = 1; byte < 256; ++byte)
+        if (byte != '\r' && byte != '\n' && byte != 26) everyByte += static_cast<char>(byte);
+    std::string highBytes;  // labels of whole fields, 15 + 10 + 5 x 30 bytes each
+    for (std::size_t at = 0; at < everyByte.size(); at += 175) {
+        std::array<std::string, 7> fields;
+        std::size_t from = at;
+        for (std::size_t k = 0; k < 7; ++k) {
+            const std::size_t width = k == 0 ? 15 : k == 1 ? 10 : 30;
+            fields[k] = from < everyByte.size() ? everyByte.substr(from, width) : "";
+            from += width;
+        }
+        highBytes += LabelLines(
+            {fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]});
+    }
+    std::string full300;
+    for (int n = 1; n <= 300; ++n) {
+        const std::string id = std::to_string(n);
+        full300 += LabelLines({std::string(15 - id.size(), '\xDB') + id, "\"," + id, "\x82,\"",
+                               std::string(30, '\xB1'), "", " ", std::string(30, ',')});
+    }
+    return {
+        {"no label", ""},
+        {"every byte a field may hold", highBytes},
+        {"quotes, commas and blanks",
+         LabelLines({"\"", ",", "\"\"", "a,\"b\",c", " lead", "trail ", "\"quoted\""})},
+        {"empty fields and a blanked slot", LabelLines({"", "", "", "", "", "", ""}) +
+                                                LabelLines({" ", " ", " ", " ", " ", " ", " "})},
+        {"300 labels of full fields", full300},
+    };
+}
+
+class CsvRoundTripTest : public CsvProgramTest,
+                         public ::testing::WithParamInterface<DataFileCase> {};
+
+TEST_P(CsvRoundTripTest, ExportThenImportGivesBackTheSameBytes) {
+    const std::string& bytes = GetParam().Bytes;
+    WriteFileBytes(DataFile(), bytes);
+    for (bool crlf : {false, true}) {
+        std::vector<std::string> args{"export", "QEVA.DAT"};
+        if (crlf) args.insert(args.begin() + 1, "--crlf");
+        const CsvRun exported = Run(args);
+        ASSERT_EQ(exported.Status, 0) << Shown(exported);
+        ASSERT_EQ(exported.Err, "");
+        // Once from a file and once through standard input.
+        WriteFileBytes(Dir / "labels.csv", exported.Out);
+        const std::string name = crlf ? "CRLF.DAT" : "LF.DAT";
+        const CsvRun imported =
+            crlf ? Run({"import", "-", name}, exported.Out) : Run({"import", "labels.csv", name});
+        ASSERT_EQ(imported.Status, 0) << Shown(imported);
+        EXPECT_EQ(ReadFileBytes(Dir / name), bytes) << (crlf ? "with CR LF rows" : "with LF rows");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DataFiles, CsvRoundTripTest,
+                         ::testing::ValuesIn(DataFilesTheProgramWrites()));
+
+TEST_F(CsvProgramTest, AFileSavedByLabeldeskComesBackFromItsCsv) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForCommandKey());
+    ASSERT_TRUE(AddLabel(
+        {"C,1", "\xC3\xA9t\xC3\xA9", "say \"hi\"", "\xE2\x94\x82 box", "", "", "five, six"}));
+    ASSERT_TRUE(AddLabel({"C2", "", "line", "", "", "", "\xE2\x96\x91"}));
+    ASSERT_TRUE(Quit());
+    const std::optional<std::string> saved = ReadFileBytes(DataFile());
+    ASSERT_EQ(saved,
+              LabelLines({"C,1", "\x82t\x82", "say \"hi\"", "\xB3 box", "", "", "five, six"}) +
+                  LabelLines({"C2", "", "line", "", "", "", "\xB0"}));
+
+    const CsvRun exported = Run({"export", "QEVA.DAT"});
+    ASSERT_EQ(exported.Status, 0) << Shown(exported);
+    const CsvRun imported = Run({"import", "-", "BACK.DAT"}, exported.Out);
+    ASSERT_EQ(imported.Status, 0) << Shown(imported);
+    EXPECT_EQ(ReadFileBytes(Dir / "BACK.DAT"), saved);
+}
+
+TEST_F(CsvProgramTest, ATailPastThe300thIsRefusedOnTheWayBackNotDropped) {
+    WriteFileBytes(DataFile(), NumberedLabels(1, 301));
+    const CsvRun exported = Run({"export", "QEVA.DAT"});
+    ASSERT_EQ(exported.Status, 0) << Shown(exported);
+    const CsvRun imported = Run({"import", "-", "BACK.DAT"}, exported.Out);
+    EXPECT_EQ(imported.Status, 1) << Shown(imported);
+    EXPECT_EQ(imported.Err,
+              "labeldesk-csv: row 302: more than 300 labels; a data file holds at most 300\n");
+    EXPECT_FALSE(fs::exists(Dir / "BACK.DAT"));
+}
+
+TEST_F(CsvProgramTest, HelpAndVersionGoToStandardOutput) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string startsWith;
+    };
+    const std::vector<Case> cases = {
+        {{"--help"},
+         "Usage: labeldesk-csv export [--crlf] DATAFILE\n"
+         "       labeldesk-csv import [--append] CSVFILE DATAFILE\n"},
+        {{"-h"}, "Usage: labeldesk-csv export"},
+        {{"import", "--help", "labels.csv", "QEVA.DAT"}, "Usage: labeldesk-csv export"},
+        {{"--version"}, "labeldesk-csv 1.0\n"},
+    };
+    for (const Case& c : cases) {
+        const CsvRun run = Run(c.args);
+        EXPECT_EQ(run.Status, 0) << ::testing::PrintToString(c.args) << "\n" << Shown(run);
+        EXPECT_TRUE(run.Out.starts_with(c.startsWith)) << ::testing::PrintToString(c.args) << "\n"
+                                                       << run.Out;
+        EXPECT_EQ(run.Err, "") << ::testing::PrintToString(c.args);
+    }
+    EXPECT_EQ(Run({"--version"}).Out, "labeldesk-csv 1.0\n");
+    const std::string help = Run({"--help"}).Out;
+    for (const char* mention : {"--crlf", "--append", "standard input", "Exit status"})
+        EXPECT_NE(help.find(mention), std::string::npos) << mention;
+    EXPECT_TRUE(FileNames(Dir.Path()).empty());
+}
+
+TEST_F(CsvProgramTest, BadUsageEndsWithStatus2AndTouchesNothing) {
+    WriteFileBytes(Dir / "labels.csv", "C1,,,,,,\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {{}, "no command given: export or import"},
+        {{"print", "QEVA.DAT"}, "unknown command \"print\": export or import"},
+        {{"export"}, "export takes one data file"},
+        {{"export", "QEVA.DAT", "OTHER.DAT"}, "export takes one data file"},
+        {{"import", "labels.csv"}, "import takes a CSV file and a data file"},
+        {{"export", "--append", "QEVA.DAT"}, "--append is an option of import"},
+        {{"import", "--crlf", "labels.csv", "NEW.DAT"}, "--crlf is an option of export"},
+        {{"import", "--force", "labels.csv", "NEW.DAT"}, "unknown option \"--force\""},
+    };
+    for (const Case& c : cases) {
+        const CsvRun run = Run(c.args);
+        EXPECT_EQ(run.Status, 2) << ::testing::PrintToString(c.args) << "\n" << Shown(run);
+        EXPECT_EQ(run.Out, "") << ::testing::PrintToString(c.args);
+        EXPECT_TRUE(run.Err.starts_with("labeldesk-csv: " + c.said +
+                                        "\nUsage: labeldesk-csv export [--crlf] DATAFILE\n"))
+            << ::testing::PrintToString(c.args) << "\n"
+            << run.Err;
+    }
+    EXPECT_EQ(FileNames(Dir.Path()), std::set<std::string>{"labels.csv"});
+}
+
+TEST_F(CsvProgramTest, OperandsAfterDoubleDashAreNamesEvenWithADash) {
+    WriteFileBytes(Dir / "labels.csv", "C1,,,,,,\n");
+    const CsvRun run = Run({"import", "--", "labels.csv", "--help"});
+    EXPECT_EQ(run.Status, 0) << Shown(run);
+    EXPECT_EQ(ReadFileBytes(Dir / "--help"), LabelLines({"C1", "", "", "", "", "", ""}));
+}
+
+}  // namespace
+}  // namespace labeldesk::e2e

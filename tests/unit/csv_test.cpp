@@ -1,0 +1,340 @@
+// The CSV reader and writer, and labels to and from CSV rows: the quoting, the byte-order mark,
+// the header in any order, and each refusal with the row and column it names.
+#include "csv/csv.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+#include "csv/label_csv.h"
+#include "record_printer.h"
+
+namespace labeldesk {
+namespace {
+
+using Rows = std::vector<CsvRow>;
+
+// A row of seven fields as CSV text, with an LF.
+std::string Row(const std::string& fields) { return fields + "\n"; }
+
+const std::string Header = "code,sort_key,line1,line2,line3,line4,line5\n";
+
+TEST(CsvParserTest, ReadsRowsAndFields) {
+    struct Case {
+        const char* what;
+        std::string text;
+        Rows rows;
+    };
+    const std::vector<Case> cases = {
+        {"an empty text has no rows", "", {}},
+        {"one row without a line end", "a,b,c", {{"a", "b", "c"}}},
+        {"LF ends a row", "a,b\nc,d\n", {{"a", "b"}, {"c", "d"}}},
+        {"CR LF ends a row", "a,b\r\nc,d\r\n", {{"a", "b"}, {"c", "d"}}},
+        {"CR alone ends a row", "a,b\rc,d\r", {{"a", "b"}, {"c", "d"}}},
+        {"line ends mixed", "a\r\nb\nc\rd", {{"a"}, {"b"}, {"c"}, {"d"}}},
+        {"empty fields", ",,\n", {{"", "", ""}}},
+        {"a comma at the very end leaves an empty field", "a,", {{"a", ""}}},
+        {"a comma before the line end leaves an empty field", "a,\nb", {{"a", ""}, {"b"}}},
+        {"an empty line is a row of one empty field", "a\n\nb\n", {{"a"}, {""}, {"b"}}},
+        {"blanks are kept", " a , b \n", {{" a ", " b "}}},
+        {"a quoted field holds commas", "\"a,b\",c\n", {{"a,b", "c"}}},
+        {"a doubled quote is a quote", "\"say \"\"hi\"\"\",x\n", {{"say \"hi\"", "x"}}},
+        {"a quoted field holds CR LF and LF", "\"a\r\nb\nc\",d\ne\n", {{"a\r\nb\nc", "d"}, {"e"}}},
+        {"a quoted empty field", "\"\",\"\"\n", {{"", ""}}},
+        {"a quoted field at the very end", "a,\"b\"", {{"a", "b"}}},
+        {"a quoted field before CR LF", "\"a\"\r\n\"b\"\r\n", {{"a"}, {"b"}}},
+        {"a byte-order mark at the start is skipped",
+         "\xEF\xBB\xBF"
+         "a,b\n",
+         {{"a", "b"}}},
+        {"a byte-order mark before a quoted field", "\xEF\xBB\xBF\"a\"\n", {{"a"}}},
+        {"a byte-order mark further on is text",
+         "a,\xEF\xBB\xBF"
+         "b\n",
+         {{"a",
+           "\xEF\xBB\xBF"
+           "b"}}},
+        {"UTF-8 passes whole", "\xC3\xA9,\xE2\x94\x82\n", {{"\xC3\xA9", "\xE2\x94\x82"}}},
+    };
+    for (const Case& c : cases) {
+        const CsvTable table = ParseCsv(c.text);
+        EXPECT_FALSE(table.Error.has_value()) << c.what << ": " << table.Error->Problem;
+        EXPECT_EQ(table.Rows, c.rows) << c.what;
+    }
+}
+
+TEST(CsvParserTest, ErrorsNameTheirRowAndFieldAndKeepTheRowsBefore) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t row, column;
+        std::string problem;
+        std::size_t rowsBefore;
+    };
+    const std::string noClose = "the quoted field has no closing quote";
+    const std::string afterClose = "text follows the closing quote of the field";
+    const std::string inside = "a quote stands inside a field that does not start with one";
+    const std::vector<Case> cases = {
+        {"a quote never closed", "a,b\nc,\"d\ne", 2, 2, noClose, 1},
+        {"a quote never closed, named where it began", "x\n\"a\nb\nc", 2, 1, noClose, 1},
+        {"a lone quote", "\"", 1, 1, noClose, 0},
+        {"text after the closing quote", "a\nb,\"c\"d,e\n", 2, 2, afterClose, 1},
+        {"a blank after the closing quote", "\"a\" ,b\n", 1, 1, afterClose, 0},
+        {"a quote inside a field", "a,b\"c\n", 1, 2, inside, 0},
+        {"a quote at the end of a field", "a\nb\nc,d,e\"\n", 3, 3, inside, 2},
+    };
+    for (const Case& c : cases) {
+        const CsvTable table = ParseCsv(c.text);
+        ASSERT_TRUE(table.Error.has_value()) << c.what;
+        EXPECT_EQ(table.Error->Row, c.row) << c.what;
+        EXPECT_EQ(table.Error->Column, c.column) << c.what;
+        EXPECT_EQ(table.Error->Problem, c.problem) << c.what;
+        EXPECT_EQ(table.Rows.size(), c.rowsBefore) << c.what;
+    }
+}
+
+TEST(CsvWriterTest, QuotesOnlyTheFieldsThatNeedIt) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain", "plain"},
+        {"", ""},
+        {" blanks kept ", " blanks kept "},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"\"", "\"\"\"\""},
+        {"a\rb", "\"a\rb\""},
+        {"a\nb", "\"a\nb\""},
+        {"\xE2\x94\x82\xC3\xA9", "\xE2\x94\x82\xC3\xA9"},
+    };
+    for (const auto& [field, written] : cases) EXPECT_EQ(CsvField(field), written) << field;
+    EXPECT_EQ(CsvLine({"a", "b,c", ""}, "\r\n"), "a,\"b,c\",\r\n");
+    EXPECT_EQ(CsvLine({"x"}, "\n"), "x\n");
+}
+
+TEST(CsvWriterTest, WhatIsWrittenReadsBackAsTheSameRow) {
+    const Rows rows = {
+        {"a", "b"},
+        {""},
+        {"", "", ""},
+        {"\"", ",", "\r\n", "\n", "\r"},
+        {"\"quoted\" at the start", "ends with a quote\"", "a,\"b\",c"},
+        {" ", "\xC3\xA9\xE2\x94\x82", "\xEF\xBB\xBF"},
+    };
+    for (const CsvRow& row : rows) {
+        for (const char* lineEnd : {"\n", "\r\n"}) {
+            const std::string text = CsvLine(row, lineEnd) + CsvLine(row, lineEnd);
+            const CsvTable table = ParseCsv(text);
+            EXPECT_FALSE(table.Error.has_value()) << text;
+            EXPECT_EQ(table.Rows, (Rows{row, row})) << text;
+        }
+    }
+}
+
+TEST(CsvLabelsTest, ExportedLinesAreUtf8InRecordOrder) {
+    const LabelRecord record{
+        "C\x82"
+        "1",
+        "K,1",
+        {"say \"hi\"", "\xB3\xC4\xDB", "", "\x01\xFF", " "}};
+    EXPECT_EQ(CsvHeaderLine("\n"), Header);
+    EXPECT_EQ(CsvLabelLine(record, "\r\n"),
+              "C\xC3\xA9"
+              "1,\"K,1\",\"say \"\"hi\"\"\",\xE2\x94\x82\xE2\x94\x80\xE2\x96\x88,,"
+              "\xE2\x98\xBA\xC2\xA0, \r\n");
+    // Byte 0 shows as a blank on the PC and is written as one.
+    EXPECT_EQ(Cp437ToUtf8(std::string("a\0b", 3)), "a b");
+}
+
+TEST(CsvLabelsTest, ColumnsComeInRecordOrderOrAsTheHeaderNamesThem) {
+    const LabelRecord expected{"C1", "K1", {"one", "two", "three", "four", "five"}};
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t firstRow;
+    };
+    const std::vector<Case> cases = {
+        {"no header", Row("C1,K1,one,two,three,four,five"), 1},
+        {"the header", Header + Row("C1,K1,one,two,three,four,five"), 2},
+        {"the header in another order",
+         "line5,line1,code,line4,sort_key,line3,line2\n" + Row("five,one,C1,four,K1,three,two"), 2},
+        {"names in any letter case and blanks around them",
+         " Line5 ,LINE1,Code,line4,\tSort_Key,line3,line2\r\n" +
+             Row("five,one,C1,four,K1,three,two"),
+         2},
+        {"a byte-order mark before the header",
+         "\xEF\xBB\xBF"
+         "sort_key,code,line1,line2,line3,line4,line5\n" +
+             Row("K1,C1,one,two,three,four,five"),
+         2},
+        {"a byte-order mark, no header", "\xEF\xBB\xBF" + Row("C1,K1,one,two,three,four,five"), 1},
+        {"quoted names and fields",
+         "\"code\",sort_key,line1,line2,line3,line4,\"line5\"\n\"C1\",K1,one,two,three,four,"
+         "\"five\"",
+         2},
+    };
+    for (const Case& c : cases) {
+        const CsvLabels taken = LabelsFromCsv(c.text);
+        EXPECT_EQ(taken.Refusal, "") << c.what;
+        EXPECT_EQ(taken.Labels, std::vector<LabelRecord>{expected}) << c.what;
+        EXPECT_EQ(taken.FirstRow, c.firstRow) << c.what;
+    }
+}
+
+TEST(CsvLabelsTest, FieldsBecomeCodePage437AndAreMeasuredInCharacters) {
+    // 30 é take 60 bytes of UTF-8 and 30 of code page 437: the line is full, not too long.
+    std::string thirty;
+    for (int k = 0; k < 30; ++k) thirty += "\xC3\xA9";
+    const CsvLabels taken =
+        LabelsFromCsv(Row("\xE2\x98\xBA,\xC2\xA0,\xE2\x94\x82\xE2\x96\x88,"
+                          "\xE2\x8C\x82," +
+                          thirty + ",\"\",\" \""));
+    ASSERT_EQ(taken.Refusal, "");
+    ASSERT_EQ(taken.Labels.size(), 1u);
+    EXPECT_EQ(
+        taken.Labels[0],
+        (LabelRecord{"\x01", "\xFF", {"\xB3\xDB", "\x7F", std::string(30, '\x82'), "", " "}}));
+}
+
+TEST(CsvLabelsTest, EveryByteAFieldMayHoldComesBackFromItsExportedLine) {
+    // All bytes but those that end a line or the file, spread over the fields of two labels.
+    std::vector<LabelRecord> records;
+    std::string bytes;
+    for (int byte = 1; byte < 256; ++byte)
+        if (byte != '\r' && byte != '\n' && byte != 26) bytes += static_cast<char>(byte);
+    for (std::size_t at = 0; at < bytes.size();) {
+        LabelRecord& record = records.emplace_back();
+        for (Field field : AllFields) {
+            FieldOf(record, field) = bytes.substr(at, static_cast<std::size_t>(FieldWidth(field)));
+            at += FieldOf(record, field).size();
+        }
+    }
+    std::string text = CsvHeaderLine("\r\n");
+    for (const LabelRecord& record : records) text += CsvLabelLine(record, "\r\n");
+    const CsvLabels taken = LabelsFromCsv(text);
+    EXPECT_EQ(taken.Refusal, "");
+    EXPECT_EQ(taken.Labels, records);
+}
+
+TEST(CsvLabelsTest, RefusalsNameTheRowAndColumn) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string refusal;
+    };
+    const std::string ok = "C,K,1,2,3,4,5";
+    const std::vector<Case> cases = {
+        {"a code longer than 15", Header + Row(ok) + Row("0123456789ABCDEF,K,1,2,3,4,5"),
+         "row 3, column code: the text is longer than 15 characters"},
+        {"a sort key longer than 10", Row("C,0123456789A,1,2,3,4,5"),
+         "row 1, column sort_key: the text is longer than 10 characters"},
+        {"a line longer than 30",
+         Header + Row(ok) + Row("C,K,1," + std::string(31, 'x') + ",3,4,5"),
+         "row 3, column line2: the text is longer than 30 characters"},
+        {"the width under a header in another order",
+         "line2,code,sort_key,line1,line3,line4,line5\n" +
+             Row(std::string(31, 'x') + ",C,K,1,3,4,5"),
+         "row 2, column line2: the text is longer than 30 characters"},
+        {"a character without a code page 437 form", Row("C,K,1,2,3,4,5 \xE2\x82\xAC"),
+         "row 1, column line5: the character \"\xE2\x82\xAC\" (U+20AC) has no code page 437 form"},
+        {"a tab, shown by its code", Row("C,K,a\tb,2,3,4,5"),
+         "row 1, column line1: the character U+0009 has no code page 437 form"},
+        {"a C1 control, shown by its code", Row("C,K,\xC2\x9B,2,3,4,5"),
+         "row 1, column line1: the character U+009B has no code page 437 form"},
+        {"an LF inside quotes", Row(ok) + Row("C,K,\"a\nb\",2,3,4,5"),
+         "row 2, column line1: the text holds a line break, which a field of the data file "
+         "cannot hold"},
+        {"a CR inside quotes", Row("\"C\r\",K,1,2,3,4,5"),
+         "row 1, column code: the text holds a line break, which a field of the data file "
+         "cannot hold"},
+        {"the glyph of CR", Row("C,K,1,2,\xE2\x99\xAA,4,5"),
+         "row 1, column line3: the character \"\xE2\x99\xAA\" (U+266A) is code page 437's byte "
+         "13, which ends a line of the data file"},
+        {"the glyph of LF", Row("C,\xE2\x97\x99,1,2,3,4,5"),
+         "row 1, column sort_key: the character \"\xE2\x97\x99\" (U+25D9) is code page 437's "
+         "byte 10, which ends a line of the data file"},
+        {"the glyph of Ctrl-Z", Row("C,K,1,2,3,go \xE2\x86\x92 there,5"),
+         "row 1, column line4: the character \"\xE2\x86\x92\" (U+2192) is code page 437's Ctrl-Z, "
+         "which ends the data file"},
+        {"a stray continuation byte", Row("C,K,1,2,3,4,\x80"),
+         "row 1, column line5: the text is not valid UTF-8"},
+        {"a character cut short", Row("C,K,\xE2\x94,2,3,4,5"),
+         "row 1, column line1: the text is not valid UTF-8"},
+        {"a character cut short at the end of the text", "C,K,1,2,3,4,\xE2\x94",
+         "row 1, column line5: the text is not valid UTF-8"},
+        {"an overlong form of A", Row("\xC1\x81,K,1,2,3,4,5"),
+         "row 1, column code: the text is not valid UTF-8"},
+        {"an overlong form of the blank", Row("C,\xE0\x80\xA0,1,2,3,4,5"),
+         "row 1, column sort_key: the text is not valid UTF-8"},
+        {"a surrogate", Row("C,K,\xED\xA0\x80,2,3,4,5"),
+         "row 1, column line1: the text is not valid UTF-8"},
+        {"past U+10FFFF", Row("C,K,\xF4\x90\x80\x80,2,3,4,5"),
+         "row 1, column line1: the text is not valid UTF-8"},
+        {"a Latin-1 byte", Row("Caf\xE9,K,1,2,3,4,5"),
+         "row 1, column code: the text is not valid UTF-8"},
+        {"a row too short", Header + Row(ok) + Row("C,K,1,2,3,4"),
+         "row 3: the row has 6 fields; a label has 7"},
+        {"a row too long", Row("C,K,1,2,3,4,5,6"), "row 1: the row has 8 fields; a label has 7"},
+        {"a row of one field", Row(ok) + Row("C"), "row 2: the row has 1 field; a label has 7"},
+        {"an empty line", Row(ok) + "\n" + Row(ok), "row 2: the row is empty; a label has 7"},
+        {"an empty line at the end", Header + Row(ok) + "\n",
+         "row 3: the row is empty; a label has 7"},
+        {"a header name unknown", "code,sort_key,line1,line2,line3,notes,line5\n" + Row(ok),
+         "row 1, column 6: \"notes\" is not a column name; the columns are code, sort_key, "
+         "line1, line2, line3, line4, line5"},
+        {"a header name twice", "code,line1,sort_key,line1,line3,line4,line5\n" + Row(ok),
+         "row 1, column 4: the column line1 is named twice"},
+        {"a header without a column", "code,sort_key,line1,line2,line3,line4\n" + Row(ok),
+         "row 1: the header row has no column line5"},
+        {"a quote never closed, in record order", Row(ok) + "C,K,1,\"2,3,4,5\n",
+         "row 2, column line2: the quoted field has no closing quote"},
+        {"a quote never closed, under a header in another order",
+         "line2,code,sort_key,line1,line3,line4,line5\n" + Row(ok) + "C,\"K,1,2,3,4,5\n",
+         "row 3, column code: the quoted field has no closing quote"},
+        {"a quote inside a field", Row("C,K,1,2,3,4,5\"\""),
+         "row 1, column line5: a quote stands inside a field that does not start with one"},
+        {"text after a closing quote", Row("C,\"K\"x,1,2,3,4,5"),
+         "row 1, column sort_key: text follows the closing quote of the field"},
+        {"a quote error past the seventh column", Row("C,K,1,2,3,4,5,6,\"7"),
+         "row 1, column 9: the quoted field has no closing quote"},
+        {"a wrong row is named before a broken quote after it",
+         Row(ok) + Row("C,K,1,2,3,4," + std::string(31, 'x')) + "\"",
+         "row 2, column line5: the text is longer than 30 characters"},
+    };
+    for (const Case& c : cases) {
+        const CsvLabels taken = LabelsFromCsv(c.text);
+        EXPECT_EQ(taken.Refusal, c.refusal) << c.what;
+        EXPECT_TRUE(taken.Labels.empty()) << c.what;
+    }
+}
+
+TEST(CsvLabelsTest, TakesAtMost300Labels) {
+    std::string labels;
+    for (int n = 1; n <= MaxLabels; ++n) labels += Row("C" + std::to_string(n) + ",K,1,2,3,4,5");
+    const std::string extra = Row("C301,K,1,2,3,4,5");
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string refusal;
+        std::size_t count;
+    };
+    const std::vector<Case> cases = {
+        {"300 labels", labels, "", 300},
+        {"300 labels under a header", Header + labels, "", 300},
+        {"301 labels", labels + extra,
+         "row 301: more than 300 labels; a data file holds at most 300", 0},
+        {"301 labels under a header", Header + labels + extra,
+         "row 302: more than 300 labels; a data file holds at most 300", 0},
+    };
+    for (const Case& c : cases) {
+        const CsvLabels taken = LabelsFromCsv(c.text);
+        EXPECT_EQ(taken.Refusal, c.refusal) << c.what;
+        ASSERT_EQ(taken.Labels.size(), c.count) << c.what;
+        if (c.count) {
+            EXPECT_EQ(taken.Labels.back().LabelCode, "C300") << c.what;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace labeldesk
