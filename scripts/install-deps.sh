@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Installs what building labeldesk needs on Debian, where it is missing; with --tests, also what
-# the tests need. The printing tests run a private cupsd with the socket backend, which comes with
+# the tests need; with --bench, what the benchmark needs (the tests' packages, Google Benchmark,
+# and the peers it measures labeldesk against). The printing tests run a private cupsd with the socket backend, which comes with
 # the cups package.
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libncurses-dev libcups2-dev)
-if [ "${1:-}" = "--tests" ]; then
+if [ "${1:-}" = "--tests" ] || [ "${1:-}" = "--bench" ]; then
   packages+=(libgtest-dev libvterm-dev cups-daemon cups-client cups)
+fi
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(libbenchmark-dev nano less)
 fi
 missing=()
 for package in "${packages[@]}"; do
