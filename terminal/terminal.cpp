@@ -28,7 +28,8 @@ namespace {
 // The program keeps row 25 blank on its own screens, so a terminal of 24 rows still serves.
 constexpr int MinimumColumns = ScreenColumns;
 constexpr int MinimumRows = ScreenRows - 1;
-// How long one wait for input lasts before the break flag is looked at again.
+// How long one wait lasts before the break flag is looked at again, where no descriptor wakes
+// the wait at a break.
 constexpr int BreakPollMilliseconds = 50;
 // Long enough for the rest of an escape sequence over a slow remote login, short enough that
 // Escape still feels immediate. The ESCDELAY environment variable sets another.
@@ -94,8 +95,9 @@ class CursesTerminal final : public TerminalPort {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return;
-            poll(nullptr, 0,
-                 static_cast<int>(std::min<long long>(left.count(), BreakPollMilliseconds)));
+            pollfd wake{BreakWakeDescriptor(), POLLIN, 0};
+            long long most = wake.fd >= 0 ? left.count() : BreakPollMilliseconds;
+            poll(&wake, 1, static_cast<int>(std::min<long long>(left.count(), most)));
         }
     }
 
@@ -169,12 +171,14 @@ class CursesTerminal final : public TerminalPort {
 
     static bool TooSmall() { return COLS < MinimumColumns || LINES < MinimumRows; }
 
-    // Blocks until input arrives, a signal comes or the poll interval ends. A terminal that has
-    // hung up ends the program as a break does, instead of spinning on reads that fail at once.
+    // Blocks until input arrives or a break comes, with no timeout, so an idle program stays
+    // asleep. A terminal that has hung up ends the program as a break does, instead of spinning
+    // on reads that fail at once.
     static void AwaitInput() {
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        if (poll(&input, 1, BreakPollMilliseconds) > 0 &&
-            (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {BreakWakeDescriptor(), POLLIN, 0}};
+        const int timeout = waits[1].fd >= 0 ? -1 : BreakPollMilliseconds;
+        if (poll(waits, 2, timeout) > 0 &&
+            (waits[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
             RequestBreak();
         }
     }
