@@ -49,6 +49,7 @@ class CursesTerminal final : public TerminalPort {
                 Resized = false;
                 bool wasTooSmall = ShowingRequest;
                 clearok(curscr, TRUE);
+                ShownValid = false;
                 Present(screen);
                 // Keys typed at the enlarge request were typed blind: none of them is a command.
                 if (wasTooSmall && !TooSmall()) {
@@ -190,9 +191,17 @@ class CursesTerminal final : public TerminalPort {
             if (ShowingRequest) werase(stdscr);
             ShowingRequest = false;
             int rows = std::min(LINES, ScreenRows);
+            // curses is given only the cells that changed since it was last given the model:
+            // the rest it holds already, and comparing them again would cost it each key.
             for (int row = 1; row <= rows; ++row)
-                for (int column = 1; column <= ScreenColumns; ++column)
-                    PutCell(row - 1, column - 1, screen.At(column, row));
+                for (int column = 1; column <= ScreenColumns; ++column) {
+                    const Cell& cell = screen.At(column, row);
+                    Cell& shown = Shown.Cells[row - 1][column - 1];
+                    if (ShownValid && shown == cell) continue;
+                    PutCell(row - 1, column - 1, cell);
+                    shown = cell;
+                }
+            ShownValid = true;
             wmove(stdscr, std::min(screen.CursorRow, rows) - 1, screen.CursorColumn - 1);
         }
         wrefresh(stdscr);
@@ -201,6 +210,7 @@ class CursesTerminal final : public TerminalPort {
 
     void ShowEnlargeRequest() {
         ShowingRequest = true;
+        ShownValid = false;
         std::string request = "Please make the terminal at least " +
                               std::to_string(MinimumColumns) + " x " + std::to_string(MinimumRows) +
                               " (now " + std::to_string(COLS) + " x " + std::to_string(LINES) + ")";
@@ -265,6 +275,9 @@ class CursesTerminal final : public TerminalPort {
     int BellsShown = 0;
     bool ShowingRequest = false;
     bool Resized = false;
+    // The model as curses was last given it; not valid while curses holds anything else.
+    ScreenModel Shown;
+    bool ShownValid = false;
     // Keys read ahead while the program looked for an Escape, in the order they were typed.
     std::deque<KeyEvent> Typed;
 };
