@@ -241,9 +241,26 @@ void Interactive(const std::filesystem::path& dir, const std::filesystem::path& 
          Fixed(Percentile(latencies, 0.5), 2) + " / " + Fixed(Percentile(latencies, 0.95), 2) +
              " ms");
 
+    // Held keys: twenty steps back typed at once, as a key held down sends them.
+    {
+        constexpr int held = 20;
+        std::size_t heldFrom = session.Output().size();
+        auto pressed = Clock::now();
+        session.Type(std::string(held, 'p'));
+        if (!ReadUntil(session, [&] { return LabelShown(session, NarrowCode(300 - held)); })) {
+            Note("held keys (" + locale + ")", "failed:\n" + session.Dump());
+            return;
+        }
+        double took = MillisecondsSince(pressed);
+        Settle(session);
+        Note("held keys (" + locale + "): 20 P at once, bytes / time to the last screen",
+             std::to_string(session.Output().size() - heldFrom) + " bytes / " + Fixed(took, 2) +
+                 " ms");
+    }
+
     // The table is full: one label goes to make room for the one added.
     session.Type("d");
-    ReadUntil(session, [&] { return session.TextAt(30, 10, 15) != Padded(NarrowCode(300), 15); });
+    ReadUntil(session, [&] { return session.TextAt(30, 10, 15) != Padded(NarrowCode(280), 15); });
     Settle(session);
     const std::array<std::string, 7> fields{"BENCH",         "BENCHKEY",        "Benchmark one",
                                             "Benchmark two", "Benchmark three", "Benchmark four",
