@@ -42,7 +42,13 @@ class CursesTerminal final : public TerminalPort {
         : Unicode(unicode), Colours(colours), DefaultColours(defaultColours) {}
 
     KeyEvent WaitKey(const ScreenModel& screen) override {
-        Present(screen);
+        // With a key already waiting this screen is out of date before it could be seen: it is
+        // shown only if the wait comes to block after all.
+        bool presented = false;
+        if (!KeyWaiting()) {
+            Present(screen);
+            presented = true;
+        }
         for (;;) {
             EndIfBreakRequested();
             if (Resized) {
@@ -51,6 +57,7 @@ class CursesTerminal final : public TerminalPort {
                 clearok(curscr, TRUE);
                 ShownValid = false;
                 Present(screen);
+                presented = true;
                 // Keys typed at the enlarge request were typed blind: none of them is a command.
                 if (wasTooSmall && !TooSmall()) {
                     flushinp();
@@ -69,6 +76,11 @@ class CursesTerminal final : public TerminalPort {
             }
             std::optional<KeyEvent> key;
             if (!ReadKeyNow(key)) {
+                if (!presented) {
+                    Present(screen);
+                    presented = true;
+                    continue;
+                }
                 AwaitInput();
                 continue;
             }
@@ -168,6 +180,13 @@ class CursesTerminal final : public TerminalPort {
             ungetch(static_cast<int>(next));
         }
         return CharKey(EntryKey::Escape);
+    }
+
+    // A key read ahead, or input on the terminal that curses has not read yet.
+    bool KeyWaiting() const {
+        if (!Typed.empty()) return true;
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        return poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0;
     }
 
     static bool TooSmall() { return COLS < MinimumColumns || LINES < MinimumRows; }
