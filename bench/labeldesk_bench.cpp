@@ -124,7 +124,7 @@ std::string CellsAndFloor(int bytes, const FloorCount& floor) {
 }
 
 // The screen as the fewest bytes that draw it on a cleared terminal, for the floor program.
-std::string DrawingOf(const Screen& screen, int columns, std::pair<int, int> cursor) {
+std::string DrawingOf(const Screen& screen, std::pair<int, int> cursor) {
     auto ansi = [](int pc) { return (pc & 0b1010) | ((pc & 1) << 2) | ((pc >> 2) & 1); };
     std::string bytes = "\x1b[H\x1b[2J";
     std::string current;
@@ -141,7 +141,6 @@ std::string DrawingOf(const Screen& screen, int columns, std::pair<int, int> cur
         if (look != current) bytes += current = look;
         bytes += cell.Text;
     }
-    (void)columns;
     bytes += "\x1b[" + std::to_string(cursor.second) + ";" + std::to_string(cursor.first) + "H";
     return bytes;
 }
@@ -371,7 +370,7 @@ int main(int argc, char** argv) {
     Peer(dir.Path(), "nano", "/usr/bin/nano", {file300.string()});
     Peer(dir.Path(), "less", "/usr/bin/less", {file300.string()});
     if (!startScreen.empty()) {
-        auto prepared = write("screen.bin", DrawingOf(startScreen, 80, startCursor));
+        auto prepared = write("screen.bin", DrawingOf(startScreen, startCursor));
         Peer(dir.Path(), "floor program (the start-up screen in one write)", FLOOR_BINARY,
              {prepared.string()});
     }
