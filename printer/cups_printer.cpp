@@ -10,12 +10,15 @@
 #include <thread>
 #include <vector>
 
-#include "console/cp437.h"
-#include "system/signals.h"
-
 namespace labeldesk {
 
 namespace {
+
+// The program's break flag and code page, as the program that loaded the module gave them.
+CupsModuleHost Host{};
+bool BreakRequested() { return Host.BreakRequested(); }
+void EndIfBreakRequested() { Host.EndIfBreakRequested(); }
+std::string Utf8ToCp437(std::string_view text) { return Host.ToCodePage(text); }
 
 constexpr int ConnectMilliseconds = 5000;
 // A server that takes longer than this to answer one request is taken as gone.
@@ -296,8 +299,10 @@ class CupsPrinter final : public Printer {
 
 }  // namespace
 
-std::unique_ptr<Printer> OpenCupsPrinter(const std::string& queueName) {
-    return std::make_unique<CupsPrinter>(queueName);
-}
-
 }  // namespace labeldesk
+
+extern "C" labeldesk::Printer* LabeldeskOpenCupsPrinter(const std::string& queueName,
+                                                        const labeldesk::CupsModuleHost& host) {
+    labeldesk::Host = host;
+    return new labeldesk::CupsPrinter(queueName);
+}

@@ -51,6 +51,10 @@ program="$scratch/root/usr/bin/labeldesk"
 cmp -s "$scratch/root/usr/share/man/man1/labeldesk.1" "$root/doc/labeldesk.1" ||
     fail "usr/share/man/man1/labeldesk.1 is not doc/labeldesk.1"
 file "$program" | grep -q 'ELF' || fail "usr/bin/labeldesk is not a program: $(file "$program")"
+# CUPS printing is a module the program loads from lib/labeldesk beside its bin/.
+[ -f "$scratch/root/usr/lib/labeldesk/labeldesk-cups.so" ] ||
+    fail "no usr/lib/labeldesk/labeldesk-cups.so in the package"
+[ -x "$scratch/root/usr/bin/labeldesk-csv" ] || fail "no usr/bin/labeldesk-csv in the package"
 
 # Run from the unpacked root in an empty directory, with no terminal and the system's libraries.
 mkdir "$scratch/cwd"

@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Installs what building labeldesk needs on Debian, where it is missing; with --tests, also what
-# the tests need. The printing tests run a private cupsd with the socket backend, which comes with
-# the cups package; the manual page is checked with mandoc, and the package test makes the Debian
-# package with cpack, which reads its dependencies with dpkg-shlibdeps (dpkg-dev) and file. The
-# fuzz targets (scripts/fuzz.sh) need clang and its libFuzzer runtime, which libclang-rt-dev brings
-# for Debian's default clang.
+# the tests need; with --bench, what the benchmark needs (the tests' packages, Google Benchmark,
+# and the peers it measures labeldesk against). The printing tests run a private cupsd with the
+# socket backend, which comes with the cups package; the manual page is checked with mandoc, and
+# the package test makes the Debian package with cpack, which reads its dependencies with
+# dpkg-shlibdeps (dpkg-dev) and file. The fuzz targets (scripts/fuzz.sh) need clang and its
+# libFuzzer runtime, which libclang-rt-dev brings for Debian's default clang.
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libncurses-dev libcups2-dev)
-if [ "${1:-}" = "--tests" ]; then
+if [ "${1:-}" = "--tests" ] || [ "${1:-}" = "--bench" ]; then
   packages+=(libgtest-dev libvterm-dev cups-daemon cups-client cups mandoc dpkg-dev file clang
     libclang-rt-dev)
+fi
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(libbenchmark-dev nano less)
 fi
 missing=()
 for package in "${packages[@]}"; do

@@ -1,5 +1,9 @@
 #include "system/signals.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
@@ -12,8 +16,23 @@ namespace {
 // The signal that asked for the break; 0 while none has.
 volatile std::sig_atomic_t BreakSignal = 0;
 
+// Written once a break has come, so that a wait blocked on it wakes even when the signal came
+// between its look at the flag and the wait itself.
+int WakeRead = -1;
+int WakeWrite = -1;
+
+void Wake() {
+    if (WakeWrite < 0) return;
+    const int saved = errno;
+    const char byte = 0;
+    // A full pipe is woken already: a failed write needs nothing more.
+    [[maybe_unused]] ssize_t written = write(WakeWrite, &byte, 1);
+    errno = saved;
+}
+
 void NoteBreak(int signal) {
     if (BreakSignal == 0) BreakSignal = signal;
+    Wake();
 }
 
 int Deferrals = 0;
@@ -21,6 +40,11 @@ int Deferrals = 0;
 }  // namespace
 
 void CatchBreakSignals() {
+    int wake[2];
+    if (WakeRead < 0 && pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
+        WakeRead = wake[0];
+        WakeWrite = wake[1];
+    }
     struct sigaction action {};
     action.sa_handler = NoteBreak;
     sigemptyset(&action.sa_mask);
@@ -37,7 +61,10 @@ bool BreakRequested() { return BreakSignal != 0; }
 
 void RequestBreak() {
     if (BreakSignal == 0) BreakSignal = SIGHUP;
+    Wake();
 }
+
+int BreakWakeDescriptor() { return WakeRead; }
 
 void EndIfBreakRequested() {
     if (BreakRequested() && Deferrals == 0) throw BreakRequest{BreakSignal};

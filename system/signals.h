@@ -16,6 +16,10 @@ bool BreakRequested();
 // For a break that is not a signal: a terminal that has hung up, taken as SIGHUP.
 void RequestBreak();
 
+// Readable once a break has come (after CatchBreakSignals; -1 before): a wait that blocks on it
+// and on its input needs no timeout to see a break.
+int BreakWakeDescriptor();
+
 // Throws BreakRequest if an ending signal has come; for every wait and every interrupted call,
 // such as a printer that takes its time or a file that blocks.
 void EndIfBreakRequested();

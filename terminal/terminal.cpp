@@ -28,7 +28,8 @@ namespace {
 // The program keeps row 25 blank on its own screens, so a terminal of 24 rows still serves.
 constexpr int MinimumColumns = ScreenColumns;
 constexpr int MinimumRows = ScreenRows - 1;
-// How long one wait for input lasts before the break flag is looked at again.
+// How long one wait lasts before the break flag is looked at again, where no descriptor wakes
+// the wait at a break.
 constexpr int BreakPollMilliseconds = 50;
 // Long enough for the rest of an escape sequence over a slow remote login, short enough that
 // Escape still feels immediate. The ESCDELAY environment variable sets another.
@@ -41,14 +42,22 @@ class CursesTerminal final : public TerminalPort {
         : Unicode(unicode), Colours(colours), DefaultColours(defaultColours) {}
 
     KeyEvent WaitKey(const ScreenModel& screen) override {
-        Present(screen);
+        // With a key already waiting this screen is out of date before it could be seen: it is
+        // shown only if the wait comes to block after all.
+        bool presented = false;
+        if (!KeyWaiting()) {
+            Present(screen);
+            presented = true;
+        }
         for (;;) {
             EndIfBreakRequested();
             if (Resized) {
                 Resized = false;
                 bool wasTooSmall = ShowingRequest;
                 clearok(curscr, TRUE);
+                ShownValid = false;
                 Present(screen);
+                presented = true;
                 // Keys typed at the enlarge request were typed blind: none of them is a command.
                 if (wasTooSmall && !TooSmall()) {
                     flushinp();
@@ -67,6 +76,11 @@ class CursesTerminal final : public TerminalPort {
             }
             std::optional<KeyEvent> key;
             if (!ReadKeyNow(key)) {
+                if (!presented) {
+                    Present(screen);
+                    presented = true;
+                    continue;
+                }
                 AwaitInput();
                 continue;
             }
@@ -94,8 +108,9 @@ class CursesTerminal final : public TerminalPort {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return;
-            poll(nullptr, 0,
-                 static_cast<int>(std::min<long long>(left.count(), BreakPollMilliseconds)));
+            pollfd wake{BreakWakeDescriptor(), POLLIN, 0};
+            long long most = wake.fd >= 0 ? left.count() : BreakPollMilliseconds;
+            poll(&wake, 1, static_cast<int>(std::min<long long>(left.count(), most)));
         }
     }
 
@@ -167,14 +182,23 @@ class CursesTerminal final : public TerminalPort {
         return CharKey(EntryKey::Escape);
     }
 
+    // A key read ahead, or input on the terminal that curses has not read yet.
+    bool KeyWaiting() const {
+        if (!Typed.empty()) return true;
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        return poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0;
+    }
+
     static bool TooSmall() { return COLS < MinimumColumns || LINES < MinimumRows; }
 
-    // Blocks until input arrives, a signal comes or the poll interval ends. A terminal that has
-    // hung up ends the program as a break does, instead of spinning on reads that fail at once.
+    // Blocks until input arrives or a break comes, with no timeout, so an idle program stays
+    // asleep. A terminal that has hung up ends the program as a break does, instead of spinning
+    // on reads that fail at once.
     static void AwaitInput() {
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        if (poll(&input, 1, BreakPollMilliseconds) > 0 &&
-            (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {BreakWakeDescriptor(), POLLIN, 0}};
+        const int timeout = waits[1].fd >= 0 ? -1 : BreakPollMilliseconds;
+        if (poll(waits, 2, timeout) > 0 &&
+            (waits[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
             RequestBreak();
         }
     }
@@ -186,9 +210,17 @@ class CursesTerminal final : public TerminalPort {
             if (ShowingRequest) werase(stdscr);
             ShowingRequest = false;
             int rows = std::min(LINES, ScreenRows);
+            // curses is given only the cells that changed since it was last given the model:
+            // the rest it holds already, and comparing them again would cost it each key.
             for (int row = 1; row <= rows; ++row)
-                for (int column = 1; column <= ScreenColumns; ++column)
-                    PutCell(row - 1, column - 1, screen.At(column, row));
+                for (int column = 1; column <= ScreenColumns; ++column) {
+                    const Cell& cell = screen.At(column, row);
+                    Cell& shown = Shown.Cells[row - 1][column - 1];
+                    if (ShownValid && shown == cell) continue;
+                    PutCell(row - 1, column - 1, cell);
+                    shown = cell;
+                }
+            ShownValid = true;
             wmove(stdscr, std::min(screen.CursorRow, rows) - 1, screen.CursorColumn - 1);
         }
         wrefresh(stdscr);
@@ -197,6 +229,7 @@ class CursesTerminal final : public TerminalPort {
 
     void ShowEnlargeRequest() {
         ShowingRequest = true;
+        ShownValid = false;
         std::string request = "Please make the terminal at least " +
                               std::to_string(MinimumColumns) + " x " + std::to_string(MinimumRows) +
                               " (now " + std::to_string(COLS) + " x " + std::to_string(LINES) + ")";
@@ -261,6 +294,9 @@ class CursesTerminal final : public TerminalPort {
     int BellsShown = 0;
     bool ShowingRequest = false;
     bool Resized = false;
+    // The model as curses was last given it; not valid while curses holds anything else.
+    ScreenModel Shown;
+    bool ShownValid = false;
     // Keys read ahead while the program looked for an Escape, in the order they were typed.
     std::deque<KeyEvent> Typed;
 };

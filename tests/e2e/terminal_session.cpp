@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -265,15 +266,31 @@ void TerminalSession::Pump(milliseconds wait) {
     if (MasterClosed) Reap(false);
 }
 
+bool TerminalSession::ReadFor(milliseconds wait) {
+    if (Pid <= 0 || MasterClosed) return false;
+    FlushKeys();
+    pollfd input{Master, POLLIN, 0};
+    int ready;
+    do {
+        ready = ::poll(&input, 1, static_cast<int>(wait.count()));
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0) return false;
+    std::size_t before = Transcript.size();
+    ReadAvailable();
+    return Transcript.size() > before;
+}
+
 void TerminalSession::Reap(bool block) {
     if (Pid <= 0 || Reaped) return;
     int raw = 0;
+    rusage usage{};
     pid_t got;
     do {
-        got = ::waitpid(Pid, &raw, block ? 0 : WNOHANG);
+        got = ::wait4(Pid, &raw, block ? 0 : WNOHANG, &usage);
     } while (got < 0 && errno == EINTR);
     if (got != Pid) return;
     Reaped = true;
+    MaxResident = usage.ru_maxrss;
     Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? -WTERMSIG(raw) : raw;
 }
 

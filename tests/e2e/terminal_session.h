@@ -94,6 +94,9 @@ class TerminalSession {
     // Reads whatever the program has written, waiting up to `wait` for the first bytes and then
     // until the output pauses, so that a screen update is seen whole.
     void Pump(milliseconds wait = milliseconds{0});
+    // One read of what has come within `wait`, with no wait for the output to pause: true when
+    // something came. For timing a screen update to the byte that completes it.
+    bool ReadFor(milliseconds wait);
 
     // 1-based column and row.
     CellView Cell(int col, int row) const;
@@ -140,6 +143,8 @@ class TerminalSession {
     bool Running() const { return Pid > 0 && !Reaped; }
     // The program's process id, for what /proc tells of it; -1 before Start.
     pid_t ProcessId() const { return Pid; }
+    // The most memory the program held, in kilobytes, once it has been reaped; 0 before.
+    long PeakKilobytes() const { return MaxResident; }
 
     // Everything the program wrote to the terminal, escape sequences included.
     const std::string& Output() const { return Transcript; }
@@ -164,6 +169,7 @@ class TerminalSession {
     bool MasterClosed = false;
     bool Reaped = false;
     int Status = 0;
+    long MaxResident = 0;
     std::string Transcript;
     std::string Errors;
     std::string PendingKeys;
