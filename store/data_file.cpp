@@ -354,6 +354,7 @@ void OpenDatabase(DataFile& file) {
     if (Files().Stat(opened.Get(), &info) != 0) FailOnFile(OpenForReadingStep, "open", name, errno);
     if (S_ISDIR(info.st_mode)) FailOnFile(ReadStep, "read", name, EISDIR);
     if (IsNullDevice(info)) {
+        file.NullDevice = true;
         file.Opened = std::move(opened);
         return;
     }
@@ -514,7 +515,10 @@ EmergencySaveResult EmergencySave(const LabelStore& store, const DataFile& file)
             return base + EmergencySuffix + (n == 0 ? "" : "." + std::to_string(n));
         };
     };
-    SavedAs saved = SaveUnderNewName(DirectoryOf(name), beside(name), EmergencyNames, text);
+    // Beside /dev/null is no place for labels: they go to the home directory at once.
+    SavedAs saved{"", EACCES};
+    if (!file.NullDevice)
+        saved = SaveUnderNewName(DirectoryOf(name), beside(name), EmergencyNames, text);
     // A directory that takes no new file: the home directory, under the file's own name.
     const char* home = std::getenv("HOME");
     if (saved.Error != 0 && saved.Error != EEXIST && home && *home) {

@@ -40,6 +40,8 @@ struct DataFile {
     std::string BackupName;
     // OpenDatabase made the file: there was none.
     bool MadeEmpty = false;
+    // The data file is /dev/null: nothing is kept, and nothing goes beside it.
+    bool NullDevice = false;
 };
 
 // Called for each label loaded, in turn, so the form shows them flashing by.

@@ -623,6 +623,17 @@ TEST_F(DataFileTest, AnEmergencySaveGoesBesideTheDataFile) {
     EXPECT_EQ(ReadBytes(saved.Name), expected);
     EXPECT_EQ(ReadBytes(File.DataFileName), text);
     EXPECT_EQ(EmergencySave(Store, File).Name, File.DataFileName + ".save.2");
+
+    // Nothing goes beside /dev/null: the home directory takes the labels.
+    const char* home = std::getenv("HOME");
+    const std::string homeBefore = home ? home : "";
+    ::setenv("HOME", Dir.c_str(), 1);
+    DataFile null;
+    null.DataFileName = "/dev/null";
+    LoadDatabase(Store, null, nullptr);
+    Store.RecordCount = 1;
+    EXPECT_EQ(EmergencySave(Store, null).Name, (Dir / "null.save").string());
+    ::setenv("HOME", homeBefore.c_str(), 1);
 }
 
 }  // namespace
