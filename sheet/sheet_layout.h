@@ -79,6 +79,10 @@ SettingsChoice ParseSettings(std::string_view layout, std::string_view start,
 // settings nor a refusal: the labels are printed as text.
 SettingsChoice SettingsFromEnvironment();
 
+// The exit status of a run refused for its sheet settings: no system error number the data
+// file's calls give.
+constexpr int SheetRefusedStatus = 3;
+
 constexpr const char* SheetVariable = "LABELDESK_SHEET";
 constexpr const char* SheetStartVariable = "LABELDESK_SHEET_START";
 constexpr const char* SheetOffsetVariable = "LABELDESK_SHEET_OFFSET";
