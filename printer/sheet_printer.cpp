@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 #include "console/cp437.h"
+#include "printer/cups_printer.h"
 #include "store/data_file.h"
 #include "system/files.h"
 #include "system/replace_file.h"
@@ -70,12 +72,23 @@ int WaitForChild(pid_t child) {
     return status;
 }
 
-class PdfFilePrinter final : public Printer {
-  public:
-    PdfFilePrinter(std::string path, SheetSettings settings, std::string program)
-        : Path(std::move(path)), Settings(std::move(settings)), Program(std::move(program)) {}
+// Where the PDF of a job goes: a file it replaces, or a CUPS queue.
+struct PdfDestination {
+    std::string Path;
+    std::optional<std::string> Queue;  // a CUPS queue's name ("" the default) in place of Path
+};
 
-    void BeginJob(std::string_view) override { Lines.clear(); }
+class SheetPrinter final : public Printer {
+  public:
+    SheetPrinter(PdfDestination destination, SheetSettings settings, std::string program)
+        : Destination(std::move(destination)),
+          Settings(std::move(settings)),
+          Program(std::move(program)) {}
+
+    void BeginJob(std::string_view title) override {
+        Lines.clear();
+        Title = title;
+    }
 
     bool PrintLine(std::string_view text) override {
         EndIfBreakRequested();
@@ -95,14 +108,26 @@ class PdfFilePrinter final : public Printer {
         Lines.clear();
         const DrawnSheet drawn = DrawSheet(data, Settings, Program);
         if (!drawn.Failure.empty()) return {PrintStatus::Failed, Utf8ToCp437(drawn.Failure)};
-        if (std::optional<ReplaceFailure> failure = ReplaceFile(Path, TextOf(drawn.Pdf)))
+        if (Destination.Queue) {
+            // The queue is opened only now, so that libcups loads with the first sheet sent.
+            if (!Queue) Queue = OpenCupsPrinter(*Destination.Queue);
+            // The page is the sheet's own, drawn to size: the printer must not fit it to its
+            // paper, or the labels would miss their places.
+            return Queue->SendDocument(
+                Title, drawn.Pdf, "application/pdf",
+                {{"media", MediaName(Settings.Layout)}, {"print-scaling", "none"}});
+        }
+        const std::string& path = Destination.Path;
+        if (std::optional<ReplaceFailure> failure = ReplaceFile(path, TextOf(drawn.Pdf)))
             return {PrintStatus::Failed,
-                    Utf8ToCp437(std::string(std::strerror(failure->Error)) + ": " + Path)};
+                    Utf8ToCp437(std::string(std::strerror(failure->Error)) + ": " + path)};
         return {};
     }
 
   private:
-    std::string Path;
+    PdfDestination Destination;
+    std::unique_ptr<Printer> Queue;
+    std::string Title;
     SheetSettings Settings;
     std::string Program;
     std::vector<std::string> Lines;
@@ -172,7 +197,8 @@ std::string SheetProgramPath() {
 
 std::unique_ptr<Printer> OpenPdfFilePrinter(const std::string& path, const SheetSettings& settings,
                                             const std::string& sheetProgram) {
-    return std::make_unique<PdfFilePrinter>(path, settings, sheetProgram);
+    return std::make_unique<SheetPrinter>(PdfDestination{path, std::nullopt}, settings,
+                                          sheetProgram);
 }
 
 }  // namespace labeldesk
@@ -193,14 +219,21 @@ std::string SheetPrinterRefusal() {
     if (value.starts_with(PdfPrinterPrefix) &&
         value.size() > std::string_view(PdfPrinterPrefix).size())
         return {};
+    if (value.starts_with(CupsPrinterPrefix)) return {};
     const std::string named = value.empty() ? std::string("the file ") + DefaultPrinterFile
                                             : "\"" + std::string(value) + "\"";
     return std::string("a label sheet (") + SheetVariable + ") is printed to a PDF file, " +
-           PrinterVariable + "=pdf:PATH, not to " + named + ", which takes text";
+           PrinterVariable + "=pdf:PATH, or a CUPS queue, cups:NAME, not to " + named +
+           ", which takes text";
 }
 
 std::unique_ptr<Printer> OpenSheetPrinter(const SheetSettings& settings) {
     const std::string_view value = PrinterSetting();
+    if (value.starts_with(CupsPrinterPrefix))
+        return std::make_unique<SheetPrinter>(
+            PdfDestination{{},
+                           std::string(value.substr(std::string_view(CupsPrinterPrefix).size()))},
+            settings, SheetProgramPath());
     return OpenPdfFilePrinter(std::string(value.substr(std::string_view(PdfPrinterPrefix).size())),
                               settings, SheetProgramPath());
 }

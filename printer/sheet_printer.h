@@ -37,7 +37,8 @@ std::string SheetProgramPath();
 namespace labeldesk {
 
 // Why the printer LABELDESK_PRINTER names cannot take sheets, or "" when it can: a device or file
-// takes text, so only a PDF file does.
+// takes text, so only a PDF file or a CUPS queue does. A CUPS queue gets each job's PDF as one
+// application/pdf job on the sheet's media, unscaled.
 std::string SheetPrinterRefusal();
 // The printer LABELDESK_PRINTER names, for labels drawn on sheets; SheetPrinterRefusal() was "".
 std::unique_ptr<Printer> OpenSheetPrinter(const SheetSettings& settings);

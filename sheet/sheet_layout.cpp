@@ -143,6 +143,21 @@ std::optional<std::string> Unfit(const SheetLayout& l) {
 
 }  // namespace
 
+std::string MediaName(const SheetLayout& layout) {
+    auto near = [](double a, double b) { return std::abs(a - b) < Slack; };
+    if (near(layout.PageWidth, A4Width) && near(layout.PageHeight, A4Height))
+        return "iso_a4_210x297mm";
+    if (near(layout.PageWidth, LetterWidth) && near(layout.PageHeight, LetterHeight))
+        return "na_letter_8.5x11in";
+    auto mm = [](double value) {
+        char text[32];
+        const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+        return error == std::errc() ? std::string(text, end) : std::string("0");
+    };
+    const std::string size = mm(layout.PageWidth) + "x" + mm(layout.PageHeight) + "mm";
+    return "custom_" + size + "_" + size;
+}
+
 double TypeSizeFor(const SheetLayout& layout, double advance) {
     const double across = (layout.LabelWidth - 2 * LabelPadding) * PointsPerMillimetre;
     const double down = (layout.LabelHeight - 2 * LabelPadding) * PointsPerMillimetre;

@@ -44,6 +44,10 @@ constexpr double PointsPerMillimetre = 72.0 / 25.4;
 // label and five lines down it inside the padding, at most LargestTypeSize.
 double TypeSizeFor(const SheetLayout& layout, double advance = NominalAdvance);
 
+// The page's media as a print server names it (PWG): "iso_a4_210x297mm", "na_letter_8.5x11in",
+// else the page's own size, "custom_62x29mm_62x29mm".
+std::string MediaName(const SheetLayout& layout);
+
 // A layout by its name ("a4-3x7"), or a custom one:
 //   custom:PAGEWxPAGEH:COLSxROWS:LABELWxLABELH:LEFT,TOP:COLPITCH,ROWPITCH   (millimetres)
 // Refused, with a sentence that says why and lists the names, for an unknown name, a geometry

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 
+#include "e2e/cups_server.h"
 #include "e2e/pdf_reading.h"
 #include "e2e/program_fixture.h"
 
@@ -124,6 +126,66 @@ TEST_F(SheetPrintingTest, APdfThatCannotBeWrittenIsAPrinterErrorAndNoCopiesLeave
     ASSERT_TRUE(WaitForLabel("S1", "Alpha-one"));
     ASSERT_TRUE(Quit());
     EXPECT_FALSE(std::filesystem::exists(Dir / "missing"));
+}
+
+}  // namespace
+}  // namespace labeldesk::e2e
+
+namespace labeldesk::e2e {
+namespace {
+
+constexpr milliseconds SheetJobTimeout{20000};
+
+class SheetCupsTest : public SheetPrintingTest {
+  protected:
+    void SetUp() override {
+        if (std::string why = CupsServer::WhyItCannotRun(); !why.empty()) GTEST_SKIP() << why;
+        Server.emplace();
+        ASSERT_TRUE(Server->Start());
+        ASSERT_TRUE(Server->AddRawQueue("sheets", Listener.DeviceUri()));
+    }
+
+    // Every job's attributes as the server keeps them, in its control files: the IPP bytes, where
+    // the names and values stand as plain text.
+    std::string JobAttributes() const {
+        std::string all;
+        for (const auto& entry : std::filesystem::directory_iterator(Server->Directory() / "spool"))
+            if (entry.path().filename().string().starts_with("c"))
+                all += ReadFileBytes(entry.path()).value_or("");
+        return all;
+    }
+
+    PrinterListener Listener;
+    std::optional<CupsServer> Server;
+};
+
+TEST_F(SheetCupsTest, APrintCommandIsOnePdfJobOnTheSheetsMediaUnscaled) {
+    WriteFileBytes(DataFile(), LabelLines({"S1", "X", "Alpha-one", "", "", "", ""}));
+    ASSERT_TRUE(Start({}, {{"LABELDESK_SHEET", "roll-62x29"},
+                           {"LABELDESK_PRINTER", "cups:sheets"},
+                           {"CUPS_SERVER", Server->Address()}}));
+    ASSERT_TRUE(WaitForLabel("S1", "Alpha-one"));
+    ASSERT_TRUE(PrintCurrent(2));
+    ASSERT_TRUE(WaitForLabel("S1", "Alpha-one"));
+    ASSERT_TRUE(Listener.WaitForJobs(1, SheetJobTimeout));
+    const std::string pdf = Listener.Jobs().at(0);
+    EXPECT_TRUE(pdf.starts_with("%PDF-")) << pdf.substr(0, 40);
+    WriteFileBytes(Pdf(), pdf);
+    EXPECT_EQ(Occurrences(PdfText(Pdf()), "Alpha-one"), 2);
+    EXPECT_EQ(PdfPages(Pdf()), 2);
+    ASSERT_TRUE(Server->WaitForCompletedJobs("sheets", 1, SheetJobTimeout));
+    ASSERT_TRUE(Quit());
+    // The server writes what it keeps of its jobs by the time it ends.
+    Server->Stop();
+    const std::string attributes = JobAttributes();
+    // Each attribute as IPP writes it: its name, the value's two-byte length, the value.
+    auto attribute = [](std::string name, const std::string& value) {
+        return name + '\0' + static_cast<char>(value.size()) + value;
+    };
+    EXPECT_NE(attributes.find(attribute("print-scaling", "none")), std::string::npos);
+    EXPECT_NE(attributes.find(attribute("media", "custom_62x29mm_62x29mm")), std::string::npos);
+    EXPECT_NE(attributes.find(attribute("document-format", "application/pdf")), std::string::npos);
+    EXPECT_EQ(Listener.Jobs().size(), 1u);
 }
 
 }  // namespace

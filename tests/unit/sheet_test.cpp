@@ -59,6 +59,23 @@ TEST(SheetLayout, KnownNamesAndCustomGeometriesGiveTheirMeasures) {
     }
 }
 
+TEST(SheetLayout, MediaIsNamedAsThePrintServerKnowsIt) {
+    const struct {
+        const char *Layout, *Media;
+    } cases[] = {
+        {"a4-3x7", "iso_a4_210x297mm"},
+        {"a4-2x7", "iso_a4_210x297mm"},
+        {"letter-3x10", "na_letter_8.5x11in"},
+        {"roll-89x36", "custom_89x36mm_89x36mm"},
+        {"custom:100x150.5:2x3:48x45:1.5,2:50,47", "custom_100x150.5mm_100x150.5mm"},
+    };
+    for (const auto& c : cases) {
+        const LayoutChoice choice = ParseLayout(c.Layout);
+        ASSERT_TRUE(choice.Layout) << c.Layout;
+        EXPECT_EQ(MediaName(*choice.Layout), c.Media) << c.Layout;
+    }
+}
+
 TEST(SheetLayout, RefusesWhatCannotBePrintedSayingWhyAndNamingTheLayouts) {
     const struct {
         const char* Text;
