@@ -108,6 +108,24 @@ class CupsPrinter final : public Printer {
         return true;
     }
 
+    PrintOutcome SendDocument(std::string_view title, std::string_view document,
+                              const std::string& format, const JobOptions& options) override {
+        BeginJob(title);
+        PrintOutcome outcome;
+        if (StartJob(format.c_str(), options)) {
+            // In pieces, so that a break is seen while a big document goes.
+            constexpr std::size_t Piece = 64 * 1024;
+            for (std::size_t at = 0; at < document.size() && Failure.empty(); at += Piece) {
+                EndIfBreakRequested();
+                const std::string_view piece = document.substr(at, Piece);
+                if (cupsWriteRequestData(Http, piece.data(), piece.size()) != HTTP_STATUS_CONTINUE)
+                    Fail(ServerAnswers() ? "Print queue " + Queue + " stopped taking the job"
+                                         : "Lost the print server during the job");
+            }
+        }
+        return EndJob();
+    }
+
     PrintOutcome EndJob() override {
         PrintOutcome outcome;
         if (!Failure.empty()) {
@@ -122,7 +140,8 @@ class CupsPrinter final : public Printer {
     }
 
   private:
-    bool StartJob() {
+    // The job and its one document: the lines' raw bytes unless another format is given.
+    bool StartJob(const char* format = CUPS_FORMAT_RAW, const JobOptions& jobOptions = {}) {
         Http = ConnectToServer();
         if (!Http) return Fail("No print server at " + ServerName());
         CancelUnfinished(Http);
@@ -136,10 +155,15 @@ class CupsPrinter final : public Printer {
         Queue = Dest->name;
         if (DestOption("printer-is-accepting-jobs") == "false") return Fail(NotAccepting());
 
-        int id = cupsCreateJob(Http, Queue.c_str(), Title.c_str(), 0, nullptr);
+        cups_option_t* options = nullptr;
+        int optionCount = 0;
+        for (const auto& [name, value] : jobOptions)
+            optionCount = cupsAddOption(name.c_str(), value.c_str(), optionCount, &options);
+        int id = cupsCreateJob(Http, Queue.c_str(), Title.c_str(), optionCount, options);
+        cupsFreeOptions(optionCount, options);
         if (id <= 0) return Fail(Refusal(cupsLastError()));
         JobId = id;
-        if (cupsStartDocument(Http, Queue.c_str(), JobId, Title.c_str(), CUPS_FORMAT_RAW, 1) !=
+        if (cupsStartDocument(Http, Queue.c_str(), JobId, Title.c_str(), format, 1) !=
             HTTP_STATUS_CONTINUE) {
             return Fail(Refusal(cupsLastError()));
         }

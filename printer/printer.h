@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace labeldesk {
 
@@ -31,6 +33,16 @@ class Printer {
     virtual bool PrintLine(std::string_view text) = 0;
     // Completes the job (or cancels what was sent of a failed one) and says how it went.
     virtual PrintOutcome EndJob() = 0;
+
+    // Sends a whole document of a given type ("application/pdf") as one job of its own, with
+    // job options such as the media (name, value); it goes as it is, not as lines. A printer
+    // that takes only text fails it.
+    using JobOptions = std::vector<std::pair<std::string, std::string>>;
+    virtual PrintOutcome SendDocument(std::string_view title, std::string_view document,
+                                      const std::string& format, const JobOptions& options) {
+        (void)title, (void)document, (void)options;
+        return {PrintStatus::Failed, "This printer takes text, not " + format};
+    }
 
     // How a printer that waits tells whether the user has asked to stop (Escape): looked at
     // while a line waits on the printer.

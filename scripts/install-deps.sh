@@ -5,13 +5,16 @@
 # socket backend, which comes with the cups package; the manual page is checked with mandoc, and
 # the package test makes the Debian package with cpack, which reads its dependencies with
 # dpkg-shlibdeps (dpkg-dev) and file. The fuzz targets (scripts/fuzz.sh) need clang and its
-# libFuzzer runtime, which libclang-rt-dev brings for Debian's default clang.
+# libFuzzer runtime, which libclang-rt-dev brings for Debian's default clang. Label sheets are drawn
+# with cairo in a font fontconfig finds (DejaVu Sans Mono where nothing else is monospaced); the
+# tests read the PDFs back with poppler-utils.
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config libncurses-dev libcups2-dev)
+packages=(g++ cmake make pkg-config libncurses-dev libcups2-dev libcairo2-dev libfontconfig-dev
+  fonts-dejavu-core)
 if [ "${1:-}" = "--tests" ] || [ "${1:-}" = "--bench" ]; then
   packages+=(libgtest-dev libvterm-dev cups-daemon cups-client cups mandoc dpkg-dev file clang
-    libclang-rt-dev)
+    libclang-rt-dev poppler-utils)
 fi
 if [ "${1:-}" = "--bench" ]; then
   packages+=(libbenchmark-dev nano less)

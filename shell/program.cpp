@@ -7,6 +7,7 @@
 
 #include "commands/commands.h"
 #include "console/cp437.h"
+#include "printer/sheet_printer.h"
 #include "screens/main_screen.h"
 #include "shell/command_line.h"
 #include "system/failure.h"
@@ -76,8 +77,18 @@ int RunProgram(int argc, const char* const* argv) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         return 0;
     }
+    // A sheet that cannot be printed on, or a printer that cannot take one, is said while the
+    // terminal is still the user's.
+    const SettingsChoice sheet = SettingsFromEnvironment();
+    std::string sheetRefusal = sheet.Refusal;
+    if (sheet.Settings && sheetRefusal.empty()) sheetRefusal = SheetPrinterRefusal();
+    if (!sheetRefusal.empty()) {
+        SayOnStandardError(sheetRefusal);
+        return SheetRefusedStatus;
+    }
     TerminalGuard guard;
-    std::unique_ptr<Printer> printer = OpenPrinter();
+    std::unique_ptr<Printer> printer =
+        sheet.Settings ? OpenSheetPrinter(*sheet.Settings) : OpenPrinter();
     CatchBreakSignals();
     LabelStore store;
     DataFile file;

@@ -1,0 +1,23 @@
+// labeldesk-sheet: draws labels of a data file as a PDF of a sheet or roll of labels, for a
+// printer that takes PDF, without the form. The form runs it to print on sheets, so that cairo
+// and the fonts are never loaded into the form.
+#pragma once
+
+#include "sheet/sheet_layout.h"
+
+namespace labeldesk {
+
+constexpr const char* SheetToolName = "labeldesk-sheet";
+constexpr const char* SheetToolVersion = "1.0";
+
+// Exit statuses beside 0 for done.
+constexpr int SheetFailed = 1;  // the data file cannot be read, no label to draw, a failed write
+constexpr int SheetBadUsage = 2;
+constexpr int SheetLayoutRefused = SheetRefusedStatus;  // the layout or a setting is refused
+
+// The whole program: reads the command line, draws the PDF, and gives the exit status.
+//   labeldesk-sheet [--key KEY | --code CODE] [--copies N] [--sheet LAYOUT] [--start N]
+//                   [--offset X,Y] [--outline] [-o FILE] DATAFILE|-
+int RunSheetTool(int argc, char** argv);
+
+}  // namespace labeldesk

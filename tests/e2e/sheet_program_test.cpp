@@ -1,0 +1,200 @@
+// labeldesk-sheet as it is run: which labels it draws, how many times, on which layout, from a
+// file or standard input, to a file or standard output, and what it refuses.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e/pdf_reading.h"
+#include "e2e/program_fixture.h"
+
+namespace labeldesk::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SheetRun {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+// Runs labeldesk-sheet in `cwd` with `input` on standard input and only `env` of the sheet's
+// settings in its environment.
+SheetRun RunSheet(const std::vector<std::string>& args, const fs::path& cwd,
+                  const std::map<std::string, std::string>& env = {}, std::string_view input = {}) {
+    TempDir io;
+    WriteFileBytes(io / "in", input);
+    std::vector<std::string> all{LABELDESK_SHEET_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : all) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const std::string in = (io / "in").string(), out = (io / "out").string(),
+                      err = (io / "err").string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int inFd = open(in.c_str(), O_RDONLY);
+        const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (inFd < 0 || outFd < 0 || errFd < 0 || chdir(cwd.c_str()) != 0) _exit(127);
+        dup2(inFd, 0);
+        dup2(outFd, 1);
+        dup2(errFd, 2);
+        for (const char* name : {"LABELDESK_SHEET", "LABELDESK_SHEET_START",
+                                 "LABELDESK_SHEET_OFFSET", "LABELDESK_SHEET_OUTLINE"})
+            unsetenv(name);
+        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    SheetRun run;
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return run;
+    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.Out = ReadFileBytes(io / "out").value_or("(no output file)");
+    run.Err = ReadFileBytes(io / "err").value_or("(no error file)");
+    return run;
+}
+
+std::string Shown(const SheetRun& run) {
+    return "status " + std::to_string(run.Status) + "\nstandard error:\n" + run.Err;
+}
+
+// Labels "C1".."CN", sort key "even" or "odd", first line "Label-N".
+std::string NumberedLabels(int count) {
+    std::string bytes;
+    for (int n = 1; n <= count; ++n) {
+        const std::string id = std::to_string(n);
+        bytes +=
+            LabelLines({"C" + id, n % 2 ? "odd" : "even", "Label-" + id, "second", "", "", ""});
+    }
+    return bytes;
+}
+
+class SheetProgram : public ::testing::Test {
+  protected:
+    fs::path Data() const { return Dir / "QEVA.DAT"; }
+    fs::path Pdf() const { return Dir / "out.pdf"; }
+    TempDir Dir;
+};
+
+TEST_F(SheetProgram, DrawsTheChosenLabelsTheirCopiesEach) {
+    WriteFileBytes(Data(), NumberedLabels(5));
+    const struct {
+        std::vector<std::string> Args;
+        std::vector<int> Drawn;  // label numbers, each drawn `Copies` times
+        int Copies;
+        int Pages;
+    } cases[] = {
+        {{}, {1, 2, 3, 4, 5}, 1, 1},
+        {{"--key", "odd"}, {1, 3, 5}, 1, 1},
+        {{"--key", "even", "--copies", "11"}, {2, 4}, 11, 2},
+        {{"--code", "C4", "--copies", "3"}, {4}, 3, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.Args;
+        args.insert(args.end(), {"-o", Pdf().string(), "QEVA.DAT"});
+        const SheetRun run = RunSheet(args, Dir.Path());
+        ASSERT_EQ(run.Status, 0) << Shown(run);
+        EXPECT_EQ(run.Out, "");
+        const std::string text = PdfText(Pdf());
+        for (int n = 1; n <= 5; ++n) {
+            const bool drawn = std::find(c.Drawn.begin(), c.Drawn.end(), n) != c.Drawn.end();
+            EXPECT_EQ(Occurrences(text, "Label-" + std::to_string(n) + "\n"), drawn ? c.Copies : 0)
+                << "label " << n << " in\n"
+                << text;
+        }
+        EXPECT_EQ(PdfPages(Pdf()), c.Pages);
+    }
+}
+
+TEST_F(SheetProgram, TakesTheLayoutFromTheEnvironmentOrItsOptionsAndWritesStandardOutput) {
+    const std::string labels = NumberedLabels(3);
+    WriteFileBytes(Data(), labels);
+    // A roll has one label a page, of the roll's size: 62 x 29 mm.
+    SheetRun run = RunSheet({"-"}, Dir.Path(), {{"LABELDESK_SHEET", "roll-62x29"}}, labels);
+    ASSERT_EQ(run.Status, 0) << Shown(run);
+    ASSERT_TRUE(run.Out.starts_with("%PDF-")) << run.Out.substr(0, 20);
+    WriteFileBytes(Pdf(), run.Out);
+    EXPECT_EQ(PdfPages(Pdf()), 3);
+    EXPECT_EQ(PdfInfo(Pdf(), "Page size").substr(0, 16), "175.748 x 82.204");
+
+    // The option wins over the environment.
+    run = RunSheet({"--sheet", "letter-3x10", "-o", Pdf().string(), "QEVA.DAT"}, Dir.Path(),
+                   {{"LABELDESK_SHEET", "roll-62x29"}});
+    ASSERT_EQ(run.Status, 0) << Shown(run);
+    EXPECT_EQ(PdfPages(Pdf()), 1);
+    EXPECT_EQ(PdfInfo(Pdf(), "Page size").substr(0, 9), "612 x 792");
+
+    // Starting at the last position of a 3x7 sheet, the second label is on a second page.
+    run = RunSheet({"--start", "21", "-o", Pdf().string(), "QEVA.DAT"}, Dir.Path());
+    ASSERT_EQ(run.Status, 0) << Shown(run);
+    EXPECT_EQ(PdfPages(Pdf()), 2);
+    run =
+        RunSheet({"-o", Pdf().string(), "QEVA.DAT"}, Dir.Path(), {{"LABELDESK_SHEET_START", "20"}});
+    ASSERT_EQ(run.Status, 0) << Shown(run);
+    EXPECT_EQ(PdfPages(Pdf()), 2);
+    EXPECT_EQ(PdfInfo(Pdf(), "Page size").substr(0, 16), "595.276 x 841.89");
+}
+
+TEST_F(SheetProgram, DrawsTheLabelsPastTheThreeHundredth) {
+    WriteFileBytes(Data(), NumberedLabels(302));
+    const SheetRun run = RunSheet({"--key", "even", "-o", Pdf().string(), "QEVA.DAT"}, Dir.Path());
+    ASSERT_EQ(run.Status, 0) << Shown(run);
+    const std::string text = PdfText(Pdf());
+    EXPECT_EQ(Occurrences(text, "Label-302\n"), 1);
+    EXPECT_EQ(Occurrences(text, "second"), 151);
+}
+
+TEST_F(SheetProgram, RefusesWithAStatusOfItsOwnAndWritesNothing) {
+    WriteFileBytes(Data(), NumberedLabels(2));
+    const struct {
+        std::vector<std::string> Args;
+        std::map<std::string, std::string> Env;
+        int Status;
+        const char* Says;
+    } cases[] = {
+        {{"--sheet", "a5-1x1", "QEVA.DAT"}, {}, 3, "a4-3x7, a4-2x7, a4-3x8, letter-3x10"},
+        {{"QEVA.DAT"},
+         {{"LABELDESK_SHEET", "custom:210x297:8x20:25x14:0,0:25,14"}},
+         3,
+         "too small"},
+        {{"--offset", "1", "QEVA.DAT"}, {}, 3, "X,Y"},
+        {{"--start", "22", "QEVA.DAT"}, {}, 3, "1 to 21"},
+        {{"QEVA.DAT"}, {{"LABELDESK_SHEET_OUTLINE", "2"}}, 3, "0 or 1"},
+        {{"--key", "none", "QEVA.DAT"}, {}, 1, "no label has the sort key \"none\""},
+        {{"--code", "C9", "QEVA.DAT"}, {}, 1, "no label has the code \"C9\""},
+        {{"MISSING.DAT"}, {}, 1, "MISSING.DAT"},
+        {{"."}, {}, 1, "not a regular file"},
+        {{"--copies", "0", "QEVA.DAT"}, {}, 2, "--copies"},
+        {{"--key", "odd", "--code", "C1", "QEVA.DAT"}, {}, 2, "do not go together"},
+        {{}, {}, 2, "missing"},
+        {{"--wide", "QEVA.DAT"}, {}, 2, "unknown option"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Says);
+        const SheetRun run = RunSheet(c.Args, Dir.Path(), c.Env);
+        EXPECT_EQ(run.Status, c.Status) << Shown(run);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+    }
+}
+
+TEST_F(SheetProgram, HelpAndVersionNeedNoDataFile) {
+    SheetRun run = RunSheet({"--help"}, Dir.Path());
+    EXPECT_EQ(run.Status, 0);
+    for (const char* part : {"Usage: labeldesk-sheet", "--copies N", "roll-89x36", "custom:"})
+        EXPECT_NE(run.Out.find(part), std::string::npos) << part;
+    run = RunSheet({"--version"}, Dir.Path());
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out, "labeldesk-sheet 1.0\n");
+}
+
+}  // namespace
+}  // namespace labeldesk::e2e

@@ -1,0 +1,391 @@
+// Layouts by name and by geometry, and the PDF of a sheet read back as poppler reads it: where
+// each line lands, in which font, as which characters.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "sheet/render_sheet.h"
+#include "sheet/sheet_layout.h"
+
+namespace labeldesk {
+namespace {
+
+constexpr double Mm = 72.0 / 25.4;
+constexpr double Inch = 25.4;
+
+struct LayoutCase {
+    const char* Text;
+    double PageWidth, PageHeight;
+    int Columns, Rows;
+    double LabelWidth, LabelHeight, Left, Top, ColumnPitch, RowPitch;
+};
+
+TEST(SheetLayout, KnownNamesAndCustomGeometriesGiveTheirMeasures) {
+    const LayoutCase cases[] = {
+        {"a4-3x7", 210, 297, 3, 7, 63.5, 38.1, 7.2, 15.15, 66.0, 38.1},
+        {"a4-2x7", 210, 297, 2, 7, 99.1, 38.1, 4.65, 15.15, 101.6, 38.1},
+        {"a4-3x8", 210, 297, 3, 8, 63.5, 33.9, 7.2, 12.9, 66.0, 33.9},
+        {"letter-3x10", 8.5 * Inch, 11 * Inch, 3, 10, 2.625 * Inch, 1 * Inch, 0.1875 * Inch,
+         0.5 * Inch, 2.75 * Inch, 1 * Inch},
+        {"letter-2x10", 8.5 * Inch, 11 * Inch, 2, 10, 4 * Inch, 1 * Inch, 0.15625 * Inch,
+         0.5 * Inch, 4.1875 * Inch, 1 * Inch},
+        {"roll-62x29", 62, 29, 1, 1, 62, 29, 0, 0, 62, 29},
+        {"roll-89x28", 89, 28, 1, 1, 89, 28, 0, 0, 89, 28},
+        {"roll-89x36", 89, 36, 1, 1, 89, 36, 0, 0, 89, 36},
+        {"custom:100x150.5:2x3:48x45:1.5,2:50,47", 100, 150.5, 2, 3, 48, 45, 1.5, 2, 50, 47},
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const LayoutChoice choice = ParseLayout(c.Text);
+        ASSERT_TRUE(choice.Layout) << choice.Refusal;
+        const SheetLayout& l = *choice.Layout;
+        EXPECT_EQ(l.Name, c.Text);
+        EXPECT_NEAR(l.PageWidth, c.PageWidth, 1e-9);
+        EXPECT_NEAR(l.PageHeight, c.PageHeight, 1e-9);
+        EXPECT_EQ(l.Columns, c.Columns);
+        EXPECT_EQ(l.Rows, c.Rows);
+        EXPECT_NEAR(l.LabelWidth, c.LabelWidth, 1e-9);
+        EXPECT_NEAR(l.LabelHeight, c.LabelHeight, 1e-9);
+        EXPECT_NEAR(l.Left, c.Left, 1e-9);
+        EXPECT_NEAR(l.Top, c.Top, 1e-9);
+        EXPECT_NEAR(l.ColumnPitch, c.ColumnPitch, 1e-9);
+        EXPECT_NEAR(l.RowPitch, c.RowPitch, 1e-9);
+    }
+}
+
+TEST(SheetLayout, MediaIsNamedAsThePrintServerKnowsIt) {
+    const struct {
+        const char *Layout, *Media;
+    } cases[] = {
+        {"a4-3x7", "iso_a4_210x297mm"},
+        {"a4-2x7", "iso_a4_210x297mm"},
+        {"letter-3x10", "na_letter_8.5x11in"},
+        {"roll-89x36", "custom_89x36mm_89x36mm"},
+        {"custom:100x150.5:2x3:48x45:1.5,2:50,47", "custom_100x150.5mm_100x150.5mm"},
+    };
+    for (const auto& c : cases) {
+        const LayoutChoice choice = ParseLayout(c.Layout);
+        ASSERT_TRUE(choice.Layout) << c.Layout;
+        EXPECT_EQ(MediaName(*choice.Layout), c.Media) << c.Layout;
+    }
+}
+
+TEST(SheetLayout, RefusesWhatCannotBePrintedSayingWhyAndNamingTheLayouts) {
+    const struct {
+        const char* Text;
+        const char* Why;
+    } cases[] = {
+        {"a4-3x9", "is not known"},
+        {"A4-3x7", "is not known"},
+        {"", "is not known"},
+        {"custom:210x297:3x7:63.5x38.1:7.2,15.15", "custom form"},
+        {"custom:210x297:3x7:63.5x38.1:7.2,15.15:66,38.1:1", "custom form"},
+        {"custom:210x297:3.5x7:63.5x38.1:7.2,15.15:66,38.1", "custom form"},
+        {"custom:210x297:3x7:63.5x38.1mm:7.2,15.15:66,38.1", "custom form"},
+        {"custom:210x297:0x7:63.5x38.1:7.2,15.15:66,38.1", "columns and rows"},
+        {"custom:210x297:3x7:63.5x38.1:7.2,15.15:60,38.1", "overlap"},
+        {"custom:210x297:3x7:63.5x38.1:20,15.15:66,38.1", "leave the page"},
+        {"custom:210x297:3x8:63.5x38.1:7.2,15.15:66,38.1", "leave the page"},
+        {"custom:210x297:3x7:63.5x-38.1:7.2,15.15:66,38.1", "not positive"},
+        // 42 mm across holds 30 characters at 5.98 points; 16 mm down five lines at 5.67.
+        {"custom:210x297:4x7:42x38.1:0,0:42,38.1", "too small"},
+        {"custom:210x297:3x15:63.5x16:0,0:66,16", "too small"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const LayoutChoice choice = ParseLayout(c.Text);
+        EXPECT_FALSE(choice.Layout);
+        EXPECT_NE(choice.Refusal.find(c.Why), std::string::npos) << choice.Refusal;
+        for (const char* name : {"a4-3x7", "letter-2x10", "roll-89x36", "custom:"})
+            EXPECT_NE(choice.Refusal.find(name), std::string::npos) << choice.Refusal;
+    }
+    // Just big enough, both ways.
+    EXPECT_TRUE(ParseLayout("custom:210x297:4x7:43x38.1:0,0:43,38.1").Layout);
+    EXPECT_TRUE(ParseLayout("custom:210x297:3x15:63.5x17:0,0:66,17").Layout);
+}
+
+TEST(SheetSettings, StartOffsetAndOutlineAreCheckedOnTheirOwn) {
+    const SettingsChoice plain = ParseSettings("a4-3x7", "", "", "");
+    ASSERT_TRUE(plain.Settings);
+    EXPECT_EQ(plain.Settings->Start, 1);
+    EXPECT_EQ(plain.Settings->OffsetX, 0);
+    EXPECT_FALSE(plain.Settings->Outline);
+
+    const SettingsChoice set = ParseSettings("a4-3x7", "21", "-1.5,2", "1");
+    ASSERT_TRUE(set.Settings) << set.Refusal;
+    EXPECT_EQ(set.Settings->Start, 21);
+    EXPECT_DOUBLE_EQ(set.Settings->OffsetX, -1.5);
+    EXPECT_DOUBLE_EQ(set.Settings->OffsetY, 2);
+    EXPECT_TRUE(set.Settings->Outline);
+
+    const struct {
+        const char *Start, *Offset, *Outline, *Why;
+    } refused[] = {
+        {"0", "", "", "1 to 21"},  {"22", "", "", "1 to 21"}, {"x", "", "", "1 to 21"},
+        {"", "1", "", "X,Y"},      {"", "1,2,3", "", "X,Y"},  {"", "101,0", "", "X,Y"},
+        {"", "", "yes", "0 or 1"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(std::string(r.Start) + "|" + r.Offset + "|" + r.Outline);
+        const SettingsChoice choice = ParseSettings("a4-3x7", r.Start, r.Offset, r.Outline);
+        EXPECT_FALSE(choice.Settings);
+        EXPECT_NE(choice.Refusal.find(r.Why), std::string::npos) << choice.Refusal;
+    }
+    EXPECT_FALSE(ParseSettings("nonesuch", "1", "", "").Settings);
+}
+
+// ---- The PDF read back ----
+
+std::string Output(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+struct Word {
+    int Page;  // 0-based
+    double XMin, YMin, XMax, YMax;
+    std::string Text;
+};
+
+struct ReadBack {
+    int Pages = 0;
+    std::vector<Word> Words;
+    const Word* Find(const std::string& text) const {
+        for (const Word& word : Words)
+            if (word.Text == text) return &word;
+        return nullptr;
+    }
+};
+
+class SheetPdf : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char name[] = "/tmp/labeldesk-sheet-test-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        Dir = name;
+    }
+    void TearDown() override { std::system(("rm -rf '" + Dir + "'").c_str()); }
+
+    std::string Render(const std::vector<LabelRecord>& labels, const SheetSettings& settings) {
+        const std::string path = Dir + "/sheet" + std::to_string(++Count) + ".pdf";
+        const std::string failure = RenderSheetToFile(labels, settings, path);
+        EXPECT_EQ(failure, "");
+        return path;
+    }
+
+    static ReadBack Read(const std::string& path) {
+        const std::string xml = Output("pdftotext -bbox-layout '" + path + "' - 2>&1");
+        ReadBack back;
+        static const std::regex word(
+            R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
+        std::size_t at = 0;
+        for (std::size_t page; (page = xml.find("<page ", at)) != std::string::npos;) {
+            const std::size_t end = xml.find("</page>", page);
+            const std::string body = xml.substr(page, end - page);
+            for (std::sregex_iterator i(body.begin(), body.end(), word), e; i != e; ++i)
+                back.Words.push_back({back.Pages, std::stod((*i)[1]), std::stod((*i)[2]),
+                                      std::stod((*i)[3]), std::stod((*i)[4]), (*i)[5]});
+            ++back.Pages;
+            at = end;
+        }
+        return back;
+    }
+
+    static SheetSettings On(const char* layout) {
+        SettingsChoice choice = ParseSettings(layout, "", "", "");
+        EXPECT_TRUE(choice.Settings) << choice.Refusal;
+        return choice.Settings.value_or(SheetSettings{});
+    }
+
+    std::string Dir;
+    int Count = 0;
+};
+
+LabelRecord Label(std::vector<std::string> lines) {
+    LabelRecord label;
+    for (std::size_t i = 0; i < lines.size(); ++i) label.Lines[i] = lines[i];
+    return label;
+}
+
+std::string LineName(std::size_t label, int line) {
+    return "L" + std::to_string(label + 1) + "-" + std::to_string(line + 1);
+}
+
+TEST_F(SheetPdf, EachLabelsLinesLieInOrderInsideItsPositionOnItsPage) {
+    for (const char* layoutName : {"a4-3x7", "letter-3x10", "roll-62x29"}) {
+        SCOPED_TRACE(layoutName);
+        const SheetSettings settings = On(layoutName);
+        const SheetLayout& l = settings.Layout;
+        const std::size_t count = static_cast<std::size_t>(l.LabelsPerPage()) + 1;
+        std::vector<LabelRecord> labels;
+        for (std::size_t i = 0; i < count; ++i) {
+            // Labels of one to five lines: a short block is centred, not pushed to the top.
+            std::vector<std::string> lines;
+            for (int line = 0; line <= static_cast<int>(i % 5); ++line)
+                lines.push_back(LineName(i, line));
+            labels.push_back(Label(lines));
+        }
+        const ReadBack back = Read(Render(labels, settings));
+        // The label after a full page starts the next one.
+        EXPECT_EQ(back.Pages, 2);
+        for (std::size_t i = 0; i < count; ++i) {
+            const int position = static_cast<int>(i) % l.LabelsPerPage();
+            const double left = (l.Left + (position % l.Columns) * l.ColumnPitch) * Mm;
+            const double top = (l.Top + (position / l.Columns) * l.RowPitch) * Mm;
+            const double right = left + l.LabelWidth * Mm;
+            const double bottom = top + l.LabelHeight * Mm;
+            const int lines = static_cast<int>(i % 5) + 1;
+            double above = top;
+            double blockTop = 0;
+            double blockBottom = 0;
+            for (int line = 0; line < lines; ++line) {
+                SCOPED_TRACE(LineName(i, line));
+                const Word* word = back.Find(LineName(i, line));
+                ASSERT_NE(word, nullptr);
+                EXPECT_EQ(word->Page, static_cast<int>(i) / l.LabelsPerPage());
+                EXPECT_GE(word->XMin, left);
+                EXPECT_LE(word->XMax, right);
+                EXPECT_GT(word->YMin, above - 0.01);
+                EXPECT_LE(word->YMax, bottom);
+                // Left-aligned at the padding.
+                EXPECT_NEAR(word->XMin, left + LabelPadding * Mm, 1.0);
+                above = word->YMax;
+                if (line == 0) blockTop = word->YMin;
+                blockBottom = word->YMax;
+            }
+            EXPECT_NEAR((blockTop + blockBottom) / 2, (top + bottom) / 2, 2.0) << "label " << i + 1;
+        }
+    }
+}
+
+TEST_F(SheetPdf, ThirtyCharactersFillTheLabelWidthAndTheFontIsEmbedded) {
+    for (const char* layoutName : {"letter-3x10", "a4-3x7", "roll-89x36"}) {
+        SCOPED_TRACE(layoutName);
+        const SheetSettings settings = On(layoutName);
+        const std::string path = Render({Label({std::string(30, 'W'), "short"})}, settings);
+        const ReadBack back = Read(path);
+        const Word* word = back.Find(std::string(30, 'W'));
+        ASSERT_NE(word, nullptr);
+        const double room = (settings.Layout.LabelWidth - 2 * LabelPadding) * Mm;
+        const double width = word->XMax - word->XMin;
+        EXPECT_LE(width, room + 0.5);
+        // Big labels get the largest type, not a poster; small ones fill their width.
+        const double size = TypeSizeFor(settings.Layout);
+        if (size < LargestTypeSize) {
+            EXPECT_GT(width, room * 0.95);
+        }
+        EXPECT_LT(width, 30 * LargestTypeSize * 0.61);
+
+        const std::string fonts = Output("pdffonts '" + path + "'");
+        const std::size_t column = fonts.find("emb");
+        ASSERT_NE(column, std::string::npos) << fonts;
+        int listed = 0;
+        std::size_t at = fonts.find('\n', fonts.find('\n') + 1) + 1;  // past the two header lines
+        for (std::size_t end; (end = fonts.find('\n', at)) != std::string::npos; at = end + 1) {
+            const std::string line = fonts.substr(at, end - at);
+            const std::size_t lineStart = fonts.rfind('\n', column);
+            const std::size_t offset = column - (lineStart + 1);
+            ASSERT_GT(line.size(), offset + 3) << line;
+            EXPECT_EQ(line.substr(offset, 3), "yes") << line;
+            ++listed;
+        }
+        EXPECT_EQ(listed, 1) << fonts;
+    }
+}
+
+TEST_F(SheetPdf, CodePageBytesComeBackAsTheirCharacters) {
+    const ReadBack back =
+        Read(Render({Label({"\xC9\xCD\xCD\xBB", "caf\x82", "\xBA\x84\x94\x81\xE1\xBA",
+                            "\xC8\xCD\xCD\xBC", "\x9C\xF8\xAB"})},
+                    On("a4-3x7")));
+    for (const char* text : {"╔══╗", "café", "║äöüß║", "╚══╝", "£°½"})
+        EXPECT_NE(back.Find(text), nullptr) << text;
+}
+
+TEST_F(SheetPdf, StartPositionAndOffsetMoveTheTextByTheirAmounts) {
+    const std::vector<LabelRecord> one{Label({"Moved"})};
+    SheetSettings settings = On("a4-3x7");
+    const ReadBack first = Read(Render(one, settings));
+    settings.Start = 5;  // second row, second column
+    const ReadBack fifth = Read(Render(one, settings));
+    settings.Start = 1;
+    settings.OffsetX = 3;
+    settings.OffsetY = -2;
+    const ReadBack offset = Read(Render(one, settings));
+    settings.Start = 21;
+    settings.OffsetX = settings.OffsetY = 0;
+    std::vector<LabelRecord> two{Label({"Last"}), Label({"Next"})};
+    const ReadBack last = Read(Render(two, settings));
+
+    const Word* a = first.Find("Moved");
+    const Word* b = fifth.Find("Moved");
+    const Word* c = offset.Find("Moved");
+    ASSERT_TRUE(a && b && c);
+    EXPECT_NEAR(b->XMin - a->XMin, 66.0 * Mm, 0.05);
+    EXPECT_NEAR(b->YMin - a->YMin, 38.1 * Mm, 0.05);
+    EXPECT_NEAR(c->XMin - a->XMin, 3 * Mm, 0.05);
+    EXPECT_NEAR(c->YMin - a->YMin, -2 * Mm, 0.05);
+    // From the last position on, the next label is the first of a new sheet.
+    const Word* l = last.Find("Last");
+    const Word* n = last.Find("Next");
+    ASSERT_TRUE(l && n);
+    EXPECT_EQ(l->Page, 0);
+    EXPECT_NEAR(l->XMin - a->XMin, 2 * 66.0 * Mm, 0.05);
+    EXPECT_NEAR(l->YMin - a->YMin, 6 * 38.1 * Mm, 0.05);
+    EXPECT_EQ(n->Page, 1);
+    EXPECT_NEAR(n->XMin, a->XMin, 0.05);
+    EXPECT_NEAR(n->YMin, a->YMin, 0.05);
+}
+
+// The page drawn as a grey map at 72 dots an inch, one dot a point: a border is dark where the
+// label's edge is.
+TEST_F(SheetPdf, OutlineDrawsEachLabelsBorderAndOnlyThen) {
+    SheetSettings settings = On("a4-3x7");
+    const std::vector<LabelRecord> labels(3, Label({"x"}));
+    auto darkAlongLeftEdge = [&](const std::string& pdf, int column) {
+        const std::string base = Dir + "/grey" + std::to_string(++Count);
+        Output("pdftoppm -gray -r 72 -singlefile '" + pdf + "' '" + base + "'");
+        FILE* file = std::fopen((base + ".pgm").c_str(), "rb");
+        EXPECT_NE(file, nullptr);
+        if (!file) return 0;
+        int width = 0, height = 0, most = 0;
+        EXPECT_EQ(std::fscanf(file, "P5 %d %d %d", &width, &height, &most), 3);
+        std::fgetc(file);
+        std::vector<unsigned char> grey(static_cast<std::size_t>(width * height));
+        EXPECT_EQ(std::fread(grey.data(), 1, grey.size(), file), grey.size());
+        std::fclose(file);
+        const double edge = (7.2 + column * 66.0) * Mm;
+        int dark = 0;
+        // Down the middle of the first row's label, a dot either side of the edge.
+        for (int y = static_cast<int>(20 * Mm); y < static_cast<int>(50 * Mm); ++y) {
+            bool rowDark = false;
+            for (int x = static_cast<int>(edge) - 1; x <= static_cast<int>(edge) + 1; ++x)
+                rowDark |= grey[static_cast<std::size_t>(y * width + x)] < 200;
+            dark += rowDark;
+        }
+        return dark;
+    };
+    const std::string plain = Render(labels, settings);
+    settings.Outline = true;
+    const std::string outlined = Render(labels, settings);
+    const int rows = static_cast<int>(50 * Mm) - static_cast<int>(20 * Mm);
+    for (int column = 0; column < 3; ++column) {
+        EXPECT_EQ(darkAlongLeftEdge(plain, column), 0);
+        EXPECT_EQ(darkAlongLeftEdge(outlined, column), rows);
+    }
+}
+
+}  // namespace
+}  // namespace labeldesk
