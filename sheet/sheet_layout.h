@@ -83,9 +83,9 @@ SettingsChoice ParseSettings(std::string_view layout, std::string_view start,
 // settings nor a refusal: the labels are printed as text.
 SettingsChoice SettingsFromEnvironment();
 
-// The exit status of a run refused for its sheet settings: no system error number the data
-// file's calls give.
-constexpr int SheetRefusedStatus = 3;
+// The exit status of a run of the form refused for its sheet settings: above every system error
+// number, and below the statuses of a process ended by a signal.
+constexpr int SheetRefusedStatus = 120;
 
 constexpr const char* SheetVariable = "LABELDESK_SHEET";
 constexpr const char* SheetStartVariable = "LABELDESK_SHEET_START";

@@ -13,7 +13,7 @@ constexpr const char* SheetToolVersion = "1.0";
 // Exit statuses beside 0 for done.
 constexpr int SheetFailed = 1;  // the data file cannot be read, no label to draw, a failed write
 constexpr int SheetBadUsage = 2;
-constexpr int SheetLayoutRefused = SheetRefusedStatus;  // the layout or a setting is refused
+constexpr int SheetLayoutRefused = 3;  // the layout or a setting is refused
 
 // The whole program: reads the command line, draws the PDF, and gives the exit status.
 //   labeldesk-sheet [--key KEY | --code CODE] [--copies N] [--sheet LAYOUT] [--start N]

@@ -56,7 +56,7 @@ std::string_view HelpText() {
            "\n"
            "Exit status: 0 after Q; the system error number when a data file call failed\n"
            "(2, 13, 21, ...); 11 the file is in use; 22 not a regular file; 101 disk full;\n"
-           "255 interrupted; 1 no usable terminal.\n"
+           "120 label sheet settings refused; 255 interrupted; 1 no usable terminal.\n"
            "\n"
            "See labeldesk(1).\n";
 }

@@ -52,7 +52,7 @@ TEST_F(SheetPrintingTest, RefusesALayoutOrPrinterItCannotUseBeforeTakingTheTermi
         SCOPED_TRACE(c.Says);
         TerminalSession session;
         ASSERT_TRUE(StartCopy(session, {}, c.Env));
-        EXPECT_EQ(session.WaitExit(), 3) << session.Dump();
+        EXPECT_EQ(session.WaitExit(), 120) << session.Dump();
         EXPECT_NE(session.ErrorOutput().find(c.Says), std::string::npos) << session.ErrorOutput();
         // Nothing reached the terminal, and no data file was made.
         EXPECT_EQ(session.Output(), "");
