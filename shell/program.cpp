@@ -7,7 +7,7 @@
 
 #include "commands/commands.h"
 #include "console/cp437.h"
-#include "printer/sheet_printer.h"
+#include "sheet/sheet_printer.h"
 #include "screens/main_screen.h"
 #include "shell/command_line.h"
 #include "system/failure.h"

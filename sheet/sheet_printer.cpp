@@ -1,4 +1,4 @@
-#include "printer/sheet_printer.h"
+#include "sheet/sheet_printer.h"
 
 #include <spawn.h>
 #include <sys/mman.h>
