@@ -1,14 +1,18 @@
-// A CUPS queue as the printer. A print command's lines are streamed into one raw job over a
-// connection of the job's own, so a server restarted between two commands is simply found again.
+// A CUPS queue as the printer. A print command's lines are streamed into one job over a
+// connection of the job's own, so a server restarted between two commands is simply found again:
+// raw bytes for a raw queue, UTF-8 text for a queue with a driver to lay it out.
 #include "printer/cups_printer.h"
 
 #include <cups/cups.h>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "console/cp437.h"
 
 namespace labeldesk {
 
@@ -65,6 +69,31 @@ http_t* ConnectToServer() {
     return http;
 }
 
+// cupsd names a queue made without a driver (no PPD, no -m) "Local Raw Printer"; every other
+// queue has a driver that formats text for its printer. One that names no model at all is not
+// known to have a driver, so it gets the bytes as they are.
+constexpr const char* RawQueueModel = "Local Raw Printer";
+
+// A line's code page 437 bytes as the UTF-8 text of their glyphs, for a driver's text filter.
+std::string Cp437ToUtf8(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (char byte : bytes) {
+        const char32_t c = Cp437ToUnicode(static_cast<std::uint8_t>(byte));
+        if (c < 0x80) {
+            text += static_cast<char>(c);
+        } else if (c < 0x800) {
+            text += static_cast<char>(0xC0 | (c >> 6));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            text += static_cast<char>(0xE0 | (c >> 12));
+            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return text;
+}
+
 bool ServerAnswers() {
     http_t* http = ConnectToServer();
     if (!http) return false;
@@ -98,7 +127,8 @@ class CupsPrinter final : public Printer {
         EndIfBreakRequested();
         // The job is made at the first line, so a command that prints nothing sends no job.
         if (JobId == 0 && !StartJob()) return false;
-        std::string line(text);
+        // The line ends stay CR LF either way: a driver's text filter takes them as line ends.
+        std::string line = AsText ? Cp437ToUtf8(text) : std::string(text);
         line += "\r\n";
         if (cupsWriteRequestData(Http, line.data(), line.size()) != HTTP_STATUS_CONTINUE) {
             Fail(ServerAnswers() ? "Print queue " + Queue + " stopped taking the job"
@@ -140,8 +170,10 @@ class CupsPrinter final : public Printer {
     }
 
   private:
-    // The job and its one document: the lines' raw bytes unless another format is given.
-    bool StartJob(const char* format = CUPS_FORMAT_RAW, const JobOptions& jobOptions = {}) {
+    // The job and its one document. Without a format it is the print command's lines: raw bytes
+    // for a raw queue, plain UTF-8 text for a queue whose driver formats it.
+    bool StartJob(const char* format = nullptr, const JobOptions& jobOptions = {}) {
+        AsText = false;
         Http = ConnectToServer();
         if (!Http) return Fail("No print server at " + ServerName());
         CancelUnfinished(Http);
@@ -154,6 +186,11 @@ class CupsPrinter final : public Printer {
         }
         Queue = Dest->name;
         if (DestOption("printer-is-accepting-jobs") == "false") return Fail(NotAccepting());
+        if (!format) {
+            const std::string model = DestOption("printer-make-and-model");
+            AsText = !model.empty() && model != RawQueueModel;
+            format = AsText ? CUPS_FORMAT_TEXT : CUPS_FORMAT_RAW;
+        }
 
         cups_option_t* options = nullptr;
         int optionCount = 0;
@@ -314,6 +351,7 @@ class CupsPrinter final : public Printer {
     http_t* Http = nullptr;
     cups_dest_t* Dest = nullptr;
     int JobId = 0;
+    bool AsText = false;  // the job's lines go as UTF-8 text, for the queue's driver
     struct UnfinishedJob {
         std::string Queue;
         int Id;

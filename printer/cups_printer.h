@@ -1,5 +1,5 @@
-// Printing to a CUPS queue: each print command becomes one raw job whose bytes reach the printer
-// unchanged, as they would from the device.
+// Printing to a CUPS queue: each print command becomes one job. A raw queue gets the bytes
+// unchanged, as the device would; a queue with a driver gets them as UTF-8 text to lay out.
 #pragma once
 
 #include <memory>

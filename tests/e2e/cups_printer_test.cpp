@@ -198,3 +198,48 @@ TEST_F(CupsPrinting, AJobNeverEndedIsCancelledNotPrinted) {
 
 }  // namespace
 }  // namespace labeldesk::e2e
+
+namespace labeldesk::e2e {
+namespace {
+
+// Each attribute as IPP writes it: its name, the value's two-byte length, the value.
+std::string IppAttribute(const std::string& name, const std::string& value) {
+    return name + '\0' + static_cast<char>(value.size()) + value;
+}
+
+TEST_F(CupsPrinting, AQueueWithADriverGetsTheLinesAsUtf8TextAndARawQueueTheBytes) {
+    PrinterListener driverPrinter;
+    ASSERT_TRUE(Server->AddDriverQueue("formatted", driverPrinter.DeviceUri(),
+                                       "drv:///sample.drv/generic.ppd"));
+    // é, a full block and £ are one byte each in code page 437, two or three in UTF-8.
+    const std::vector<std::string> lines = {"caf\x82 \xDB", "", "\x9C 5"};
+
+    std::unique_ptr<Printer> formatted = OpenCupsPrinter("formatted");
+    PrintOutcome outcome = PrintJob(*formatted, "labeldesk: 1 \u00D7 label J", lines);
+    EXPECT_EQ(outcome.Status, PrintStatus::Done) << outcome.Message;
+    ASSERT_TRUE(Server->WaitForCompletedJobs("formatted", 1, JobTimeout));
+    std::unique_ptr<Printer> raw = OpenCupsPrinter(Queue);
+    outcome = PrintJob(*raw, "labeldesk: 1 \u00D7 label K", lines);
+    EXPECT_EQ(outcome.Status, PrintStatus::Done) << outcome.Message;
+    ASSERT_TRUE(Server->WaitForCompletedJobs(Queue, 1, JobTimeout));
+
+    ASSERT_TRUE(Listener.WaitForJobs(1, JobTimeout));
+    EXPECT_EQ(Listener.Jobs(), std::vector<std::string>{Printed(lines)});
+    // The driver made its own output of the text: PostScript, not the lines.
+    ASSERT_TRUE(driverPrinter.WaitForJobs(1, JobTimeout));
+    EXPECT_TRUE(driverPrinter.Jobs().at(0).starts_with("%!PS")) << driverPrinter.Jobs().at(0);
+
+    Server->Stop();
+    const std::vector<std::string> attributes = Server->JobAttributes();
+    const std::vector<std::string> documents = Server->JobDocuments();
+    ASSERT_EQ(attributes.size(), 2u);
+    ASSERT_EQ(documents.size(), 2u);
+    EXPECT_NE(attributes[0].find(IppAttribute("document-format", "text/plain")), std::string::npos);
+    EXPECT_EQ(documents[0], "caf\u00E9 \u2588\r\n\r\n\u00A3 5\r\n");
+    EXPECT_NE(attributes[1].find(IppAttribute("document-format", "application/vnd.cups-raw")),
+              std::string::npos);
+    EXPECT_EQ(documents[1], Printed(lines));
+}
+
+}  // namespace
+}  // namespace labeldesk::e2e

@@ -109,6 +109,8 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 std::string CupsdConf(const std::string& socketPath, int port) {
     return "Listen " + socketPath + "\n" + "Listen 127.0.0.1:" + std::to_string(port) + "\n" +
            "LogLevel debug\n"
+           // The documents of finished jobs stay in the spool, for a test to see what was sent.
+           "PreserveJobFiles Yes\n"
            "PageLogFormat %j %P %C %{job-name}\n"
            "Browsing No\n"
            "WebInterface No\n"
@@ -409,6 +411,35 @@ ToolResult CupsServer::Run(const std::vector<std::string>& command) const {
     // -E after -p: accepting and enabled. No -m: a raw queue, the bytes pass unchanged.
     return Admin({"lpadmin", "-p", name, "-E", "-v", deviceUri});
 }
+
+::testing::AssertionResult CupsServer::AddDriverQueue(const std::string& name,
+                                                      const std::string& deviceUri,
+                                                      const std::string& model) const {
+    return Admin({"lpadmin", "-p", name, "-E", "-v", deviceUri, "-m", model});
+}
+
+namespace {
+
+// The spool's files whose names start with `prefix` (c: a job's attributes, d: its documents),
+// in the order of their names, which is the jobs' order.
+std::vector<std::string> SpoolFiles(const std::filesystem::path& spool, char prefix) {
+    std::vector<std::filesystem::path> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(spool))
+        if (entry.is_regular_file() && entry.path().filename().string().starts_with(prefix))
+            paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    std::vector<std::string> files;
+    for (const auto& path : paths) files.push_back(ReadWhole(path));
+    return files;
+}
+
+}  // namespace
+
+std::vector<std::string> CupsServer::JobAttributes() const {
+    return SpoolFiles(Dir / "spool", 'c');
+}
+
+std::vector<std::string> CupsServer::JobDocuments() const { return SpoolFiles(Dir / "spool", 'd'); }
 
 std::vector<std::string> CupsServer::JobLines(const std::string& queue,
                                               const std::string& which) const {

@@ -83,6 +83,10 @@ class CupsServer {
     // A raw queue, accepting and enabled, printing to `deviceUri`.
     ::testing::AssertionResult AddRawQueue(const std::string& name,
                                            const std::string& deviceUri) const;
+    // A queue with a driver, accepting and enabled: `model` is one `lpinfo -m` lists, such as
+    // drv:///sample.drv/generic.ppd, and the job goes through the driver's filters to `deviceUri`.
+    ::testing::AssertionResult AddDriverQueue(const std::string& name, const std::string& deviceUri,
+                                              const std::string& model) const;
 
     // The job lines of `lpstat -W which -o queue` (which: all, completed, not-completed).
     std::vector<std::string> JobLines(const std::string& queue, const std::string& which) const;
@@ -91,6 +95,12 @@ class CupsServer {
                                                     std::chrono::milliseconds timeout) const;
     // The job-name of every job that reached the printer, in the order they were done.
     std::vector<std::string> PrintedJobTitles() const;
+
+    // What the server keeps of its jobs, in its spool, by job in the order they came (complete
+    // once the server has ended): the attributes of each job, as IPP bytes where names and
+    // values stand as plain text, and each job's documents as they were sent.
+    std::vector<std::string> JobAttributes() const;
+    std::vector<std::string> JobDocuments() const;
 
     std::string ErrorLog() const;
 
