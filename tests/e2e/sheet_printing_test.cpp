@@ -190,3 +190,42 @@ TEST_F(SheetCupsTest, APrintCommandIsOnePdfJobOnTheSheetsMediaUnscaled) {
 
 }  // namespace
 }  // namespace labeldesk::e2e
+
+namespace labeldesk::e2e {
+namespace {
+
+TEST_F(SheetCupsTest, ARollPrintedToALabelPrintersDriverReachesItAsTheDriversOutput) {
+    PrinterListener dymo;
+    ASSERT_TRUE(Server->AddDriverQueue("dymo", dymo.DeviceUri(), "drv:///sample.drv/dymo.ppd"));
+    WriteFileBytes(DataFile(), LabelLines({"R1", "X", "Roll-one", "", "", "", ""}));
+    ASSERT_TRUE(Start({}, {{"LABELDESK_SHEET", "roll-62x29"},
+                           {"LABELDESK_PRINTER", "cups:dymo"},
+                           {"CUPS_SERVER", Server->Address()}}));
+    ASSERT_TRUE(WaitForLabel("R1", "Roll-one"));
+    ASSERT_TRUE(PrintCurrent(1));
+    ASSERT_TRUE(WaitForLabel("R1", "Roll-one"));
+    // The driver's filters made the PDF into the label printer's own commands: it is reset with
+    // ESC @ before its raster lines.
+    ASSERT_TRUE(Server->WaitForCompletedJobs("dymo", 1, SheetJobTimeout));
+    ASSERT_TRUE(dymo.WaitForJobs(1, SheetJobTimeout));
+    const std::string output = dymo.Jobs().at(0);
+    EXPECT_FALSE(output.starts_with("%PDF-")) << output.substr(0, 40);
+    EXPECT_NE(output.find("\x1b@"), std::string::npos) << output.substr(0, 40);
+    ASSERT_TRUE(Quit());
+    Server->Stop();
+    const std::vector<std::string> attributes = Server->JobAttributes();
+    ASSERT_EQ(attributes.size(), 1u);
+    auto attribute = [](std::string name, const std::string& value) {
+        return name + '\0' + static_cast<char>(value.size()) + value;
+    };
+    // Completed (9), not aborted by a filter on the way.
+    EXPECT_NE(attributes[0].find(attribute("job-state", std::string("\0\0\0\x09", 4))),
+              std::string::npos);
+    EXPECT_NE(attributes[0].find(attribute("print-scaling", "none")), std::string::npos);
+    EXPECT_NE(attributes[0].find(attribute("document-format", "application/pdf")),
+              std::string::npos);
+    EXPECT_EQ(Listener.Connections(), 0);
+}
+
+}  // namespace
+}  // namespace labeldesk::e2e
