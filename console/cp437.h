@@ -51,6 +51,28 @@ inline constexpr std::array<char32_t, 256> Cp437Glyphs = {
 
 constexpr char32_t Cp437ToUnicode(std::uint8_t byte) { return Cp437Glyphs[byte]; }
 
+// Code page 437 bytes as the UTF-8 text of their glyphs (for CSV, a PDF, a printer driver's text
+// filter). Inline, so the CUPS module, which links none of the program's libraries, can use it.
+inline std::string Cp437ToUtf8(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (char byte : bytes) {
+        const char32_t c = Cp437ToUnicode(static_cast<std::uint8_t>(byte));
+        // Every glyph of the code page lies below U+10000.
+        if (c < 0x80) {
+            text += static_cast<char>(c);
+        } else if (c < 0x800) {
+            text += static_cast<char>(0xC0 | (c >> 6));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            text += static_cast<char>(0xE0 | (c >> 12));
+            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return text;
+}
+
 // The byte whose glyph is `glyph`; none for a character the code page lacks. The blank gives 32,
 // not 0, which shows the same.
 std::optional<std::uint8_t> UnicodeToCp437(char32_t glyph);

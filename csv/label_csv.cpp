@@ -154,12 +154,6 @@ std::optional<std::string> ReadHeader(const CsvRow& row, std::array<Field, Field
 
 }  // namespace
 
-std::string Cp437ToUtf8(std::string_view bytes) {
-    std::string text;
-    for (char byte : bytes) AppendUtf8(text, Cp437ToUnicode(static_cast<std::uint8_t>(byte)));
-    return text;
-}
-
 std::string CsvHeaderLine(std::string_view lineEnd) {
     return CsvLine(CsvRow(CsvColumnNames.begin(), CsvColumnNames.end()), lineEnd);
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/cp437.h"
 #include "store/label_table.h"
 
 namespace labeldesk {
@@ -15,10 +16,6 @@ namespace labeldesk {
 // The columns' names in the header row, in record order.
 constexpr std::array<std::string_view, FieldCount> CsvColumnNames{
     "code", "sort_key", "line1", "line2", "line3", "line4", "line5"};
-
-// A code page 437 text in UTF-8, each byte by its glyph (Cp437ToUnicode). Byte 0, which the PC
-// shows as a blank, becomes a space.
-std::string Cp437ToUtf8(std::string_view bytes);
 
 // The header row and a label's row, in record order, each followed by `lineEnd`.
 std::string CsvHeaderLine(std::string_view lineEnd);

@@ -74,26 +74,6 @@ http_t* ConnectToServer() {
 // known to have a driver, so it gets the bytes as they are.
 constexpr const char* RawQueueModel = "Local Raw Printer";
 
-// A line's code page 437 bytes as the UTF-8 text of their glyphs, for a driver's text filter.
-std::string Cp437ToUtf8(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    for (char byte : bytes) {
-        const char32_t c = Cp437ToUnicode(static_cast<std::uint8_t>(byte));
-        if (c < 0x80) {
-            text += static_cast<char>(c);
-        } else if (c < 0x800) {
-            text += static_cast<char>(0xC0 | (c >> 6));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            text += static_cast<char>(0xE0 | (c >> 12));
-            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return text;
-}
-
 bool ServerAnswers() {
     http_t* http = ConnectToServer();
     if (!http) return false;

@@ -43,28 +43,6 @@ cairo_font_face_t* MonospacedFace() {
     return face;
 }
 
-std::string Utf8Of(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
-// A line's bytes as the glyphs the PC shows for them; cairo takes UTF-8.
-std::string GlyphsOf(const std::string& line) {
-    std::string text;
-    for (char byte : line) text += Utf8Of(Cp437ToUnicode(static_cast<std::uint8_t>(byte)));
-    return text;
-}
-
 bool IsBlank(const std::string& line) {
     for (char byte : line)
         if (byte != ' ' && byte != '\0' && byte != '\xFF') return false;
@@ -150,7 +128,7 @@ std::string RenderSheet(const std::vector<LabelRecord>& labels, const SheetSetti
             cairo_move_to(cr.get(), (x + LabelPadding) * mm,
                           blockTop + line * lineHeight + baseline);
             cairo_show_text(cr.get(),
-                            GlyphsOf(label.Lines[static_cast<std::size_t>(line)]).c_str());
+                            Cp437ToUtf8(label.Lines[static_cast<std::size_t>(line)]).c_str());
         }
     }
     cairo_show_page(cr.get());

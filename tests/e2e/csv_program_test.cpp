@@ -15,49 +15,19 @@
 #include <vector>
 
 #include "e2e/program_fixture.h"
+#include "e2e/program_run.h"
 
 namespace labeldesk::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct CsvRun {
-    int Status = -1;  // the exit status, or 128 and the signal that ended it
-    std::string Out;
-    std::string Err;
-};
+using CsvRun = ProgramRun;
 
 // Runs labeldesk-csv in `cwd` with `input` as its standard input; waits for it to end.
 CsvRun RunCsv(const std::vector<std::string>& args, const fs::path& cwd,
               std::string_view input = {}) {
-    TempDir io;
-    WriteFileBytes(io / "in", input);
-    std::vector<std::string> all{LABELDESK_CSV_BINARY};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : all) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const std::string in = (io / "in").string(), out = (io / "out").string(),
-                      err = (io / "err").string();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int inFd = open(in.c_str(), O_RDONLY);
-        const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (inFd < 0 || outFd < 0 || errFd < 0 || chdir(cwd.c_str()) != 0) _exit(127);
-        dup2(inFd, 0);
-        dup2(outFd, 1);
-        dup2(errFd, 2);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    CsvRun run;
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return run;
-    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.Out = ReadFileBytes(io / "out").value_or("(no output file)");
-    run.Err = ReadFileBytes(io / "err").value_or("(no error file)");
-    return run;
+    return RunToEnd(LABELDESK_CSV_BINARY, args, cwd, input);
 }
 
 std::string Shown(const CsvRun& run) {

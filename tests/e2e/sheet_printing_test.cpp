@@ -8,7 +8,7 @@
 #include <string>
 
 #include "e2e/cups_server.h"
-#include "e2e/pdf_reading.h"
+#include "tests/pdf_reading.h"
 #include "e2e/program_fixture.h"
 
 namespace labeldesk::e2e {

@@ -12,6 +12,7 @@
 
 #include "sheet/render_sheet.h"
 #include "sheet/sheet_layout.h"
+#include "tests/pdf_reading.h"
 
 namespace labeldesk {
 namespace {
@@ -142,17 +143,6 @@ TEST(SheetSettings, StartOffsetAndOutlineAreCheckedOnTheirOwn) {
 
 // ---- The PDF read back ----
 
-std::string Output(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
-
 struct Word {
     int Page;  // 0-based
     double XMin, YMin, XMax, YMax;
@@ -186,7 +176,7 @@ class SheetPdf : public ::testing::Test {
     }
 
     static ReadBack Read(const std::string& path) {
-        const std::string xml = Output("pdftotext -bbox-layout '" + path + "' - 2>&1");
+        const std::string xml = CommandOutput("pdftotext -bbox-layout '" + path + "' - 2>&1");
         ReadBack back;
         static const std::regex word(
             R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
@@ -288,7 +278,7 @@ TEST_F(SheetPdf, ThirtyCharactersFillTheLabelWidthAndTheFontIsEmbedded) {
         }
         EXPECT_LT(width, 30 * LargestTypeSize * 0.61);
 
-        const std::string fonts = Output("pdffonts '" + path + "'");
+        const std::string fonts = CommandOutput("pdffonts '" + path + "'");
         const std::size_t column = fonts.find("emb");
         ASSERT_NE(column, std::string::npos) << fonts;
         int listed = 0;
@@ -356,7 +346,7 @@ TEST_F(SheetPdf, OutlineDrawsEachLabelsBorderAndOnlyThen) {
     const std::vector<LabelRecord> labels(3, Label({"x"}));
     auto darkAlongLeftEdge = [&](const std::string& pdf, int column) {
         const std::string base = Dir + "/grey" + std::to_string(++Count);
-        Output("pdftoppm -gray -r 72 -singlefile '" + pdf + "' '" + base + "'");
+        CommandOutput("pdftoppm -gray -r 72 -singlefile '" + pdf + "' '" + base + "'");
         FILE* file = std::fopen((base + ".pgm").c_str(), "rb");
         EXPECT_NE(file, nullptr);
         if (!file) return 0;

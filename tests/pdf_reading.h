@@ -1,11 +1,12 @@
-// A PDF read back as poppler-utils read it: its text and its pages' count and size.
+// A PDF read back as poppler-utils read it: its text and its pages' count and size, for the unit
+// and the end-to-end tests.
 #pragma once
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
-namespace labeldesk::e2e {
+namespace labeldesk {
 
 inline std::string CommandOutput(const std::string& command) {
     std::string out;
@@ -45,4 +46,4 @@ inline int Occurrences(const std::string& text, const std::string& word) {
     return count;
 }
 
-}  // namespace labeldesk::e2e
+}  // namespace labeldesk
