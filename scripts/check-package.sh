@@ -39,10 +39,10 @@ description=$(field Description)
 [[ $description == "keeps a file of printable labels"* ]] ||
     fail "Description starts '${description%%$'\n'*}'"
 [[ $description == *$'\n '* ]] || fail "Description has no long text"
-# The dependencies come from dpkg-shlibdeps: the curses and CUPS libraries the binary links.
+# The dependencies come from dpkg-shlibdeps: the terminfo and CUPS libraries the programs link.
 depends=$(field Depends)
 echo "Depends: $depends"
-grep -Eq '(^|, )libncursesw[0-9]* ' <<<"$depends" || fail "Depends has no libncursesw"
+grep -Eq '(^|, )libtinfo[0-9]* ' <<<"$depends" || fail "Depends has no libtinfo"
 grep -Eq '(^|, )libcups2 ' <<<"$depends" || fail "Depends has no libcups2"
 
 dpkg -x "$deb" "$scratch/root"

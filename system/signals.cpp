@@ -37,6 +37,18 @@ void NoteBreak(int signal) {
 
 int Deferrals = 0;
 
+volatile std::sig_atomic_t WindowChanged = 0;
+int ChangeRead = -1;
+int ChangeWrite = -1;
+
+void NoteWindowChange(int) {
+    WindowChanged = 1;
+    const int saved = errno;
+    const char byte = 0;
+    [[maybe_unused]] ssize_t written = write(ChangeWrite, &byte, 1);
+    errno = saved;
+}
+
 }  // namespace
 
 void CatchBreakSignals() {
@@ -72,6 +84,29 @@ void EndIfBreakRequested() {
 
 BreakDeferred::BreakDeferred() { ++Deferrals; }
 BreakDeferred::~BreakDeferred() { --Deferrals; }
+
+void CatchWindowChanges() {
+    int change[2];
+    if (ChangeRead >= 0 || pipe2(change, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    ChangeRead = change[0];
+    ChangeWrite = change[1];
+    struct sigaction action {};
+    action.sa_handler = NoteWindowChange;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &action, nullptr);
+}
+
+bool TakeWindowChange() {
+    if (WindowChanged == 0) return false;
+    WindowChanged = 0;
+    char bytes[64];
+    while (read(ChangeRead, bytes, sizeof bytes) > 0) {
+    }
+    return true;
+}
+
+int WindowChangeDescriptor() { return ChangeRead; }
 
 void EndAsSignalWould(int signal) {
     std::signal(signal, SIG_DFL);

@@ -34,6 +34,14 @@ class BreakDeferred {
     BreakDeferred& operator=(const BreakDeferred&) = delete;
 };
 
+// Notes each change of the terminal window's size (SIGWINCH), with a restarted call, so nothing
+// the program does is cut short by a user pulling at the window's corner.
+void CatchWindowChanges();
+// True once after each change (or several close together) since the last look.
+bool TakeWindowChange();
+// Readable while a change waits to be taken: for the key wait to block on.
+int WindowChangeDescriptor();
+
 // Ends the process as `signal` would have with nothing caught: a core dump for SIGQUIT where
 // the system makes them. For after the terminal has been given back.
 [[noreturn]] void EndAsSignalWould(int signal);

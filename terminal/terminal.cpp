@@ -3,29 +3,30 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
+#include <cerrno>
 #include <chrono>
 #include <clocale>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cwchar>
 #include <deque>
 #include <string>
 
-#include "console/cp437.h"
-#include "console/terminal_colours.h"
 #include "system/signals.h"
+#include "terminal/key_decoder.h"
+#include "terminal/screen_writer.h"
 #include "terminal/terminal_keys.h"
 
 namespace labeldesk {
 
 namespace {
 
-// The program keeps row 25 blank on its own screens, so a terminal of 24 rows still serves.
+// The program keeps row 25 blank on its own screens, so a terminal of 24 height still serves.
 constexpr int MinimumColumns = ScreenColumns;
 constexpr int MinimumRows = ScreenRows - 1;
 // How long one wait lasts before the break flag is looked at again, where no descriptor wakes
@@ -36,10 +37,72 @@ constexpr int BreakPollMilliseconds = 50;
 constexpr int EscapeDelayMilliseconds = 100;
 constexpr std::uint8_t CtrlC = 3;
 
-class CursesTerminal final : public TerminalPort {
+struct WindowSize {
+    int Rows = 0;
+    int Columns = 0;
+};
+
+// The terminal's size as the terminal has it, else as LINES and COLUMNS or its description say.
+WindowSize SizeOfWindow() {
+    WindowSize size;
+    winsize window{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0) {
+        size.Rows = window.ws_row;
+        size.Columns = window.ws_col;
+    }
+    auto fallback = [](int& value, const char* variable, const char* ability) {
+        if (value > 0) return;
+        if (const char* text = std::getenv(variable)) value = std::atoi(text);
+        if (value <= 0) value = tigetnum(ability);
+    };
+    fallback(size.Rows, "LINES", "lines");
+    fallback(size.Columns, "COLUMNS", "cols");
+    return size;
+}
+
+// Writes all of `bytes` to the terminal. A break that cuts the write short ends the program
+// when `mayEnd`; otherwise (the terminal being given back) what is left is given up, as it is
+// for a terminal that has gone.
+void WriteToTerminal(std::string_view bytes, bool mayEnd) {
+    while (!bytes.empty()) {
+        ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+            continue;
+        }
+        if (written < 0 && errno == EINTR) {
+            if (!BreakRequested()) continue;
+            if (mayEnd) EndIfBreakRequested();
+            return;
+        }
+        if (written < 0 && errno == EAGAIN) {
+            pollfd out{STDOUT_FILENO, POLLOUT, 0};
+            poll(&out, 1, BreakPollMilliseconds);
+            continue;
+        }
+        // The terminal has hung up: the program ends as a break does.
+        RequestBreak();
+        return;
+    }
+}
+
+std::string Ability(const char* name) {
+    char* text = tigetstr(name);
+    if (text == nullptr || text == reinterpret_cast<char*>(-1)) return {};
+    return text;
+}
+
+class TerminfoTerminal final : public TerminalPort {
   public:
-    CursesTerminal(bool unicode, int colours, bool defaultColours)
-        : Unicode(unicode), Colours(colours), DefaultColours(defaultColours) {}
+    TerminfoTerminal(bool unicode, WindowSize size, int escapeDelay)
+        : UnicodeTerminal(unicode),
+          Writer(AbilitiesFromTerminfo(), unicode, size.Rows, size.Columns),
+          Decoder(TerminalKeySequences(), unicode),
+          Size(size),
+          EscapeDelay(escapeDelay),
+          Bell(Ability("bel")) {
+        if (Bell.empty()) Bell = "\a";
+    }
 
     KeyEvent WaitKey(const ScreenModel& screen) override {
         // With a key already waiting this screen is out of date before it could be seen: it is
@@ -51,17 +114,17 @@ class CursesTerminal final : public TerminalPort {
         }
         for (;;) {
             EndIfBreakRequested();
-            if (Resized) {
-                Resized = false;
-                bool wasTooSmall = ShowingRequest;
-                clearok(curscr, TRUE);
-                ShownValid = false;
+            if (TakeWindowChange()) {
+                bool wasTooSmall = TooSmall();
+                Size = SizeOfWindow();
+                Writer.Forget(Size.Rows, Size.Columns);
                 Present(screen);
                 presented = true;
                 // Keys typed at the enlarge request were typed blind: none of them is a command.
                 if (wasTooSmall && !TooSmall()) {
-                    flushinp();
+                    tcflush(STDIN_FILENO, TCIFLUSH);
                     Typed.clear();
+                    Decoder = KeyDecoder(TerminalKeySequences(), Unicode());
                 }
                 continue;
             }
@@ -81,7 +144,7 @@ class CursesTerminal final : public TerminalPort {
                     presented = true;
                     continue;
                 }
-                AwaitInput();
+                AwaitInput(-1);
                 continue;
             }
             if (key && TooSmall()) KeyAtEnlargeRequest(*key);
@@ -115,188 +178,128 @@ class CursesTerminal final : public TerminalPort {
     }
 
   private:
+    bool Unicode() const { return UnicodeTerminal; }
+
     // Nothing typed at a screen the user cannot see is taken, but for the way out the request
     // names: Ctrl-C there ends the program as a hang-up does, the labels saved.
     static void KeyAtEnlargeRequest(KeyEvent key) {
         if (key == CharKey(CtrlC)) RequestBreak();
     }
 
-    // Reads what has been typed without waiting: false when nothing is there; otherwise `key` is
-    // the keystroke, or none for input that is no key (a resize, which is noted, or a key the PC
-    // has no counterpart of).
+    // Takes what has been typed without waiting, but for the rest of a sequence already begun:
+    // false when nothing is there; otherwise `key` is the keystroke, or none for input that is
+    // no key the PC has a counterpart of.
     bool ReadKeyNow(std::optional<KeyEvent>& key) {
         key.reset();
-        wint_t input = 0;
-        int kind = ReadInput(input);
-        if (kind == ERR) return false;
-        if (kind == KEY_CODE_YES && input == KEY_RESIZE) {
-            Resized = true;
-            return true;
+        for (;;) {
+            ReadWhatIsThere();
+            KeyDecoder::Result next = Decoder.Next(false);
+            if (next.What == KeyDecoder::Outcome::Unfinished) {
+                // The rest of a sequence comes at once or not at all.
+                if (AwaitInput(EscapeDelay)) continue;
+                next = Decoder.Next(true);
+            }
+            switch (next.What) {
+                case KeyDecoder::Outcome::Nothing:
+                    return false;
+                case KeyDecoder::Outcome::Key:
+                    key = next.Key;
+                    return true;
+                default:
+                    return true;
+            }
         }
-        key = kind == KEY_CODE_YES ? KeyFromCursesKey(static_cast<int>(input))
-                                   : KeyFromCharacter(static_cast<char32_t>(input));
-        if (key == CharKey(EntryKey::Escape)) key = AltKeyOrEscape();
-        return true;
     }
 
-    // One input: a character (OK), a key code (KEY_CODE_YES), or ERR while there is none.
-    // Outside a UTF-8 locale the input is read a byte at a time: curses' own multibyte reading
-    // there gives up at a byte the locale has no character for, and the rest of a paste with it.
-    int ReadInput(wint_t& input) const {
-        if (Unicode) return wget_wch(stdscr, &input);
-        int byte = wgetch(stdscr);
-        if (byte == ERR) return ERR;
-        input = static_cast<wint_t>(byte);
-        if (byte >= KEY_MIN) return KEY_CODE_YES;
-        if (byte >= 0x80) {
-            char raw = static_cast<char>(byte);
-            wchar_t wide = 0;
-            std::mbstate_t state{};
-            // A byte the locale cannot read stands for a character without a code page form.
-            input = std::mbrtowc(&wide, &raw, 1, &state) == 1 ? static_cast<wint_t>(wide) : 0xFFFD;
+    // Moves what the terminal has sent to the decoder, without waiting.
+    void ReadWhatIsThere() {
+        for (;;) {
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            if (poll(&input, 1, 0) <= 0) return;
+            if ((input.revents & POLLIN) == 0) {
+                if ((input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) RequestBreak();
+                return;
+            }
+            char bytes[4096];
+            ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
+            if (got > 0) {
+                Decoder.Take(std::string_view(bytes, static_cast<std::size_t>(got)));
+                if (static_cast<std::size_t>(got) < sizeof bytes) return;
+                continue;
+            }
+            if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
+            // The end of input, or a read that fails: the terminal has hung up.
+            RequestBreak();
+            return;
         }
-        return OK;
     }
 
-    // Escape with a letter or digit right behind it, in the same burst of input, is Alt and that
-    // key: a key without a character, as on the PC, and not an Escape that erases a line and then
-    // a letter that runs a command.
-    KeyEvent AltKeyOrEscape() const {
-        if (!Unicode) {
-            int next = wgetch(stdscr);
-            if (next == ERR) return CharKey(EntryKey::Escape);
-            if (next < 0x80)
-                if (std::optional<KeyEvent> alt = AltKeyFor(static_cast<char32_t>(next)))
-                    return *alt;
-            ungetch(next);
-            return CharKey(EntryKey::Escape);
-        }
-        wint_t next = 0;
-        int kind = wget_wch(stdscr, &next);
-        if (kind == OK) {
-            if (std::optional<KeyEvent> alt = AltKeyFor(static_cast<char32_t>(next))) return *alt;
-            unget_wch(static_cast<wchar_t>(next));
-        } else if (kind == KEY_CODE_YES) {
-            ungetch(static_cast<int>(next));
-        }
-        return CharKey(EntryKey::Escape);
-    }
-
-    // A key read ahead, or input on the terminal that curses has not read yet.
+    // A key read ahead, or input on the terminal not read yet.
     bool KeyWaiting() const {
-        if (!Typed.empty()) return true;
+        if (!Typed.empty() || Decoder.Holding()) return true;
         pollfd input{STDIN_FILENO, POLLIN, 0};
         return poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0;
     }
 
-    static bool TooSmall() { return COLS < MinimumColumns || LINES < MinimumRows; }
+    bool TooSmall() const { return Size.Columns < MinimumColumns || Size.Rows < MinimumRows; }
 
-    // Blocks until input arrives or a break comes, with no timeout, so an idle program stays
-    // asleep. A terminal that has hung up ends the program as a break does, instead of spinning
-    // on reads that fail at once.
-    static void AwaitInput() {
-        pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {BreakWakeDescriptor(), POLLIN, 0}};
-        const int timeout = waits[1].fd >= 0 ? -1 : BreakPollMilliseconds;
-        if (poll(waits, 2, timeout) > 0 &&
-            (waits[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-            RequestBreak();
-        }
+    // Blocks until input arrives, the window changes or a break comes; with a negative timeout
+    // for as long as that takes, so an idle program stays asleep. True when input arrived. A
+    // terminal that has hung up ends the program as a break does, instead of spinning on reads
+    // that fail at once.
+    static bool AwaitInput(int timeout) {
+        pollfd waits[3] = {{STDIN_FILENO, POLLIN, 0},
+                           {BreakWakeDescriptor(), POLLIN, 0},
+                           {WindowChangeDescriptor(), POLLIN, 0}};
+        if (waits[1].fd < 0 && (timeout < 0 || timeout > BreakPollMilliseconds))
+            timeout = BreakPollMilliseconds;
+        if (poll(waits, 3, timeout) <= 0) return false;
+        if ((waits[0].revents & POLLIN) != 0) return true;
+        if ((waits[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) RequestBreak();
+        return false;
     }
 
     void Present(const ScreenModel& screen) {
+        std::string out;
         if (TooSmall()) {
-            ShowEnlargeRequest();
+            out = EnlargeRequest();
         } else {
-            if (ShowingRequest) werase(stdscr);
+            if (ShowingRequest) Writer.Forget(Size.Rows, Size.Columns);
             ShowingRequest = false;
-            int rows = std::min(LINES, ScreenRows);
-            // curses is given only the cells that changed since it was last given the model:
-            // the rest it holds already, and comparing them again would cost it each key.
-            for (int row = 1; row <= rows; ++row)
-                for (int column = 1; column <= ScreenColumns; ++column) {
-                    const Cell& cell = screen.At(column, row);
-                    Cell& shown = Shown.Cells[row - 1][column - 1];
-                    if (ShownValid && shown == cell) continue;
-                    PutCell(row - 1, column - 1, cell);
-                    shown = cell;
-                }
-            ShownValid = true;
-            wmove(stdscr, std::min(screen.CursorRow, rows) - 1, screen.CursorColumn - 1);
+            out = Writer.Frame(screen);
         }
-        wrefresh(stdscr);
-        RingBells(screen.BellsRung);
+        // A count below the last one belongs to a fresh screen model; it has rung nothing new.
+        for (int ring = BellsShown; ring < screen.BellsRung; ++ring) out += Bell;
+        BellsShown = screen.BellsRung;
+        WriteToTerminal(out, true);
     }
 
-    void ShowEnlargeRequest() {
+    std::string EnlargeRequest() {
         ShowingRequest = true;
-        ShownValid = false;
         std::string request = "Please make the terminal at least " +
                               std::to_string(MinimumColumns) + " x " + std::to_string(MinimumRows) +
-                              " (now " + std::to_string(COLS) + " x " + std::to_string(LINES) + ")";
-        werase(stdscr);
-        wattrset(stdscr, A_NORMAL);
-        mvwaddstr(stdscr, 0, 0, request.c_str());
-        mvwaddstr(stdscr, std::min(2, LINES - 1), 0, "or press Ctrl-C to leave");
+                              " (now " + std::to_string(Size.Columns) + " x " +
+                              std::to_string(Size.Rows) + ")";
+        ScreenModel plain;
+        plain.GoToXY(1, 1);
+        plain.WriteText(request.substr(0, ScreenColumns));
+        plain.GoToXY(1, 3);
+        plain.WriteText("or press Ctrl-C to leave");
+        plain.GoToXY(1, 1);
+        Writer.Forget(Size.Rows, Size.Columns);
+        std::string out = Writer.Frame(plain);
+        Writer.Forget(Size.Rows, Size.Columns);
+        return out;
     }
 
-    void RingBells(int bellsRung) {
-        // A count below the last one belongs to a fresh screen model; it has rung nothing new.
-        for (int bell = BellsShown; bell < bellsRung; ++bell) beep();
-        BellsShown = bellsRung;
-    }
-
-    void PutCell(int y, int x, Cell cell) {
-        CellLook look = LookOf(cell.Attr, Colours);
-        attr_t attributes = (look.Bold ? A_BOLD : A_NORMAL) | (look.Blink ? A_BLINK : A_NORMAL);
-        short pair = PairFor(look.Foreground, look.Background);
-        if (Unicode) {
-            wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.Char)), L'\0'};
-            cchar_t shown;
-            setcchar(&shown, text, attributes, pair, nullptr);
-            // The bottom-right cell reports an error for the cursor that cannot advance; the
-            // cell itself is written.
-            mvwadd_wch(stdscr, y, x, &shown);
-        } else {
-            PlainGlyph glyph = PlainGlyphOf(cell.Char);
-            chtype shape = glyph.LineDrawing != 0 ? NCURSES_ACS(glyph.LineDrawing)
-                                                  : static_cast<unsigned char>(glyph.Ascii);
-            if (glyph.Reverse) attributes |= A_REVERSE;
-            mvwaddch(stdscr, y, x, shape | attributes | COLOR_PAIR(pair));
-        }
-    }
-
-    // Colour pairs are made as combinations first appear; a program uses a handful of them.
-    short PairFor(int foreground, int background) {
-        if (Colours == 0) return 0;
-        if (foreground == TerminalDefaultColour && background == TerminalDefaultColour &&
-            DefaultColours)
-            return 0;
-        if (!DefaultColours) {
-            if (foreground == TerminalDefaultColour) foreground = COLOR_WHITE;
-            if (background == TerminalDefaultColour) background = COLOR_BLACK;
-        }
-        short& pair = Pairs[(foreground + 1) * PairColumns + background + 1];
-        // COLOR_PAIR() holds pair numbers below 256.
-        if (pair == 0 && NextPair < std::min(COLOR_PAIRS, 256)) {
-            init_pair(NextPair, static_cast<short>(foreground), static_cast<short>(background));
-            pair = NextPair++;
-        }
-        return pair;
-    }
-
-    const bool Unicode;
-    const int Colours;
-    const bool DefaultColours;
-    // Indexed by foreground (-1..15) and background (-1..7), each moved up by one.
-    static constexpr int PairColumns = 9;
-    std::array<short, 17 * PairColumns> Pairs{};
-    short NextPair = 1;
+    const bool UnicodeTerminal;
+    ScreenWriter Writer;
+    KeyDecoder Decoder;
+    WindowSize Size;
+    const int EscapeDelay;
+    std::string Bell;
     int BellsShown = 0;
     bool ShowingRequest = false;
-    bool Resized = false;
-    // The model as curses was last given it; not valid while curses holds anything else.
-    ScreenModel Shown;
-    bool ShownValid = false;
     // Keys read ahead while the program looked for an Escape, in the order they were typed.
     std::deque<KeyEvent> Typed;
 };
@@ -304,53 +307,57 @@ class CursesTerminal final : public TerminalPort {
 }  // namespace
 
 std::unique_ptr<TerminalPort> StartTerminal(TerminalGuard& guard) {
-    // Before curses starts, so it reads the terminal's character set from the locale.
-    std::setlocale(LC_ALL, "");
+    // Only the character set comes from the locale: the terminal's encoding, and how typed bytes
+    // read outside UTF-8.
+    std::setlocale(LC_CTYPE, "");
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         throw TerminalRefusal{"standard input and standard output must be a terminal"};
     const char* type = std::getenv("TERM");
     if (type == nullptr || *type == '\0')
         throw TerminalRefusal{"cannot use the terminal: TERM is not set"};
     std::string named = std::string("cannot use the terminal \"") + type + "\": ";
-    SCREEN* terminal = newterm(nullptr, stdout, stdin);
-    if (terminal == nullptr) throw TerminalRefusal{named + "unknown terminal type"};
-    set_term(terminal);
-    guard.Push([terminal] {
+    int status = 0;
+    if (setupterm(type, STDOUT_FILENO, &status) != OK)
+        throw TerminalRefusal{named + "unknown terminal type"};
+    TERMINAL* description = cur_term;
+    guard.Push([description] { del_curterm(description); });
+    if (Ability("cup").empty()) throw TerminalRefusal{named + "it cannot move the cursor"};
+
+    termios saved{};
+    if (tcgetattr(STDIN_FILENO, &saved) != 0)
+        throw TerminalRefusal{named + "its modes cannot be read"};
+    // Ctrl-C, Ctrl-S and Ctrl-Q are characters of the program, Enter arrives as 13, nothing is
+    // echoed, and a byte is read as soon as it comes.
+    termios raw = saved;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR | ISTRIP);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ISIG | IEXTEN | ECHO | ECHONL);
+    raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
+    CatchWindowChanges();
+
+    const bool unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    int escapeDelay = EscapeDelayMilliseconds;
+    if (const char* delay = std::getenv("ESCDELAY"); delay != nullptr && *delay != '\0')
+        escapeDelay = std::max(0, std::atoi(delay));
+    auto terminal = std::make_unique<TerminfoTerminal>(unicode, SizeOfWindow(), escapeDelay);
+
+    // The program's own screen, the keypad sending its keys, the cursor shown; and back.
+    const std::string start = Ability("smcup") + Ability("smkx") + Ability("cnorm");
+    const std::string modesOff = Ability("rmacs") + Ability("sgr0");
+    const std::string end = Ability("rmkx") + Ability("cnorm") + Ability("rmcup");
+    const std::string moveCursor = Ability("cup");
+    guard.Push([saved, modesOff, end, moveCursor] {
         // Ctrl-Break empties the keyboard queue before the program ends.
-        if (BreakRequested()) flushinp();
-        endwin();
-        std::fflush(stdout);
-        delscreen(terminal);
+        if (BreakRequested()) tcflush(STDIN_FILENO, TCIFLUSH);
+        // The cursor goes to the bottom row, where the shell's prompt is to come.
+        const char* bottom = tiparm(moveCursor.c_str(), SizeOfWindow().Rows - 1, 0);
+        WriteToTerminal(modesOff + (bottom ? bottom : "") + end, false);
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &saved);
     });
-
-    char* moveCursor = tigetstr("cup");
-    if (moveCursor == nullptr || moveCursor == reinterpret_cast<char*>(-1))
-        throw TerminalRefusal{named + "it cannot move the cursor"};
-
-    // Ctrl-C, Ctrl-S and Ctrl-Q are characters of the program, Enter arrives as 13.
-    raw();
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);
-    meta(stdscr, TRUE);
-    nodelay(stdscr, TRUE);
-    if (std::getenv("ESCDELAY") == nullptr) set_escdelay(EscapeDelayMilliseconds);
-    for (std::size_t at = 0; at < EscapeSequences().size(); ++at)
-        define_key(EscapeSequences()[at].Bytes.c_str(), EscapeSequenceCode(at));
-    curs_set(1);
-
-    int colours = 0;
-    bool defaultColours = false;
-    if (has_colors() && start_color() == OK) {
-        colours = COLORS;
-        defaultColours = use_default_colors() == OK;
-    }
-    bool unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-
-    werase(stdscr);
-    wrefresh(stdscr);
-    return std::make_unique<CursesTerminal>(unicode, colours, defaultColours);
+    WriteToTerminal(start, true);
+    return terminal;
 }
 
 }  // namespace labeldesk

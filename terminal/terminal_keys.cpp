@@ -1,6 +1,7 @@
 #include "terminal/terminal_keys.h"
 
 #include <curses.h>
+#include <term.h>
 
 #include <string_view>
 #include <utility>
@@ -13,43 +14,43 @@ namespace {
 
 constexpr std::uint8_t ShiftTab = 15;
 
-struct KeyTableRow {
-    int CursesCode;
+struct TerminfoKey {
+    const char* Name;
     KeyEvent Key;
 };
 
 // The keypad's corner keys are what some terminals send for the keypad's Home, Page Up, End and
 // Page Down.
-constexpr KeyTableRow KeyTable[] = {
-    {KEY_UP, ExtKey(ExtendedKey::Up)},
-    {KEY_DOWN, ExtKey(ExtendedKey::Down)},
-    {KEY_LEFT, ExtKey(ExtendedKey::Left)},
-    {KEY_RIGHT, ExtKey(ExtendedKey::Right)},
-    {KEY_HOME, ExtKey(ExtendedKey::Home)},
-    {KEY_END, ExtKey(ExtendedKey::End)},
-    {KEY_PPAGE, ExtKey(ExtendedKey::PageUp)},
-    {KEY_NPAGE, ExtKey(ExtendedKey::PageDown)},
-    {KEY_IC, ExtKey(ExtendedKey::Insert)},
-    {KEY_DC, ExtKey(ExtendedKey::Delete)},
-    {KEY_A1, ExtKey(ExtendedKey::Home)},
-    {KEY_A3, ExtKey(ExtendedKey::PageUp)},
-    {KEY_C1, ExtKey(ExtendedKey::End)},
-    {KEY_C3, ExtKey(ExtendedKey::PageDown)},
-    {KEY_BTAB, ExtKey(ShiftTab)},
-    {KEY_F(1), ExtKey(ExtendedKey::F1)},
-    {KEY_F(2), ExtKey(ExtendedKey::F1 + 1)},
-    {KEY_F(3), ExtKey(ExtendedKey::F1 + 2)},
-    {KEY_F(4), ExtKey(ExtendedKey::F1 + 3)},
-    {KEY_F(5), ExtKey(ExtendedKey::F1 + 4)},
-    {KEY_F(6), ExtKey(ExtendedKey::F1 + 5)},
-    {KEY_F(7), ExtKey(ExtendedKey::F7)},
-    {KEY_F(8), ExtKey(ExtendedKey::F1 + 7)},
-    {KEY_F(9), ExtKey(ExtendedKey::F1 + 8)},
-    {KEY_F(10), ExtKey(ExtendedKey::F10)},
-    {KEY_F(11), ExtKey(ExtendedKey::F11)},
-    {KEY_F(12), ExtKey(ExtendedKey::F12)},
-    {KEY_BACKSPACE, CharKey(EntryKey::Backspace)},
-    {KEY_ENTER, CharKey(EntryKey::Enter)},
+constexpr TerminfoKey TerminfoKeys[] = {
+    {"kcuu1", ExtKey(ExtendedKey::Up)},
+    {"kcud1", ExtKey(ExtendedKey::Down)},
+    {"kcub1", ExtKey(ExtendedKey::Left)},
+    {"kcuf1", ExtKey(ExtendedKey::Right)},
+    {"khome", ExtKey(ExtendedKey::Home)},
+    {"kend", ExtKey(ExtendedKey::End)},
+    {"kpp", ExtKey(ExtendedKey::PageUp)},
+    {"knp", ExtKey(ExtendedKey::PageDown)},
+    {"kich1", ExtKey(ExtendedKey::Insert)},
+    {"kdch1", ExtKey(ExtendedKey::Delete)},
+    {"ka1", ExtKey(ExtendedKey::Home)},
+    {"ka3", ExtKey(ExtendedKey::PageUp)},
+    {"kc1", ExtKey(ExtendedKey::End)},
+    {"kc3", ExtKey(ExtendedKey::PageDown)},
+    {"kcbt", ExtKey(ShiftTab)},
+    {"kf1", ExtKey(ExtendedKey::F1)},
+    {"kf2", ExtKey(ExtendedKey::F1 + 1)},
+    {"kf3", ExtKey(ExtendedKey::F1 + 2)},
+    {"kf4", ExtKey(ExtendedKey::F1 + 3)},
+    {"kf5", ExtKey(ExtendedKey::F1 + 4)},
+    {"kf6", ExtKey(ExtendedKey::F1 + 5)},
+    {"kf7", ExtKey(ExtendedKey::F7)},
+    {"kf8", ExtKey(ExtendedKey::F1 + 7)},
+    {"kf9", ExtKey(ExtendedKey::F1 + 8)},
+    {"kf10", ExtKey(ExtendedKey::F10)},
+    {"kf11", ExtKey(ExtendedKey::F11)},
+    {"kf12", ExtKey(ExtendedKey::F12)},
+    {"kbs", CharKey(EntryKey::Backspace)},
+    {"kent", CharKey(EntryKey::Enter)},
 };
 
 constexpr char32_t Delete = 127;
@@ -57,9 +58,6 @@ constexpr char32_t Delete = 127;
 }  // namespace
 
 namespace {
-
-// Above every code curses gives of its own, the terminal's extended keys included.
-constexpr int FirstSequenceCode = 0x4000;
 
 // The PC's codes for a key alone and with Shift, Ctrl and Alt; 0 where the PC has none and the
 // key alone stands in.
@@ -141,16 +139,20 @@ const std::vector<EscapeSequence>& EscapeSequences() {
     return table;
 }
 
-int EscapeSequenceCode(std::size_t index) { return FirstSequenceCode + static_cast<int>(index); }
-
-std::optional<KeyEvent> KeyFromCursesKey(int cursesKey) {
-    const std::vector<EscapeSequence>& sequences = EscapeSequences();
-    if (cursesKey >= FirstSequenceCode &&
-        cursesKey < FirstSequenceCode + static_cast<int>(sequences.size()))
-        return sequences[static_cast<std::size_t>(cursesKey - FirstSequenceCode)].Key;
-    for (const KeyTableRow& row : KeyTable)
-        if (row.CursesCode == cursesKey) return row.Key;
-    return std::nullopt;
+std::vector<EscapeSequence> TerminalKeySequences() {
+    std::vector<EscapeSequence> sequences;
+    for (const TerminfoKey& key : TerminfoKeys) {
+        const char* bytes = tigetstr(key.Name);
+        // Only a sequence can be told from typed characters; a single byte (Backspace as ^H or
+        // DEL) is read as the character it is.
+        if (bytes == nullptr || bytes == reinterpret_cast<char*>(-1) || bytes[0] != '\x1b' ||
+            bytes[1] == '\0')
+            continue;
+        sequences.push_back({bytes, key.Key});
+    }
+    const std::vector<EscapeSequence>& known = EscapeSequences();
+    sequences.insert(sequences.end(), known.begin(), known.end());
+    return sequences;
 }
 
 namespace {

@@ -1,4 +1,4 @@
-// From what the terminal delivers to the keystrokes of the PC keyboard: curses' codes of keys
+// From what the terminal delivers to the keystrokes of the PC keyboard: the sequences of keys
 // without a character become extended codes, typed characters become code page 437 bytes.
 #pragma once
 
@@ -10,10 +10,6 @@
 
 namespace labeldesk {
 
-// The keystroke for a curses key code; none for a key the PC keyboard has no counterpart of.
-// Codes from EscapeSequenceCode give the key of their sequence.
-std::optional<KeyEvent> KeyFromCursesKey(int cursesKey);
-
 // The escape sequences terminals send for the keys the program uses, in both cursor forms
 // ("ESC [ D" and "ESC O D") and with Shift, Alt and Ctrl ("ESC [ 1 ; 5 D"), whatever the
 // terminal's description lists: a key that arrives as a sequence the description lacks must not
@@ -24,8 +20,10 @@ struct EscapeSequence {
     KeyEvent Key;
 };
 const std::vector<EscapeSequence>& EscapeSequences();
-// The key code curses is told to give for EscapeSequences()[index].
-int EscapeSequenceCode(std::size_t index);
+// The sequences of the terminal described by the terminfo entry set up last (setupterm) for the
+// keys the program uses, then EscapeSequences(): where two differ in meaning, the terminal's
+// description wins.
+std::vector<EscapeSequence> TerminalKeySequences();
 
 // The keystroke for a typed character: ASCII as it is (DEL, which most terminals send for
 // Backspace, as 8), others by their code page 437 byte; none for a character without one. The

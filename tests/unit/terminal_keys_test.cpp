@@ -1,6 +1,7 @@
 #include "terminal/terminal_keys.h"
 
 #include <curses.h>
+#include <term.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,40 +10,30 @@
 namespace labeldesk {
 namespace {
 
-TEST(TerminalKeysTest, KeysWithoutACharacterGiveTheirPcCodes) {
+// The keys a terminal's description names, as that terminal sends them.
+TEST(TerminalKeysTest, KeysTheTerminalDescriptionNamesGiveTheirPcCodes) {
     struct Case {
-        int CursesKey;
+        const char* Terminal;
+        const char* Bytes;
         KeyEvent Key;
     };
     const Case cases[] = {
-        {KEY_UP, ExtKey(72)},        {KEY_DOWN, ExtKey(80)},   {KEY_LEFT, ExtKey(75)},
-        {KEY_RIGHT, ExtKey(77)},     {KEY_HOME, ExtKey(71)},   {KEY_END, ExtKey(79)},
-        {KEY_PPAGE, ExtKey(73)},     {KEY_NPAGE, ExtKey(81)},  {KEY_IC, ExtKey(82)},
-        {KEY_DC, ExtKey(83)},        {KEY_A1, ExtKey(71)},     {KEY_C3, ExtKey(81)},
-        {KEY_F(1), ExtKey(59)},      {KEY_F(2), ExtKey(60)},   {KEY_F(7), ExtKey(65)},
-        {KEY_F(10), ExtKey(68)},     {KEY_F(11), ExtKey(133)}, {KEY_F(12), ExtKey(134)},
-        {KEY_BACKSPACE, CharKey(8)}, {KEY_ENTER, CharKey(13)},
+        {"xterm-256color", "\x1bOH", ExtKey(71)},  {"xterm-256color", "\x1b[Z", ExtKey(15)},
+        {"xterm-256color", "\x1bOM", CharKey(13)}, {"xterm-256color", "\x1b[5~", ExtKey(73)},
+        {"linux", "\x1b[[A", ExtKey(59)},         {"linux", "\x1b[1~", ExtKey(71)},
+        {"vt100", "\x1bOq", ExtKey(71)},          {"vt100", "\x1bOp", ExtKey(79)},
+        {"rxvt", "\x1b[7~", ExtKey(71)},          {"rxvt", "\x1b[8~", ExtKey(79)},
     };
     for (const Case& c : cases) {
-        std::optional<KeyEvent> key = KeyFromCursesKey(c.CursesKey);
-        ASSERT_TRUE(key.has_value()) << "curses key " << c.CursesKey;
-        EXPECT_EQ(key->Extended, c.Key.Extended) << "curses key " << c.CursesKey;
-        EXPECT_EQ(key->Code, c.Key.Code) << "curses key " << c.CursesKey;
+        int status = 0;
+        ASSERT_EQ(setupterm(c.Terminal, -1, &status), OK) << c.Terminal;
+        const std::vector<EscapeSequence> table = TerminalKeySequences();
+        del_curterm(cur_term);
+        auto found = std::find_if(table.begin(), table.end(),
+                                  [&](const EscapeSequence& row) { return row.Bytes == c.Bytes; });
+        ASSERT_NE(found, table.end()) << c.Terminal << " " << c.Bytes + 1;
+        EXPECT_EQ(found->Key, c.Key) << c.Terminal << " " << c.Bytes + 1;
     }
-}
-
-TEST(TerminalKeysTest, FunctionKeysOneToTenRunWithoutGaps) {
-    for (int n = 1; n <= 10; ++n) {
-        std::optional<KeyEvent> key = KeyFromCursesKey(KEY_F(n));
-        ASSERT_TRUE(key.has_value()) << "F" << n;
-        EXPECT_EQ(*key, ExtKey(static_cast<std::uint8_t>(58 + n))) << "F" << n;
-    }
-}
-
-TEST(TerminalKeysTest, KeysThePcLacksAreIgnored) {
-    // F13, a mouse event and the keypad's centre.
-    for (int cursesKey : {KEY_F(13), KEY_MOUSE, KEY_B2, 0})
-        EXPECT_FALSE(KeyFromCursesKey(cursesKey).has_value()) << "curses key " << cursesKey;
 }
 
 TEST(TerminalKeysTest, TypedCharactersGiveCodePageBytes) {
@@ -104,10 +95,6 @@ TEST(TerminalKeysTest, EscapeSequencesGiveThePcKeys) {
                                   [&](const EscapeSequence& row) { return row.Bytes == c.Bytes; });
         ASSERT_NE(found, table.end()) << c.Bytes + 1;
         EXPECT_EQ(found->Key, c.Key) << c.Bytes + 1;
-        EXPECT_EQ(
-            KeyFromCursesKey(EscapeSequenceCode(static_cast<std::size_t>(found - table.begin()))),
-            c.Key)
-            << c.Bytes + 1;
     }
     for (std::size_t a = 0; a < table.size(); ++a)
         for (std::size_t b = a + 1; b < table.size(); ++b)

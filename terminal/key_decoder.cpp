@@ -1,0 +1,127 @@
+#include "terminal/key_decoder.h"
+
+#include <cwchar>
+#include <utility>
+
+namespace labeldesk {
+
+namespace {
+
+constexpr char Escape = '\x1b';
+constexpr char32_t Unreadable = 0xFFFD;
+
+// The length of the UTF-8 character a byte starts; 0 for a byte that starts none.
+std::size_t Utf8Length(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+// The end of a control sequence (ESC [ parameters, intermediates, a final byte) at the start of
+// `bytes`: its length, 0 while it is not complete, npos where it is no such sequence.
+std::size_t ControlSequenceLength(std::string_view bytes) {
+    std::size_t at = 2;
+    while (at < bytes.size() && bytes[at] >= 0x30 && bytes[at] <= 0x3F) ++at;
+    while (at < bytes.size() && bytes[at] >= 0x20 && bytes[at] <= 0x2F) ++at;
+    if (at == bytes.size()) return 0;
+    if (bytes[at] >= 0x40 && bytes[at] <= 0x7E) return at + 1;
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+KeyDecoder::KeyDecoder(std::vector<EscapeSequence> sequences, bool unicode)
+    : Sequences(std::move(sequences)), Unicode(unicode) {}
+
+void KeyDecoder::Take(std::string_view bytes) { Held.append(bytes); }
+
+KeyDecoder::Result KeyDecoder::Next(bool nothingMore) {
+    if (Held.empty()) return {};
+    if (Held[0] != Escape) return Character(nothingMore);
+
+    const std::string_view held = Held;
+    const EscapeSequence* whole = nullptr;
+    bool longerMayCome = false;
+    for (const EscapeSequence& sequence : Sequences) {
+        if (held.substr(0, sequence.Bytes.size()) == sequence.Bytes) {
+            if (whole == nullptr) whole = &sequence;
+        } else if (sequence.Bytes.size() > held.size() &&
+                   std::string_view(sequence.Bytes).substr(0, held.size()) == held) {
+            longerMayCome = true;
+        }
+    }
+    if (whole != nullptr) {
+        const KeyEvent key = whole->Key;
+        Held.erase(0, whole->Bytes.size());
+        return {Outcome::Key, key};
+    }
+    if (longerMayCome && !nothingMore) return {Outcome::Unfinished, {}};
+    if (held.size() == 1) {
+        if (!nothingMore) return {Outcome::Unfinished, {}};
+        Held.erase(0, 1);
+        return {Outcome::Key, CharKey(EntryKey::Escape)};
+    }
+    // A sequence of a key the program does not know (a key the PC lacks, a report the terminal
+    // sends of its own) is no Escape followed by letters that run commands.
+    if (held[1] == '[') {
+        const std::size_t length = ControlSequenceLength(held);
+        if (length == 0 && !nothingMore) return {Outcome::Unfinished, {}};
+        if (length != 0 && length != std::string_view::npos) {
+            Held.erase(0, length);
+            return {Outcome::NoKey, {}};
+        }
+    } else if (held[1] == 'O' && held.size() >= 3 && held[2] >= 0x40 && held[2] <= 0x7E) {
+        Held.erase(0, 3);
+        return {Outcome::NoKey, {}};
+    }
+    // Escape with a letter or digit right behind it is Alt and that key: a key without a
+    // character, as on the PC, and not an Escape that erases a line and then a letter that runs
+    // a command.
+    if (std::optional<KeyEvent> alt = AltKeyFor(static_cast<unsigned char>(held[1]))) {
+        Held.erase(0, 2);
+        return {Outcome::Key, *alt};
+    }
+    Held.erase(0, 1);
+    return {Outcome::Key, CharKey(EntryKey::Escape)};
+}
+
+KeyDecoder::Result KeyDecoder::Character(bool nothingMore) {
+    const auto lead = static_cast<unsigned char>(Held[0]);
+    char32_t character = lead;
+    std::size_t length = 1;
+    if (lead >= 0x80 && Unicode) {
+        length = Utf8Length(lead);
+        if (length == 0) {
+            length = 1;
+            character = Unreadable;
+        } else {
+            std::size_t at = 1;
+            for (; at < length && at < Held.size(); ++at)
+                if ((static_cast<unsigned char>(Held[at]) & 0xC0) != 0x80) break;
+            if (at == Held.size() && at < length && !nothingMore) return {Outcome::Unfinished, {}};
+            if (at < length) {
+                // A broken character: what there is of it goes, the byte that broke it stays.
+                Held.erase(0, at);
+                return {Outcome::NoKey, {}};
+            }
+            character = lead & (0x7F >> length);
+            for (std::size_t next = 1; next < length; ++next)
+                character = (character << 6) | (static_cast<unsigned char>(Held[next]) & 0x3F);
+        }
+    } else if (lead >= 0x80) {
+        // Outside UTF-8 a byte is a character of the locale's own set; one the locale cannot
+        // read stands for a character without a code page form.
+        const char raw = Held[0];
+        wchar_t wide = 0;
+        std::mbstate_t state{};
+        character = std::mbrtowc(&wide, &raw, 1, &state) == 1 ? static_cast<char32_t>(wide)
+                                                               : Unreadable;
+    }
+    Held.erase(0, length);
+    if (std::optional<KeyEvent> key = KeyFromCharacter(character)) return {Outcome::Key, *key};
+    return {Outcome::NoKey, {}};
+}
+
+}  // namespace labeldesk

@@ -1,0 +1,239 @@
+#include "terminal/screen_writer.h"
+
+#include <curses.h>
+#include <term.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "console/cp437.h"
+
+namespace labeldesk {
+
+namespace {
+
+// terminfo's padding ("$<5>", "$<2*/>") is a delay for terminals of long ago; written out it
+// would show as text.
+std::string WithoutPadding(const char* text) {
+    std::string plain;
+    for (const char* at = text; *at != '\0'; ++at) {
+        if (at[0] == '$' && at[1] == '<') {
+            const char* end = at + 2;
+            while ((*end >= '0' && *end <= '9') || *end == '.' || *end == '*' || *end == '/')
+                ++end;
+            if (*end == '>') {
+                at = end;
+                continue;
+            }
+        }
+        plain += *at;
+    }
+    return plain;
+}
+
+std::string StringAbility(const char* name) {
+    char* text = tigetstr(name);
+    if (text == nullptr || text == reinterpret_cast<char*>(-1)) return {};
+    return WithoutPadding(text);
+}
+
+constexpr int Blank = TerminalDefaultColour;
+
+}  // namespace
+
+TerminalAbilities AbilitiesFromTerminfo() {
+    TerminalAbilities can;
+    can.MoveCursor = StringAbility("cup");
+    can.MoveToColumn = StringAbility("hpa");
+    can.MoveToRow = StringAbility("vpa");
+    can.MoveRight = StringAbility("cuf");
+    can.MoveRightOne = StringAbility("cuf1");
+    can.MoveLeftOne = StringAbility("cub1");
+    can.ReturnToStart = StringAbility("cr");
+    can.ClearScreen = StringAbility("clear");
+    can.AttributesOff = StringAbility("sgr0");
+    can.BoldOn = StringAbility("bold");
+    can.BlinkOn = StringAbility("blink");
+    can.ReverseOn = StringAbility("rev");
+    can.Foreground = StringAbility("setaf");
+    can.Background = StringAbility("setab");
+    can.LineDrawingOn = StringAbility("smacs");
+    can.LineDrawingOff = StringAbility("rmacs");
+    can.LineDrawingMap = StringAbility("acsc");
+    can.AutoMargins = tigetflag("am") > 0;
+    can.LateWrap = tigetflag("xenl") > 0;
+    can.Colours = can.Foreground.empty() || can.Background.empty() ? 0 : std::max(0, tigetnum("colors"));
+    can.DefaultColours = !StringAbility("op").empty() || !StringAbility("oc").empty();
+    return can;
+}
+
+ScreenWriter::ScreenWriter(TerminalAbilities abilities, bool unicode, int height, int width)
+    : Can(std::move(abilities)), Unicode(unicode), Rows(height), Columns(width) {
+    const std::string& map = Can.LineDrawingMap;
+    if (!Can.LineDrawingOn.empty())
+        for (std::size_t at = 0; at + 1 < map.size(); at += 2) {
+            const auto glyph = static_cast<unsigned char>(map[at]);
+            if (glyph < LineDrawingChars.size()) LineDrawingChars[glyph] = map[at + 1];
+        }
+}
+
+void ScreenWriter::Forget(int height, int width) {
+    Rows = height;
+    Columns = width;
+    Cleared = false;
+    CursorRow = 0;
+}
+
+std::string ScreenWriter::Filled(const std::string& capability, int first, int second) const {
+    if (capability.empty()) return {};
+    const char* text = tiparm(capability.c_str(), first, second);
+    return text == nullptr ? std::string{} : WithoutPadding(text);
+}
+
+ScreenWriter::Shown ScreenWriter::ShownFor(const Cell& cell) const {
+    const CellLook look = LookOf(cell.Attr, Can.Colours);
+    Shown shown;
+    shown.Known = true;
+    shown.Look = {look.Foreground, look.Background, look.Bold, look.Blink, false};
+    // Without a way back to the terminal's own colours, they are light grey on black, as on
+    // the PC.
+    if (!Can.DefaultColours && Can.Colours > 0) {
+        if (shown.Look.Foreground == Blank) shown.Look.Foreground = 7;
+        if (shown.Look.Background == Blank) shown.Look.Background = 0;
+    }
+    if (Unicode) {
+        shown.Glyph = Cp437ToUtf8(std::string(1, static_cast<char>(cell.Char)));
+        return shown;
+    }
+    const PlainGlyph glyph = PlainGlyphOf(cell.Char);
+    const auto drawing = static_cast<unsigned char>(glyph.LineDrawing);
+    if (drawing != 0 && drawing < LineDrawingChars.size() && LineDrawingChars[drawing] != 0) {
+        shown.LineDrawing = true;
+        shown.Glyph = std::string(1, LineDrawingChars[drawing]);
+    } else {
+        shown.Glyph = std::string(1, glyph.Ascii);
+    }
+    if (glyph.Reverse && !Can.ReverseOn.empty()) shown.Look.Reverse = true;
+    return shown;
+}
+
+void ScreenWriter::SetPen(std::string& out, const Pen& pen) {
+    if (PenKnown && pen == Current) return;
+    const bool reset = !PenKnown || (Current.Bold && !pen.Bold) || (Current.Blink && !pen.Blink) ||
+                       (Current.Reverse && !pen.Reverse) ||
+                       (pen.Foreground == Blank && Current.Foreground != Blank) ||
+                       (pen.Background == Blank && Current.Background != Blank);
+    if (reset) {
+        out += Can.AttributesOff;
+        Current = Pen{};
+        PenKnown = true;
+        // Most terminals' sgr0 leaves the line-drawing set too.
+        if (!Can.LineDrawingOff.empty() &&
+            Can.AttributesOff.find(Can.LineDrawingOff) != std::string::npos)
+            LineDrawingOn = false;
+    }
+    if (pen.Bold && !Current.Bold) out += Can.BoldOn;
+    if (pen.Blink && !Current.Blink) out += Can.BlinkOn;
+    if (pen.Reverse && !Current.Reverse) out += Can.ReverseOn;
+    if (pen.Foreground != Current.Foreground) out += Filled(Can.Foreground, pen.Foreground);
+    if (pen.Background != Current.Background) out += Filled(Can.Background, pen.Background);
+    Current = pen;
+}
+
+void ScreenWriter::SetLineDrawing(std::string& out, bool on) {
+    if (on == LineDrawingOn) return;
+    out += on ? Can.LineDrawingOn : Can.LineDrawingOff;
+    LineDrawingOn = on;
+}
+
+void ScreenWriter::MoveTo(std::string& out, int row, int column) {
+    if (CursorRow == row && CursorColumn == column) return;
+    std::string best = Filled(Can.MoveCursor, row - 1, column - 1);
+    auto consider = [&best](std::string candidate) {
+        if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
+    };
+    // The cells between, written again as they are: often the cheapest way over a few cells.
+    auto rewritten = [&](int from, int to) -> std::string {
+        std::string cells;
+        for (int at = from; at < to; ++at) {
+            const Shown& cell = Screen[row - 1][at - 1];
+            if (!cell.Known || !PenKnown || cell.Look != Current ||
+                cell.LineDrawing != LineDrawingOn)
+                return {};
+            cells += cell.Glyph;
+            if (cells.size() >= best.size()) return {};
+        }
+        return cells;
+    };
+    if (CursorRow == row) {
+        if (column > CursorColumn) {
+            const int distance = column - CursorColumn;
+            consider(distance == 1 ? Can.MoveRightOne : Filled(Can.MoveRight, distance));
+            consider(rewritten(CursorColumn, column));
+        } else {
+            const int distance = CursorColumn - column;
+            if (!Can.MoveLeftOne.empty() && distance <= 4) {
+                std::string left;
+                for (int step = 0; step < distance; ++step) left += Can.MoveLeftOne;
+                consider(left);
+            }
+            if (!Can.ReturnToStart.empty()) {
+                if (column == 1) {
+                    consider(Can.ReturnToStart);
+                } else {
+                    std::string rest = rewritten(1, column);
+                    if (rest.empty())
+                        rest = column == 2 ? Can.MoveRightOne : Filled(Can.MoveRight, column - 1);
+                    if (!rest.empty()) consider(Can.ReturnToStart + rest);
+                }
+            }
+        }
+        consider(Filled(Can.MoveToColumn, column - 1));
+    } else if (CursorRow != 0 && CursorColumn == column) {
+        consider(Filled(Can.MoveToRow, row - 1));
+    }
+    out += best;
+    CursorRow = row;
+    CursorColumn = column;
+}
+
+std::string ScreenWriter::Frame(const ScreenModel& screen) {
+    std::string out;
+    const int height = std::min(Rows, ScreenRows);
+    const int width = std::min(Columns, ScreenColumns);
+    if (!Cleared) {
+        SetPen(out, Pen{});
+        if (Can.LineDrawingOn.empty()) LineDrawingOn = false;
+        SetLineDrawing(out, false);
+        const bool cleared = !Can.ClearScreen.empty();
+        out += Can.ClearScreen;
+        for (auto& line : Screen)
+            for (Shown& cell : line) cell = Shown{" ", false, Pen{}, cleared};
+        CursorRow = cleared ? 1 : 0;
+        CursorColumn = 1;
+        Cleared = true;
+    }
+    for (int row = 1; row <= height; ++row)
+        for (int column = 1; column <= width; ++column) {
+            const Shown want = ShownFor(screen.At(column, row));
+            Shown& shown = Screen[row - 1][column - 1];
+            if (shown == want) continue;
+            const bool lastColumn = column == Columns;
+            // The terminal's bottom-right corner, on a terminal that would scroll for it.
+            if (lastColumn && row == Rows && Can.AutoMargins && !Can.LateWrap) continue;
+            MoveTo(out, row, column);
+            SetPen(out, want.Look);
+            SetLineDrawing(out, want.LineDrawing);
+            out += want.Glyph;
+            shown = want;
+            // At the last column the cursor stays or wraps, as the terminal has it: not known.
+            if (lastColumn)
+                CursorRow = 0;
+            else
+                CursorColumn = column + 1;
+        }
+    MoveTo(out, std::clamp(screen.CursorRow, 1, height), std::clamp(screen.CursorColumn, 1, width));
+    return out;
+}
+
+}  // namespace labeldesk

@@ -1,0 +1,100 @@
+// From the screen model to the bytes that bring the terminal's screen to it: only the cells that
+// changed since the last frame, the cheapest cursor moves the terminal offers, and the colours
+// and modes set only where they change. The terminal keeps its colours between frames, so text
+// typed into a field costs its glyph and nothing more.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "console/screen_model.h"
+#include "console/terminal_colours.h"
+
+namespace labeldesk {
+
+// What the terminal can do, read from its terminfo description: each string is empty where the
+// terminal lacks it. The parametrised ones are terminfo's own strings, filled in when used.
+struct TerminalAbilities {
+    std::string MoveCursor;         // cup (row, column), required
+    std::string MoveToColumn;       // hpa (column)
+    std::string MoveToRow;          // vpa (row)
+    std::string MoveRight;          // cuf (count)
+    std::string MoveRightOne;       // cuf1
+    std::string MoveLeftOne;        // cub1
+    std::string ReturnToStart;      // cr
+    std::string ClearScreen;        // clear
+    std::string AttributesOff;      // sgr0
+    std::string BoldOn;             // bold
+    std::string BlinkOn;            // blink
+    std::string ReverseOn;          // rev
+    std::string Foreground;         // setaf (colour)
+    std::string Background;         // setab (colour)
+    std::string LineDrawingOn;      // smacs
+    std::string LineDrawingOff;     // rmacs
+    std::string LineDrawingMap;     // acsc: pairs of (VT100 glyph, the terminal's character)
+    bool AutoMargins = false;       // am: writing the last column moves the cursor on
+    bool LateWrap = false;          // xenl: ...only at the next character
+    int Colours = 0;                // colors
+    bool DefaultColours = false;    // op: the terminal's own colours can be asked for again
+};
+
+// The abilities of the terminal described by the terminfo entry set up last (setupterm).
+TerminalAbilities AbilitiesFromTerminfo();
+
+class ScreenWriter {
+  public:
+    // `unicode`: the terminal takes UTF-8, so every glyph of the code page is shown as itself;
+    // otherwise the frame and blocks come from the terminal's line-drawing set and the rest is
+    // ASCII. `height` and `width` are the terminal's size.
+    ScreenWriter(TerminalAbilities abilities, bool unicode, int height, int width);
+
+    // The bytes that bring the terminal from the last frame to `screen`, the cursor at the
+    // screen's cursor. The first frame, and the first after Forget, clears the terminal first.
+    std::string Frame(const ScreenModel& screen);
+    // The terminal's screen is no longer known (a resize, something else written): the next
+    // frame draws everything.
+    void Forget(int height, int width);
+
+    // The terminal's colours and modes as the writer last set them.
+    struct Pen {
+        int Foreground = TerminalDefaultColour;
+        int Background = TerminalDefaultColour;
+        bool Bold = false;
+        bool Blink = false;
+        bool Reverse = false;
+        friend bool operator==(const Pen&, const Pen&) = default;
+    };
+
+  private:
+    // What one cell of the terminal shows.
+    struct Shown {
+        std::string Glyph;
+        bool LineDrawing = false;
+        Pen Look;
+        bool Known = false;
+        friend bool operator==(const Shown&, const Shown&) = default;
+    };
+    Shown ShownFor(const Cell& cell) const;
+    void MoveTo(std::string& out, int row, int column);
+    void SetPen(std::string& out, const Pen& pen);
+    void SetLineDrawing(std::string& out, bool on);
+    std::string Filled(const std::string& capability, int first, int second = 0) const;
+
+    TerminalAbilities Can;
+    bool Unicode;
+    int Rows;
+    int Columns;
+    // The VT100 line-drawing glyph to the terminal's character.
+    std::array<char, 128> LineDrawingChars{};
+    std::array<std::array<Shown, ScreenColumns>, ScreenRows> Screen{};
+    // The cursor as the terminal has it; row 0 while it is not known.
+    int CursorRow = 0;
+    int CursorColumn = 0;
+    Pen Current;
+    bool PenKnown = false;
+    bool LineDrawingOn = false;
+    bool Cleared = false;
+};
+
+}  // namespace labeldesk
