@@ -307,9 +307,11 @@ class TerminfoTerminal final : public TerminalPort {
 }  // namespace
 
 std::unique_ptr<TerminalPort> StartTerminal(TerminalGuard& guard) {
-    // Only the character set comes from the locale: the terminal's encoding, and how typed bytes
-    // read outside UTF-8.
+    // The character set (the terminal's encoding, how typed bytes read outside UTF-8) and the
+    // language of the system's messages come from the locale; nothing else is used, and loading
+    // the rest would only slow the start.
     std::setlocale(LC_CTYPE, "");
+    std::setlocale(LC_MESSAGES, "");
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         throw TerminalRefusal{"standard input and standard output must be a terminal"};
     const char* type = std::getenv("TERM");
