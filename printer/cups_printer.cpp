@@ -6,6 +6,8 @@
 #include <cups/cups.h>
 
 #include <chrono>
+#include <cstddef>
+#include <iterator>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -157,18 +159,10 @@ class CupsPrinter final : public Printer {
         Http = ConnectToServer();
         if (!Http) return Fail("No print server at " + ServerName());
         CancelUnfinished(Http);
-        Dest = cupsGetNamedDest(Http, QueueName.empty() ? nullptr : QueueName.c_str(), nullptr);
-        if (!Dest) {
-            if (cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
-                return Fail(std::string("Print server: ") + cupsLastErrorString());
-            return Fail(QueueName.empty() ? "No default print queue is set"
-                                          : "No such print queue: " + QueueName);
-        }
-        Queue = Dest->name;
-        if (DestOption("printer-is-accepting-jobs") == "false") return Fail(NotAccepting());
+        if (!FindQueue()) return false;
+        if (!Accepting) return Fail(NotAccepting());
         if (!format) {
-            const std::string model = DestOption("printer-make-and-model");
-            AsText = !model.empty() && model != RawQueueModel;
+            AsText = !Model.empty() && Model != RawQueueModel;
             format = AsText ? CUPS_FORMAT_TEXT : CUPS_FORMAT_RAW;
         }
 
@@ -279,9 +273,49 @@ class CupsPrinter final : public Printer {
 
     std::string NotAccepting() const { return "Print queue " + Queue + " is not accepting jobs"; }
 
-    std::string DestOption(const char* name) const {
-        const char* value = cupsGetOption(name, Dest->num_options, Dest->options);
-        return value ? value : "";
+    // The queue the job goes to and what it says of itself, asked on the job's own connection:
+    // a wait for a server that has stopped answering ends at a break, where libcups' own ways
+    // of finding a queue wait on a connection of their own.
+    bool FindQueue() {
+        Queue = QueueName;
+        if (Queue.empty()) {
+            ipp_t* response = cupsDoRequest(Http, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+            ipp_attribute_t* name =
+                response ? ippFindAttribute(response, "printer-name", IPP_TAG_NAME) : nullptr;
+            if (name) Queue = ippGetString(name, 0, nullptr);
+            ippDelete(response);
+            if (Queue.empty())
+                return Fail(cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND || response
+                                ? "No default print queue is set"
+                                : std::string("Print server: ") + cupsLastErrorString());
+        }
+        char uri[HTTP_MAX_URI];
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
+                         ippPort(), "/printers/%s", Queue.c_str());
+        ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+        static const char* const wanted[] = {"printer-name", "printer-is-accepting-jobs",
+                                             "printer-make-and-model"};
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                      static_cast<int>(std::size(wanted)), nullptr, wanted);
+        ipp_t* response = cupsDoRequest(Http, request, "/");
+        const ipp_status_t status = cupsLastError();
+        if (!response || status > IPP_STATUS_OK_EVENTS_COMPLETE) {
+            ippDelete(response);
+            if (status == IPP_STATUS_ERROR_NOT_FOUND)
+                return Fail(QueueName.empty() ? "No default print queue is set"
+                                              : "No such print queue: " + QueueName);
+            return Fail(std::string("Print server: ") + cupsLastErrorString());
+        }
+        if (ipp_attribute_t* name = ippFindAttribute(response, "printer-name", IPP_TAG_NAME))
+            Queue = ippGetString(name, 0, nullptr);
+        ipp_attribute_t* accepting =
+            ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+        Accepting = !accepting || ippGetBoolean(accepting, 0);
+        ipp_attribute_t* model = ippFindAttribute(response, "printer-make-and-model", IPP_TAG_TEXT);
+        Model = model ? ippGetString(model, 0, nullptr) : "";
+        ippDelete(response);
+        return true;
     }
 
     // Records the failure and drops what was sent of the job; always false, for returning.
@@ -320,8 +354,6 @@ class CupsPrinter final : public Printer {
     void Disconnect() {
         if (Http) httpClose(Http);
         Http = nullptr;
-        if (Dest) cupsFreeDests(1, Dest);
-        Dest = nullptr;
     }
 
     std::string QueueName;  // as configured; empty for the default queue
@@ -329,7 +361,8 @@ class CupsPrinter final : public Printer {
     std::string Title;
     std::string Failure;
     http_t* Http = nullptr;
-    cups_dest_t* Dest = nullptr;
+    bool Accepting = true;
+    std::string Model;  // printer-make-and-model; empty where the queue names none
     int JobId = 0;
     bool AsText = false;  // the job's lines go as UTF-8 text, for the queue's driver
     struct UnfinishedJob {

@@ -69,18 +69,49 @@ TerminalAbilities AbilitiesFromTerminfo() {
 
 ScreenWriter::ScreenWriter(TerminalAbilities abilities, bool unicode, int height, int width)
     : Can(std::move(abilities)), Unicode(unicode), Rows(height), Columns(width) {
+    // The VT100 line-drawing glyph to the terminal's character.
+    std::array<char, 128> lineDrawing{};
     const std::string& map = Can.LineDrawingMap;
     if (!Can.LineDrawingOn.empty())
         for (std::size_t at = 0; at + 1 < map.size(); at += 2) {
             const auto glyph = static_cast<unsigned char>(map[at]);
-            if (glyph < LineDrawingChars.size()) LineDrawingChars[glyph] = map[at + 1];
+            if (glyph < lineDrawing.size()) lineDrawing[glyph] = map[at + 1];
         }
+    for (int byte = 0; byte < 256; ++byte) {
+        Glyph& glyph = Glyphs[static_cast<std::size_t>(byte)];
+        std::string text;
+        if (Unicode) {
+            text = Cp437ToUtf8(std::string(1, static_cast<char>(byte)));
+        } else {
+            const PlainGlyph plain = PlainGlyphOf(static_cast<std::uint8_t>(byte));
+            const auto drawing = static_cast<unsigned char>(plain.LineDrawing);
+            glyph.LineDrawing = drawing != 0 && drawing < lineDrawing.size() && lineDrawing[drawing];
+            text = std::string(1, glyph.LineDrawing ? lineDrawing[drawing] : plain.Ascii);
+            glyph.Reverse = plain.Reverse && !Can.ReverseOn.empty();
+        }
+        glyph.Size = static_cast<std::uint8_t>(text.copy(glyph.Bytes.data(), glyph.Bytes.size()));
+
+        const CellLook look = LookOf(static_cast<std::uint8_t>(byte), Can.Colours);
+        Pen& pen = Pens[static_cast<std::size_t>(byte)];
+        pen = {look.Foreground, look.Background, look.Bold, look.Blink, false};
+        // Without a way back to the terminal's own colours, they are light grey on black, as
+        // on the PC.
+        if (!Can.DefaultColours && Can.Colours > 0) {
+            if (pen.Foreground == Blank) pen.Foreground = 7;
+            if (pen.Background == Blank) pen.Background = 0;
+        }
+    }
+    for (int colour = 0; colour < 16; ++colour) {
+        ForegroundOf[static_cast<std::size_t>(colour)] = Filled(Can.Foreground, colour);
+        BackgroundOf[static_cast<std::size_t>(colour)] = Filled(Can.Background, colour);
+    }
 }
 
 void ScreenWriter::Forget(int height, int width) {
     Rows = height;
     Columns = width;
     Cleared = false;
+    DrawnValid = false;
     CursorRow = 0;
 }
 
@@ -91,30 +122,16 @@ std::string ScreenWriter::Filled(const std::string& capability, int first, int s
 }
 
 ScreenWriter::Shown ScreenWriter::ShownFor(const Cell& cell) const {
-    const CellLook look = LookOf(cell.Attr, Can.Colours);
-    Shown shown;
-    shown.Known = true;
-    shown.Look = {look.Foreground, look.Background, look.Bold, look.Blink, false};
-    // Without a way back to the terminal's own colours, they are light grey on black, as on
-    // the PC.
-    if (!Can.DefaultColours && Can.Colours > 0) {
-        if (shown.Look.Foreground == Blank) shown.Look.Foreground = 7;
-        if (shown.Look.Background == Blank) shown.Look.Background = 0;
-    }
-    if (Unicode) {
-        shown.Glyph = Cp437ToUtf8(std::string(1, static_cast<char>(cell.Char)));
-        return shown;
-    }
-    const PlainGlyph glyph = PlainGlyphOf(cell.Char);
-    const auto drawing = static_cast<unsigned char>(glyph.LineDrawing);
-    if (drawing != 0 && drawing < LineDrawingChars.size() && LineDrawingChars[drawing] != 0) {
-        shown.LineDrawing = true;
-        shown.Glyph = std::string(1, LineDrawingChars[drawing]);
-    } else {
-        shown.Glyph = std::string(1, glyph.Ascii);
-    }
-    if (glyph.Reverse && !Can.ReverseOn.empty()) shown.Look.Reverse = true;
+    Shown shown{cell.Char, Pens[cell.Attr], true};
+    if (Glyphs[cell.Char].Reverse) shown.Look.Reverse = true;
     return shown;
+}
+
+bool ScreenWriter::SameOnScreen(const Shown& a, const Shown& b) const {
+    if (!a.Known || !b.Known || !(a.Look == b.Look)) return false;
+    const Glyph& first = Glyphs[a.Char];
+    const Glyph& second = Glyphs[b.Char];
+    return first.LineDrawing == second.LineDrawing && first.Text() == second.Text();
 }
 
 void ScreenWriter::SetPen(std::string& out, const Pen& pen) {
@@ -135,8 +152,12 @@ void ScreenWriter::SetPen(std::string& out, const Pen& pen) {
     if (pen.Bold && !Current.Bold) out += Can.BoldOn;
     if (pen.Blink && !Current.Blink) out += Can.BlinkOn;
     if (pen.Reverse && !Current.Reverse) out += Can.ReverseOn;
-    if (pen.Foreground != Current.Foreground) out += Filled(Can.Foreground, pen.Foreground);
-    if (pen.Background != Current.Background) out += Filled(Can.Background, pen.Background);
+    auto colour = [](const std::array<std::string, 16>& set, int number) -> const std::string& {
+        static const std::string none;
+        return number >= 0 && number < 16 ? set[static_cast<std::size_t>(number)] : none;
+    };
+    if (pen.Foreground != Current.Foreground) out += colour(ForegroundOf, pen.Foreground);
+    if (pen.Background != Current.Background) out += colour(BackgroundOf, pen.Background);
     Current = pen;
 }
 
@@ -157,10 +178,11 @@ void ScreenWriter::MoveTo(std::string& out, int row, int column) {
         std::string cells;
         for (int at = from; at < to; ++at) {
             const Shown& cell = Screen[row - 1][at - 1];
+            const Glyph& glyph = Glyphs[cell.Char];
             if (!cell.Known || !PenKnown || cell.Look != Current ||
-                cell.LineDrawing != LineDrawingOn)
+                glyph.LineDrawing != LineDrawingOn)
                 return {};
-            cells += cell.Glyph;
+            cells += glyph.Text();
             if (cells.size() >= best.size()) return {};
         }
         return cells;
@@ -208,23 +230,26 @@ std::string ScreenWriter::Frame(const ScreenModel& screen) {
         const bool cleared = !Can.ClearScreen.empty();
         out += Can.ClearScreen;
         for (auto& line : Screen)
-            for (Shown& cell : line) cell = Shown{" ", false, Pen{}, cleared};
+            for (Shown& cell : line) cell = Shown{' ', Pen{}, cleared};
         CursorRow = cleared ? 1 : 0;
         CursorColumn = 1;
         Cleared = true;
     }
     for (int row = 1; row <= height; ++row)
         for (int column = 1; column <= width; ++column) {
-            const Shown want = ShownFor(screen.At(column, row));
+            const Cell& cell = screen.At(column, row);
             Shown& shown = Screen[row - 1][column - 1];
-            if (shown == want) continue;
+            if (DrawnValid && shown.Known && cell == Drawn.At(column, row)) continue;
+            const Shown want = ShownFor(cell);
+            if (SameOnScreen(shown, want)) continue;
             const bool lastColumn = column == Columns;
             // The terminal's bottom-right corner, on a terminal that would scroll for it.
             if (lastColumn && row == Rows && Can.AutoMargins && !Can.LateWrap) continue;
             MoveTo(out, row, column);
+            const Glyph& glyph = Glyphs[want.Char];
             SetPen(out, want.Look);
-            SetLineDrawing(out, want.LineDrawing);
-            out += want.Glyph;
+            SetLineDrawing(out, glyph.LineDrawing);
+            out += glyph.Text();
             shown = want;
             // At the last column the cursor stays or wraps, as the terminal has it: not known.
             if (lastColumn)
@@ -233,6 +258,8 @@ std::string ScreenWriter::Frame(const ScreenModel& screen) {
                 CursorColumn = column + 1;
         }
     MoveTo(out, std::clamp(screen.CursorRow, 1, height), std::clamp(screen.CursorColumn, 1, width));
+    Drawn = screen;
+    DrawnValid = true;
     return out;
 }
 

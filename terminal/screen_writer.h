@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/screen_model.h"
 #include "console/terminal_colours.h"
@@ -67,14 +68,22 @@ class ScreenWriter {
     };
 
   private:
+    // How one byte of the code page is written: its glyph's bytes, from the line-drawing set or
+    // not, in reverse video or not.
+    struct Glyph {
+        std::array<char, 4> Bytes{};
+        std::uint8_t Size = 0;
+        bool LineDrawing = false;
+        bool Reverse = false;
+        std::string_view Text() const { return {Bytes.data(), Size}; }
+    };
     // What one cell of the terminal shows.
     struct Shown {
-        std::string Glyph;
-        bool LineDrawing = false;
+        std::uint8_t Char = ' ';
         Pen Look;
         bool Known = false;
-        friend bool operator==(const Shown&, const Shown&) = default;
     };
+    bool SameOnScreen(const Shown& a, const Shown& b) const;
     Shown ShownFor(const Cell& cell) const;
     void MoveTo(std::string& out, int row, int column);
     void SetPen(std::string& out, const Pen& pen);
@@ -85,9 +94,16 @@ class ScreenWriter {
     bool Unicode;
     int Rows;
     int Columns;
-    // The VT100 line-drawing glyph to the terminal's character.
-    std::array<char, 128> LineDrawingChars{};
+    // Each byte of the code page and each attribute as this terminal shows them.
+    std::array<Glyph, 256> Glyphs{};
+    std::array<Pen, 256> Pens{};
+    // setaf and setab filled in for each colour.
+    std::array<std::string, 16> ForegroundOf;
+    std::array<std::string, 16> BackgroundOf;
     std::array<std::array<Shown, ScreenColumns>, ScreenRows> Screen{};
+    // The model the last frame was made from: a cell the same as there needs no second look.
+    ScreenModel Drawn;
+    bool DrawnValid = false;
     // The cursor as the terminal has it; row 0 while it is not known.
     int CursorRow = 0;
     int CursorColumn = 0;

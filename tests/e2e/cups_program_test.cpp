@@ -2,8 +2,10 @@
 // gets, and every trouble with the queue shown on screen without ending the program.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "e2e/cups_server.h"
 #include "e2e/program_fixture.h"
@@ -184,6 +186,26 @@ TEST_P(CupsTroubleTest, IsShownAndTheProgramGoesOn) {
 
     ASSERT_TRUE(user.Quit());
     EXPECT_EQ(ReadFileBytes(DataFile()), label);
+}
+
+// A break while a job waits on a server that has stopped answering ends the program as a break
+// always does, the labels saved: the break comes through the CUPS module's code on its way out.
+TEST_F(CupsProgramTest, ABreakWhileAJobWaitsOnAStoppedServerEndsWithTheLabelsSaved) {
+    const std::string label = LabelLines({"CODE", "KEY", "A", "B", "", "D", "E"});
+    WriteFileBytes(DataFile(), label);
+    ASSERT_TRUE(Start({}, CupsPrinter(std::string("cups:") + Queue)));
+    Operator user(Session);
+    ASSERT_TRUE(user.WaitForLabel("CODE"));
+    Server->Freeze(true);
+    // More copies than the connection's buffers hold, so the job is still going at the break.
+    ASSERT_TRUE(user.PrintLabel(9999));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ASSERT_TRUE(Session.Running()) << Session.Dump();
+    Session.SendSignal(SIGTERM);
+    EXPECT_EQ(Session.WaitExit(std::chrono::milliseconds(10000)), 255) << Session.Dump();
+    Server->Freeze(false);
+    EXPECT_TRUE(Session.TerminalGivenBack());
+    EXPECT_EQ(ReadFileBytes(Dir / "QEVA.DAT.save"), label);
 }
 
 ::testing::AssertionResult Fine(CupsServer&, const PrinterListener&) {

@@ -337,7 +337,12 @@ CupsServer::~CupsServer() {
     }
 }
 
+void CupsServer::Freeze(bool frozen) const {
+    if (Pid > 0) ::kill(Pid, frozen ? SIGSTOP : SIGCONT);
+}
+
 void CupsServer::Stop() {
+    Freeze(false);
     if (Pid <= 0) return;
     ::kill(Pid, SIGTERM);
     const auto deadline = Clock::now() + StopTimeout;

@@ -71,6 +71,9 @@ class CupsServer {
     ::testing::AssertionResult Start();
     // Ends cupsd (SIGTERM, then SIGKILL) and waits until it is gone.
     void Stop();
+    // Stops cupsd where it stands (SIGSTOP), as a server that has stopped answering, or lets it
+    // go on (SIGCONT).
+    void Freeze(bool frozen) const;
 
     // What CUPS_SERVER holds: "127.0.0.1:PORT".
     const std::string& Address() const { return TcpAddress; }
