@@ -123,28 +123,6 @@ std::string CellsAndFloor(int bytes, const FloorCount& floor) {
            " changed cells, floor " + std::to_string(floor.Bytes) + " bytes";
 }
 
-// The screen as the fewest bytes that draw it on a cleared terminal, for the floor program.
-std::string DrawingOf(const Screen& screen, std::pair<int, int> cursor) {
-    auto ansi = [](int pc) { return (pc & 0b1010) | ((pc & 1) << 2) | ((pc >> 2) & 1); };
-    std::string bytes = "\x1b[H\x1b[2J";
-    std::string current;
-    for (const CellView& cell : screen) {
-        std::string look = "\x1b[0";
-        if (cell.Bold) look += ";1";
-        if (cell.Foreground >= 0)
-            look += ";" + std::to_string(cell.Foreground < 8 ? 30 + ansi(cell.Foreground)
-                                                             : 90 + ansi(cell.Foreground) - 8);
-        if (cell.Background >= 0)
-            look += ";" + std::to_string(cell.Background < 8 ? 40 + ansi(cell.Background)
-                                                             : 100 + ansi(cell.Background) - 8);
-        look += "m";
-        if (look != current) bytes += current = look;
-        bytes += cell.Text;
-    }
-    bytes += "\x1b[" + std::to_string(cursor.second) + ";" + std::to_string(cursor.first) + "H";
-    return bytes;
-}
-
 struct StartUp {
     double FirstOutput = 0;
     double Complete = 0;
