@@ -105,23 +105,43 @@ struct DrawingCase {
 TEST(ScreenFloor, DrawingMakesTheChangeInTheCountedBytes) {
     const std::string box = "\xE2\x94\x80";
     const std::vector<DrawingCase> cases = {
-        {"unchanged glyphs written over", {{1, 5, "Hello"}}, {{1, 5, "J"}, {5, 5, "y"}}, {40, 21},
-         {40, 21}, "\x1b[5HJelly\x1b[21;40H"},
+        {"unchanged glyphs written over",
+         {{1, 5, "Hello"}},
+         {{1, 5, "J"}, {5, 5, "y"}},
+         {40, 21},
+         {40, 21},
+         "\x1b[5HJelly\x1b[21;40H"},
         {"a long step right", {}, {{10, 5, "A"}, {30, 5, "B"}}, {40, 21}, {40, 21}, "A\x1b[19CB"},
-        {"a step right over wide glyphs", {{11, 5, box + box}}, {{10, 5, "A"}, {13, 5, "B"}},
-         {40, 21}, {40, 21}, "A\x1b[2CB"},
+        {"a step right over wide glyphs",
+         {{11, 5, box + box}},
+         {{10, 5, "A"}, {13, 5, "B"}},
+         {40, 21},
+         {40, 21},
+         "A\x1b[2CB"},
         {"a line feed", {}, {{20, 7, "A"}, {21, 8, "B"}}, {40, 21}, {40, 21}, "A\nB"},
         {"CR LF", {}, {{79, 3, "A"}, {1, 4, "B"}}, {40, 21}, {40, 21}, "A\r\nB"},
-        {"the last column, then the next row", {}, {{80, 6, "A"}, {1, 7, "B"}}, {40, 21}, {40, 21},
+        {"the last column, then the next row",
+         {},
+         {{80, 6, "A"}, {1, 7, "B"}},
+         {40, 21},
+         {40, 21},
          "A\r\nB"},
-        {"the last column, then below it", {}, {{80, 6, "A"}, {80, 7, "B"}}, {40, 21}, {40, 21},
+        {"the last column, then below it",
+         {},
+         {{80, 6, "A"}, {80, 7, "B"}},
+         {40, 21},
+         {40, 21},
          "A\nB"},
         {"row 1 without its number", {}, {{5, 1, "A"}}, {40, 21}, {40, 21}, "\x1b[;5HA"},
         {"column 1 without its number", {}, {{1, 12, "A"}}, {40, 21}, {40, 21}, "\x1b[12HA"},
         {"back one", {}, {{50, 10, "A"}}, {40, 10}, {50, 10}, "\x1b[10CA\b"},
         {"back several", {}, {{50, 10, "A"}}, {40, 10}, {45, 10}, "A\x1b[6D"},
         {"back to column 1", {}, {{50, 10, "A"}}, {40, 10}, {1, 10}, "A\r"},
-        {"a blank over a glyph", {{30, 10, "XYZ"}}, {{31, 10, " "}}, {40, 21}, {40, 21},
+        {"a blank over a glyph",
+         {{30, 10, "XYZ"}},
+         {{31, 10, " "}},
+         {40, 21},
+         {40, 21},
          "\x1b[10;31H "},
     };
     for (const DrawingCase& c : cases) {
@@ -131,8 +151,8 @@ TEST(ScreenFloor, DrawingMakesTheChangeInTheCountedBytes) {
         Screen after = before;
         for (const Change& change : c.After) PutText(after, change.Col, change.Row, change.Text);
         std::string drawing;
-        FloorCount floor = ScreenFloor(before, after, 80, c.CursorBefore, c.CursorAfter, true,
-                                       &drawing);
+        FloorCount floor =
+            ScreenFloor(before, after, 80, c.CursorBefore, c.CursorAfter, true, &drawing);
         EXPECT_EQ(static_cast<int>(drawing.size()), floor.Bytes);
         EXPECT_NE(drawing.find(c.Takes), std::string::npos) << drawing;
         auto [glyphs, cursor] = Played(DrawingOf(before, c.CursorBefore) + drawing);

@@ -85,14 +85,13 @@ inline FloorCount ScreenFloor(const std::vector<e2e::CellView>& before,
         // A glyph in the last column leaves the cursor there.
         if (col > columns) col = columns;
     }
-    floor.Bytes += MoveBytes(after, columns, col, row, cursorAfter.first, cursorAfter.second, utf8,
-                             drawing);
+    floor.Bytes +=
+        MoveBytes(after, columns, col, row, cursorAfter.first, cursorAfter.second, utf8, drawing);
     return floor;
 }
 
 // The screen as the fewest bytes that draw it on a cleared terminal, for the floor program.
-inline std::string DrawingOf(const std::vector<e2e::CellView>& screen,
-                             std::pair<int, int> cursor) {
+inline std::string DrawingOf(const std::vector<e2e::CellView>& screen, std::pair<int, int> cursor) {
     auto ansi = [](int pc) { return (pc & 0b1010) | ((pc & 1) << 2) | ((pc >> 2) & 1); };
     std::string bytes = "\x1b[H\x1b[2J";
     std::string current;
