@@ -1,7 +1,8 @@
 // Runs the real labeldesk in an 80x25 pseudo-terminal read through libvterm, drives it with keys
-// and counts what it writes: start-up, memory, idle wake-ups, one step, an added label, key
-// latency, and load and quit of small and large files; nano, less and a floor program on the same
-// data file beside it. Prints a Markdown table, also written to the file named by the argument.
+// and counts what it writes: start-up, memory, idle wake-ups, one step, an added label, a search,
+// a print, key latency, held keys over a slow line, and load and quit of small and large files;
+// nano, less and a floor program on the same data file beside it. Prints a Markdown table and the
+// targets met or missed in this run, also written to the file named by the argument.
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -19,6 +21,7 @@
 
 #include "bench/labels_data.h"
 #include "bench/screen_floor.h"
+#include "bench/serial_line.h"
 #include "e2e/terminal_session.h"
 
 namespace labeldesk::bench {
@@ -31,7 +34,12 @@ using std::chrono::milliseconds;
 
 // The start-up notice stays this long; the program spends it waiting, not working.
 constexpr double NoticeMilliseconds = 500.0;
+// And so does the notice that a search found its code.
+constexpr double CodeFoundMilliseconds = 1000.0;
 constexpr int Steps = 200;
+// Each search waits out its notice, so there are fewer of them.
+constexpr int Searches = 20;
+constexpr int Prints = 200;
 
 struct Row {
     std::string What;
@@ -64,6 +72,32 @@ long StatusNumber(pid_t pid, const std::string& name) {
 }
 
 std::string Megabytes(long kilobytes) { return Fixed(kilobytes / 1024.0, 2) + " MB"; }
+
+// What the targets are checked against, all from this run; empty where a row failed.
+struct Measured {
+    std::optional<double> TypedCharacterBytes;
+    std::optional<double> AddBytes, AddFloor;
+    std::optional<double> StepBytes, StepFloor;  // means of the N/P steps
+    std::optional<double> LatencyMedian;         // milliseconds, as all times here
+    std::optional<double> FirstOutput;
+    std::optional<double> Idle;  // exec to form complete, less the notice
+    std::optional<double> PeakKilobytes;
+    std::optional<double> WakeUps;
+    std::optional<double> SlowLineSettled;  // from the last key held over the slow line
+};
+
+struct PeerStart {
+    double FirstOutput = 0;
+    long PeakKilobytes = 0;
+};
+
+struct {
+    Measured Utf8, C;
+    std::optional<PeerStart> Nano, FloorStart;
+    std::optional<double> FloorUpdateMedian;
+} Results;
+
+Measured& ResultsFor(bool utf8) { return utf8 ? Results.Utf8 : Results.C; }
 
 using Screen = std::vector<CellView>;
 
@@ -105,6 +139,18 @@ bool LabelShown(const TerminalSession& session, const std::string& code) {
     return session.TextAt(30, 10, 15) == Padded(code, 15) && session.Cursor() == std::pair{40, 21};
 }
 
+// The form shows all seven fields of a label, and the command loop waits.
+bool FormShows(const TerminalSession& session, const std::array<std::string, 7>& fields) {
+    if (session.TextAt(30, 10, 15) != Padded(fields[0], 15) ||
+        session.TextAt(64, 10, 10) != Padded(fields[1], 10))
+        return false;
+    for (int line = 0; line < 5; ++line)
+        if (session.TextAt(30, 11 + line, 30) !=
+            Padded(fields[2 + static_cast<std::size_t>(line)], 30))
+            return false;
+    return CommandLoopWaits(session);
+}
+
 std::map<std::string, std::string> Environment(const std::filesystem::path& dir, bool utf8) {
     std::string locale = utf8 ? "C.UTF-8" : "C";
     return {{"LANG", locale},
@@ -123,27 +169,49 @@ std::string CellsAndFloor(int bytes, const FloorCount& floor) {
            " changed cells, floor " + std::to_string(floor.Bytes) + " bytes";
 }
 
-// The screen as the fewest bytes that draw it on a cleared terminal, for the floor program.
-std::string DrawingOf(const Screen& screen, std::pair<int, int> cursor) {
-    auto ansi = [](int pc) { return (pc & 0b1010) | ((pc & 1) << 2) | ((pc >> 2) & 1); };
-    std::string bytes = "\x1b[H\x1b[2J";
-    std::string current;
-    for (const CellView& cell : screen) {
-        std::string look = "\x1b[0";
-        if (cell.Bold) look += ";1";
-        if (cell.Foreground >= 0)
-            look += ";" + std::to_string(cell.Foreground < 8 ? 30 + ansi(cell.Foreground)
-                                                             : 90 + ansi(cell.Foreground) - 8);
-        if (cell.Background >= 0)
-            look += ";" + std::to_string(cell.Background < 8 ? 40 + ansi(cell.Background)
-                                                             : 100 + ansi(cell.Background) - 8);
-        look += "m";
-        if (look != current) bytes += current = look;
-        bytes += cell.Text;
-    }
-    bytes += "\x1b[" + std::to_string(cursor.second) + ";" + std::to_string(cursor.first) + "H";
-    return bytes;
+std::string MedianAndP95(const std::vector<double>& times) {
+    return Fixed(Percentile(times, 0.5), 2) + " / " + Fixed(Percentile(times, 0.95), 2) + " ms";
 }
+
+// Bytes, changed cells and floor added up over a number of steps, and each step's latency.
+struct StepCounts {
+    std::vector<double> Latencies;
+    long Bytes = 0, Cells = 0, Floor = 0;
+
+    int Count() const { return static_cast<int>(Latencies.size()); }
+    double Mean(long total) const { return static_cast<double>(total) / Count(); }
+    std::string Means() const {
+        return Fixed(Mean(Bytes)) + " bytes, " + Fixed(Mean(Cells)) + " changed cells, floor " +
+               Fixed(Mean(Floor)) + " bytes";
+    }
+};
+
+// The screens a command goes through, one after another as each is seen whole: what changed
+// between them and its floor, added up. A command's floor is the sum over the screens it has to
+// show, not only the change from its first screen to its last (a print ends where it began).
+class Stages {
+  public:
+    Stages(const TerminalSession& session, bool utf8)
+        : Session(session), Shown(Snapshot(session)), Cursor(session.Cursor()), Utf8(utf8) {}
+
+    void Next() {
+        Screen now = Snapshot(Session);
+        FloorCount floor =
+            ScreenFloor(Shown, now, Session.Columns(), Cursor, Session.Cursor(), Utf8);
+        Cells += floor.ChangedCells;
+        Floor += floor.Bytes;
+        Shown = std::move(now);
+        Cursor = Session.Cursor();
+    }
+
+    long Cells = 0, Floor = 0;
+
+  private:
+    const TerminalSession& Session;
+    Screen Shown;
+    std::pair<int, int> Cursor;
+    bool Utf8;
+};
 
 struct StartUp {
     double FirstOutput = 0;
@@ -179,9 +247,160 @@ std::size_t TypeEchoed(TerminalSession& session, const std::string& text) {
     return session.Output().size() - before;
 }
 
-void Interactive(const std::filesystem::path& dir, const std::filesystem::path& file, bool utf8,
-                 Screen* startScreen, std::pair<int, int>* startCursor) {
+// Steps back and forth between the labels with codes `back` and `forward`, `count` steps
+// starting back, each timed from its key to the byte that completes its screen. With `drawings`,
+// the floor's bytes of the first step back and the first step forward.
+bool StepBackAndForth(TerminalSession& session, const std::string& back, const std::string& forward,
+                      int count, bool utf8, StepCounts& steps,
+                      std::array<std::string, 2>* drawings = nullptr) {
+    for (int step = 0; step < count; ++step) {
+        const bool backwards = step % 2 == 0;
+        const std::string& code = backwards ? back : forward;
+        Screen shown = Snapshot(session);
+        auto cursor = session.Cursor();
+        std::size_t bytes = session.Output().size();
+        auto pressed = Clock::now();
+        session.Type(backwards ? "p" : "n");
+        if (!ReadUntil(session, [&] { return LabelShown(session, code); })) return false;
+        steps.Latencies.push_back(MillisecondsSince(pressed));
+        Settle(session);
+        std::string* drawing =
+            drawings && step < 2 ? &(*drawings)[static_cast<std::size_t>(step)] : nullptr;
+        FloorCount floor =
+            ScreenFloor(shown, Snapshot(session), 80, cursor, session.Cursor(), utf8, drawing);
+        steps.Bytes += static_cast<long>(session.Output().size() - bytes);
+        steps.Cells += floor.ChangedCells;
+        steps.Floor += floor.Bytes;
+    }
+    return true;
+}
+
+// What the floor program needs to stand in for labeldesk: its start-up screen and the floor's
+// bytes of a step back from it and of the step forward again.
+struct FloorInputs {
+    Screen Start;
+    std::pair<int, int> Cursor;
+    std::array<std::string, 2> Steps;
+};
+
+// Searches for the codes of labels 10, 23, 36 and on, each through its prompt: S, the code typed
+// a character at a time, Enter, the notice that it was found, and the label on the form.
+void Search(TerminalSession& session, const std::string& fileBytes, bool utf8,
+            const std::string& locale) {
+    StepCounts searches;
+    for (int search = 0; search < Searches; ++search) {
+        const auto fields = LabelFields(fileBytes, 10 + 13 * search);
+        Stages stages(session, utf8);
+        const std::size_t bytes = session.Output().size();
+        auto seen = [&](const std::function<bool()>& ready) {
+            if (!ReadUntil(session, ready)) return false;
+            Settle(session);
+            stages.Next();
+            return true;
+        };
+        session.Type("s");
+        bool ok = seen([&] {
+            return session.TextAt(19, 9, 44) == "Enter the Code that You would Like to Locate" &&
+                   session.Cell(34, 12).Text == ":" && session.Cell(50, 12).Text == ":" &&
+                   session.Cursor() == std::pair{35, 12};
+        });
+        for (std::size_t at = 0; ok && at < fields[0].size(); ++at) {
+            auto [col, row] = session.Cursor();
+            session.Type(fields[0].substr(at, 1));
+            ok = seen([&] { return session.Cursor() == std::pair{col + 1, row}; });
+        }
+        session.Press(e2e::Key::Enter);
+        const auto entered = Clock::now();
+        ok = ok && seen([&] { return session.TextAt(36, 11, 11) == "Code Found!"; });
+        ok = ok && ReadUntil(session, [&] { return FormShows(session, fields); });
+        if (!ok) {
+            Note("search (" + locale + ")", "failed:\n" + session.Dump());
+            return;
+        }
+        searches.Latencies.push_back(MillisecondsSince(entered) - CodeFoundMilliseconds);
+        Settle(session);
+        stages.Next();
+        searches.Bytes += static_cast<long>(session.Output().size() - bytes);
+        searches.Cells += stages.Cells;
+        searches.Floor += stages.Floor;
+    }
+    const std::string count = std::to_string(Searches);
+    Note("search (" + locale + "): S, a 6-character code, Enter; mean of " + count +
+             ", summed over the screens it shows",
+         searches.Means());
+    Note("search (" + locale +
+             "): Enter to the label found, less the 1000 ms notice, median / p95 of " + count +
+             " (only " + count + ": each search waits out the notice)",
+         MedianAndP95(searches.Latencies));
+}
+
+// Prints the label on the form, one copy, over and over: L, 1 and Enter at the copies question,
+// any key at the printer prompt, and the label back on the form with its lines in the printer
+// file.
+void Print(TerminalSession& session, const std::filesystem::path& printer,
+           const std::array<std::string, 7>& fields, bool utf8, const std::string& locale) {
+    std::string printed;
+    for (std::size_t line = 2; line < fields.size(); ++line) printed += fields[line] + "\r\n";
+    printed += " \r\n";
+    StepCounts prints;
+    for (int print = 0; print < Prints; ++print) {
+        Stages stages(session, utf8);
+        const std::size_t bytes = session.Output().size();
+        auto seen = [&](const std::function<bool()>& ready) {
+            if (!ReadUntil(session, ready)) return false;
+            Settle(session);
+            stages.Next();
+            return true;
+        };
+        session.Type("l");
+        bool ok = seen([&] {
+            return session.TextAt(16, 11, 49) ==
+                       "How many times would you like to print this label" &&
+                   session.Cursor() == std::pair{39, 15};
+        });
+        session.Type("1");
+        ok = ok && seen([&] {
+                 return session.Cell(39, 15).Text == "1" && session.Cursor() == std::pair{40, 15};
+             });
+        session.Press(e2e::Key::Enter);
+        ok = ok && seen([&] {
+                 return session.TextAt(18, 11, 46) ==
+                            "Make Sure Printer is ON-LINE and Press any Key" &&
+                        session.Cursor() == std::pair{40, 15};
+             });
+        const std::string before = e2e::ReadFileBytes(printer).value_or("");
+        session.Type(" ");
+        const auto pressed = Clock::now();
+        ok = ok && ReadUntil(session, [&] { return FormShows(session, fields); });
+        const double took = MillisecondsSince(pressed);
+        if (ok && e2e::ReadFileBytes(printer).value_or("") != before + printed) {
+            Note("print (" + locale + ")", "the printer file does not end with the label's lines");
+            return;
+        }
+        if (!ok) {
+            Note("print (" + locale + ")", "failed:\n" + session.Dump());
+            return;
+        }
+        prints.Latencies.push_back(took);
+        Settle(session);
+        stages.Next();
+        prints.Bytes += static_cast<long>(session.Output().size() - bytes);
+        prints.Cells += stages.Cells;
+        prints.Floor += stages.Floor;
+    }
+    const std::string count = std::to_string(Prints);
+    Note("print one label, 1 copy (" + locale + "): L, 1, Enter, a key; mean of " + count +
+             ", summed over the screens it shows",
+         prints.Means());
+    Note("print one label (" + locale +
+             "): the key at the printer prompt to the label back, median / p95 of " + count,
+         MedianAndP95(prints.Latencies));
+}
+
+void Interactive(const std::filesystem::path& dir, const std::filesystem::path& file,
+                 const std::string& fileBytes, bool utf8, FloorInputs* floorInputs) {
     const std::string locale = utf8 ? "UTF-8" : "C";
+    Measured& measured = ResultsFor(utf8);
     TerminalSession session;
     StartUp start;
     if (!TimeStartUp(
@@ -191,14 +410,17 @@ void Interactive(const std::filesystem::path& dir, const std::filesystem::path& 
         return;
     }
     const pid_t pid = session.ProcessId();
+    measured.FirstOutput = start.FirstOutput;
+    measured.Idle = start.Complete - NoticeMilliseconds;
+    measured.PeakKilobytes = static_cast<double>(StatusNumber(pid, "VmHWM"));
     Note("start-up, 300 labels (" + locale + "): bytes until idle", std::to_string(start.Bytes));
     Note("start-up (" + locale + "): exec to first output", Fixed(start.FirstOutput) + " ms");
     Note("start-up (" + locale + "): exec to form complete, less the 500 ms notice",
-         Fixed(start.Complete - NoticeMilliseconds) + " ms");
+         Fixed(*measured.Idle) + " ms");
     Note("start-up (" + locale + "): peak memory (VmHWM)", Megabytes(StatusNumber(pid, "VmHWM")));
-    if (startScreen) {
-        *startScreen = Snapshot(session);
-        *startCursor = session.Cursor();
+    if (floorInputs) {
+        floorInputs->Start = Snapshot(session);
+        floorInputs->Cursor = session.Cursor();
     }
 
     auto switches = [pid] {
@@ -207,38 +429,21 @@ void Interactive(const std::filesystem::path& dir, const std::filesystem::path& 
     };
     long before = switches();
     std::this_thread::sleep_for(milliseconds{2000});
-    Note("idle wake-ups per second (" + locale + ")", Fixed((switches() - before) / 2.0));
+    measured.WakeUps = (switches() - before) / 2.0;
+    Note("idle wake-ups per second (" + locale + ")", Fixed(*measured.WakeUps));
 
     // Steps back and forth between the last two labels.
-    std::vector<double> latencies;
-    long stepBytes = 0, stepCells = 0, stepFloor = 0;
-    for (int step = 0; step < Steps; ++step) {
-        const bool back = step % 2 == 0;
-        const std::string code = NarrowCode(back ? 299 : 300);
-        Screen shown = Snapshot(session);
-        auto cursor = session.Cursor();
-        std::size_t bytes = session.Output().size();
-        auto pressed = Clock::now();
-        session.Type(back ? "p" : "n");
-        if (!ReadUntil(session, [&] { return LabelShown(session, code); })) {
-            Note("N/P step (" + locale + ")", "failed:\n" + session.Dump());
-            return;
-        }
-        latencies.push_back(MillisecondsSince(pressed));
-        Settle(session);
-        FloorCount floor =
-            ScreenFloor(shown, Snapshot(session), 80, cursor, session.Cursor(), utf8);
-        stepBytes += static_cast<long>(session.Output().size() - bytes);
-        stepCells += floor.ChangedCells;
-        stepFloor += floor.Bytes;
+    StepCounts steps;
+    if (!StepBackAndForth(session, NarrowCode(299), NarrowCode(300), Steps, utf8, steps,
+                          floorInputs ? &floorInputs->Steps : nullptr)) {
+        Note("N/P step (" + locale + ")", "failed:\n" + session.Dump());
+        return;
     }
-    Note("N/P step (" + locale + "), mean of " + std::to_string(Steps),
-         Fixed(static_cast<double>(stepBytes) / Steps) + " bytes, " +
-             Fixed(static_cast<double>(stepCells) / Steps) + " changed cells, floor " +
-             Fixed(static_cast<double>(stepFloor) / Steps) + " bytes");
-    Note("key-to-screen latency (" + locale + "), median / p95",
-         Fixed(Percentile(latencies, 0.5), 2) + " / " + Fixed(Percentile(latencies, 0.95), 2) +
-             " ms");
+    measured.StepBytes = steps.Mean(steps.Bytes);
+    measured.StepFloor = steps.Mean(steps.Floor);
+    measured.LatencyMedian = Percentile(steps.Latencies, 0.5);
+    Note("N/P step (" + locale + "), mean of " + std::to_string(Steps), steps.Means());
+    Note("key-to-screen latency (" + locale + "), median / p95", MedianAndP95(steps.Latencies));
 
     // Held keys: twenty steps back typed at once, as a key held down sends them.
     {
@@ -285,10 +490,85 @@ void Interactive(const std::filesystem::path& dir, const std::filesystem::path& 
     }
     Settle(session);
     FloorCount floor = ScreenFloor(shown, Snapshot(session), 80, cursor, session.Cursor(), utf8);
-    Note("add with seven typed fields (" + locale + ")",
-         CellsAndFloor(static_cast<int>(session.Output().size() - bytes), floor));
+    const int addBytes = static_cast<int>(session.Output().size() - bytes);
+    measured.AddBytes = addBytes;
+    measured.AddFloor = floor.Bytes;
+    measured.TypedCharacterBytes =
+        static_cast<double>(typedBytes) / static_cast<double>(typedCharacters);
+    Note("add with seven typed fields (" + locale + ")", CellsAndFloor(addBytes, floor));
     Note("typing (" + locale + "): bytes per typed character",
-         Fixed(static_cast<double>(typedBytes) / static_cast<double>(typedCharacters), 2));
+         Fixed(*measured.TypedCharacterBytes, 2));
+
+    Search(session, fileBytes, utf8, locale);
+    // The label the last search found.
+    Print(session, dir / "printer.out", LabelFields(fileBytes, 10 + 13 * (Searches - 1)), utf8,
+          locale);
+    session.Type("q");
+    session.WaitExit(milliseconds{60000});
+}
+
+// Ten P held down over a 9600-baud line: the keys go out 30 a second, and the program's output
+// reaches the screen at 960 bytes a second, handed on in what the line has carried every 10 ms.
+// The labels differ from their neighbours in nearly every cell, so every step has much to draw.
+void SlowLine(const std::filesystem::path& dir, bool utf8) {
+    constexpr long labels = 40;
+    constexpr int held = 10;
+    constexpr milliseconds keyEvery{33}, look{10};
+    const std::string locale = utf8 ? "UTF-8" : "C";
+    const std::string what = "held keys over a 9600-baud line (" + locale +
+                             "): " + std::to_string(held) +
+                             " P 33 ms apart, output at 960 bytes/s in 10 ms chunks, labels whose "
+                             "five lines are full and differ from the neighbour's in every "
+                             "character; bytes / last key to the final screen";
+    const std::string bytes = DistinctLabelFileBytes(labels);
+    const std::filesystem::path file = dir / "DISTINCT.DAT";
+    e2e::WriteFileBytes(file, bytes);
+    const auto first = LabelFields(bytes, labels), last = LabelFields(bytes, labels - held);
+    TerminalSession session;
+    if (!session.Start({file.string()}, Environment(dir, utf8), dir) ||
+        !ReadUntil(session, [&] { return FormShows(session, first); })) {
+        Note(what, "failed:\n" + session.Dump());
+        return;
+    }
+    Settle(session);
+
+    LinePace line(960);
+    const std::size_t from = session.Output().size();
+    const auto start = Clock::now();
+    Clock::time_point lastKey{}, lastChange = start, quietSince = start;
+    Screen shown = Snapshot(session);
+    auto cursor = session.Cursor();
+    int sent = 0;
+    for (auto next = start;; next += look) {
+        while (sent < held && start + sent * keyEvery <= next) {
+            std::this_thread::sleep_until(start + sent * keyEvery);
+            session.Type("p");
+            lastKey = Clock::now();
+            ++sent;
+        }
+        std::this_thread::sleep_until(next);
+        const auto now = Clock::now();
+        const std::size_t carried = session.ReadAtMost(line.Take(now, session.Unread()));
+        if (carried > 0) {
+            quietSince = now;
+            Screen screen = Snapshot(session);
+            if (screen != shown || session.Cursor() != cursor) lastChange = now;
+            shown = std::move(screen);
+            cursor = session.Cursor();
+        }
+        // The screen is final once it shows the label and nothing has come for a second.
+        if (sent == held && now - quietSince >= milliseconds{1000} && session.Unread() == 0 &&
+            FormShows(session, last))
+            break;
+        if (now - start > milliseconds{60000} || !session.Running()) {
+            Note(what, "failed:\n" + session.Dump());
+            return;
+        }
+    }
+    const double settled = std::chrono::duration<double, std::milli>(lastChange - lastKey).count();
+    ResultsFor(utf8).SlowLineSettled = settled;
+    Note(what, std::to_string(session.Output().size() - from) + " bytes / " +
+                   Fixed(settled / 1000.0, 2) + " s");
     session.Type("q");
     session.WaitExit(milliseconds{60000});
 }
@@ -311,11 +591,11 @@ void LoadAndQuit(const std::filesystem::path& dir, const std::filesystem::path& 
                      : "exit status " + std::to_string(status));
 }
 
-void Peer(const std::filesystem::path& dir, const std::string& name, const std::string& binary,
-          const std::vector<std::string>& args) {
+std::optional<PeerStart> Peer(const std::filesystem::path& dir, const std::string& name,
+                              const std::string& binary, const std::vector<std::string>& args) {
     if (::access(binary.c_str(), X_OK) != 0) {
         Note(name, "not installed (scripts/install-deps.sh --bench)");
-        return;
+        return std::nullopt;
     }
     TerminalSession session;
     StartUp start;
@@ -329,14 +609,108 @@ void Peer(const std::filesystem::path& dir, const std::string& name, const std::
     };
     if (!TimeStartUp(session, args, Environment(dir, true), dir, binary, paused, start)) {
         Note(name, "failed:\n" + session.Dump());
-        return;
+        return std::nullopt;
     }
+    const long peak = StatusNumber(session.ProcessId(), "VmHWM");
     Note(name + ": exec to first output / peak memory / bytes of the first screen",
-         Fixed(start.FirstOutput) + " ms / " +
-             Megabytes(StatusNumber(session.ProcessId(), "VmHWM")) + " / " +
+         Fixed(start.FirstOutput) + " ms / " + Megabytes(peak) + " / " +
              std::to_string(start.Bytes));
     session.SendSignal(SIGKILL);
     session.WaitExit(milliseconds{5000});
+    return PeerStart{start.FirstOutput, peak};
+}
+
+std::string Ratio(std::optional<double> value, double to) {
+    return value ? Fixed(*value / to, 1) + "\u00D7" : "not measured";
+}
+
+// The floor program on the start-up screen, answering each key with the floor's bytes of the
+// N/P step, in turn back and forward: the floor for labeldesk's key-to-screen latency.
+void FloorUpdate(const std::filesystem::path& dir, const FloorInputs& inputs) {
+    const std::string what =
+        "floor program's update (an N/P step's floor bytes in one write a key): key-to-screen "
+        "latency, median / p95 of " +
+        std::to_string(Steps);
+    std::vector<std::string> args;
+    args.push_back((dir / "update-screen.bin").string());
+    e2e::WriteFileBytes(args.back(), DrawingOf(inputs.Start, inputs.Cursor));
+    for (std::size_t step = 0; step < inputs.Steps.size(); ++step) {
+        args.push_back((dir / ("step" + std::to_string(step) + ".bin")).string());
+        e2e::WriteFileBytes(args.back(), inputs.Steps[step]);
+    }
+    TerminalSession session;
+    StepCounts steps;
+    if (!session.Start(args, Environment(dir, true), dir, 25, 80, FLOOR_BINARY) ||
+        !ReadUntil(session, [&] { return LabelShown(session, NarrowCode(300)); }) ||
+        (Settle(session),
+         !StepBackAndForth(session, NarrowCode(299), NarrowCode(300), Steps, true, steps))) {
+        Note(what, "failed:\n" + session.Dump());
+        return;
+    }
+    const double median = Percentile(steps.Latencies, 0.5);
+    Results.FloorUpdateMedian = median;
+    Note(what, MedianAndP95(steps.Latencies) + ", " + Fixed(steps.Mean(steps.Bytes)) +
+                   " bytes a step; labeldesk's median is " +
+                   Ratio(Results.Utf8.LatencyMedian, median) + " this (UTF-8), " +
+                   Ratio(Results.C.LatencyMedian, median) + " (C)");
+    session.SendSignal(SIGKILL);
+    session.WaitExit(milliseconds{5000});
+}
+
+struct TargetRow {
+    std::string What, Value, Limit, Verdict;
+};
+std::vector<TargetRow> TargetTable;
+
+// One target: met when `value` is at most `limit`; either may be missing where its row failed.
+void Target(const std::string& what, std::optional<double> value, std::optional<double> limit,
+            const std::string& unit, int decimals) {
+    auto shown = [&](std::optional<double> number) {
+        return number ? Fixed(*number, decimals) + unit : std::string("not measured");
+    };
+    TargetTable.push_back({what, shown(value), shown(limit),
+                           !value || !limit   ? "not measured"
+                           : *value <= *limit ? "met"
+                                              : "missed"});
+}
+
+std::optional<double> Times(double factor, std::optional<double> value) {
+    if (!value) return std::nullopt;
+    return factor * *value;
+}
+
+void Targets() {
+    for (bool utf8 : {true, false}) {
+        const Measured& m = ResultsFor(utf8);
+        const std::string locale = utf8 ? " (UTF-8)" : " (C)";
+        Target("typed character" + locale + ": at most 8 bytes", m.TypedCharacterBytes, 8.0,
+               " bytes", 2);
+        Target("add" + locale + ": at most 2\u00D7 its floor", m.AddBytes, Times(2, m.AddFloor),
+               " bytes", 0);
+        if (!utf8)
+            Target("N/P step" + locale + ": at most 2\u00D7 its floor", m.StepBytes,
+                   Times(2, m.StepFloor), " bytes", 1);
+        Target("key-to-screen median" + locale + ": at most 1.5\u00D7 the floor program's update",
+               m.LatencyMedian, Times(1.5, Results.FloorUpdateMedian), " ms", 2);
+        std::optional<double> nanoFirst, nanoPeak, floorFirst;
+        if (Results.Nano) {
+            nanoFirst = Results.Nano->FirstOutput;
+            nanoPeak = Results.Nano->PeakKilobytes / 1024.0;
+        }
+        if (Results.FloorStart) floorFirst = Results.FloorStart->FirstOutput;
+        Target("exec to first output" + locale + ": at most 1.2\u00D7 nano's", m.FirstOutput,
+               Times(1.2, nanoFirst), " ms", 1);
+        Target("exec to idle" + locale +
+                   ": form complete less the notice, at most 2\u00D7 the floor program's exec to "
+                   "first output",
+               m.Idle, Times(2, floorFirst), " ms", 1);
+        Target("peak memory" + locale + ": at most 1.1\u00D7 nano's",
+               Times(1 / 1024.0, m.PeakKilobytes), Times(1.1, nanoPeak), " MB", 3);
+        Target("idle wake-ups per second" + locale + ": none", m.WakeUps, 0.0, "", 1);
+        Target("held keys over 9600 baud" + locale + ": at most 1.5 s after the last key",
+               Times(1 / 1000.0, m.SlowLineSettled), 1.5, " s", 2);
+    }
+    // Load and quit against cp: its target goes here, with the load-and-quit rows' numbers.
 }
 
 }  // namespace
@@ -352,11 +726,12 @@ int main(int argc, char** argv) {
     const std::string labels300 = LabelFileBytes(300);
     auto file300 = write("LABELS300.DAT", labels300);
 
-    Screen startScreen;
-    std::pair<int, int> startCursor;
-    Interactive(dir.Path(), file300, true, &startScreen, &startCursor);
+    FloorInputs floorInputs;
+    Interactive(dir.Path(), file300, labels300, true, &floorInputs);
+    SlowLine(dir.Path(), true);
     write("LABELS300.DAT", labels300);
-    Interactive(dir.Path(), file300, false, nullptr, nullptr);
+    Interactive(dir.Path(), file300, labels300, false, nullptr);
+    SlowLine(dir.Path(), false);
 
     write("LABELS300.DAT", labels300);
     LoadAndQuit(dir.Path(), file300, "300 labels");
@@ -367,17 +742,24 @@ int main(int argc, char** argv) {
                 "an 80 MB file (" + Fixed(std::filesystem::file_size(file80) / 1e6) + " MB)");
     std::filesystem::remove(file80);
 
-    Peer(dir.Path(), "nano", "/usr/bin/nano", {file300.string()});
+    Results.Nano = Peer(dir.Path(), "nano", "/usr/bin/nano", {file300.string()});
     Peer(dir.Path(), "less", "/usr/bin/less", {file300.string()});
-    if (!startScreen.empty()) {
-        auto prepared = write("screen.bin", DrawingOf(startScreen, startCursor));
-        Peer(dir.Path(), "floor program (the start-up screen in one write)", FLOOR_BINARY,
-             {prepared.string()});
+    if (!floorInputs.Start.empty()) {
+        auto prepared = write("screen.bin", DrawingOf(floorInputs.Start, floorInputs.Cursor));
+        Results.FloorStart = Peer(dir.Path(), "floor program (the start-up screen in one write)",
+                                  FLOOR_BINARY, {prepared.string()});
+        FloorUpdate(dir.Path(), floorInputs);
     }
+    Targets();
 
     std::ostringstream table;
     table << "| measure | value |\n| --- | --- |\n";
     for (const Row& row : Table) table << "| " << row.What << " | " << row.Value << " |\n";
+    table << "\nTargets, met or missed in this run:\n\n| target | measured | limit | result |\n"
+             "| --- | --- | --- | --- |\n";
+    for (const TargetRow& row : TargetTable)
+        table << "| " << row.What << " | " << row.Value << " | " << row.Limit << " | "
+              << row.Verdict << " |\n";
     std::cout << table.str();
     if (argc > 1) std::ofstream(argv[1]) << table.str();
     return 0;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -201,7 +202,7 @@ void TerminalSession::FlushKeys() {
     }
 }
 
-bool TerminalSession::ReadAvailable() {
+bool TerminalSession::ReadAvailable(std::size_t most) {
     char buffer[8192];
     if (ErrorPipe >= 0) {
         for (;;) {
@@ -219,11 +220,12 @@ bool TerminalSession::ReadAvailable() {
         }
     }
     if (MasterClosed) return false;
-    for (;;) {
-        ssize_t n = ::read(Master, buffer, sizeof buffer);
+    while (most > 0) {
+        ssize_t n = ::read(Master, buffer, std::min(most, sizeof buffer));
         if (n > 0) {
             Transcript.append(buffer, static_cast<std::size_t>(n));
             vterm_input_write(Term, buffer, static_cast<std::size_t>(n));
+            most -= static_cast<std::size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -232,6 +234,7 @@ bool TerminalSession::ReadAvailable() {
         MasterClosed = true;
         return false;
     }
+    return true;
 }
 
 void TerminalSession::Pump(milliseconds wait) {
@@ -278,6 +281,20 @@ bool TerminalSession::ReadFor(milliseconds wait) {
     std::size_t before = Transcript.size();
     ReadAvailable();
     return Transcript.size() > before;
+}
+
+std::size_t TerminalSession::Unread() const {
+    int count = 0;
+    if (Pid <= 0 || MasterClosed || ::ioctl(Master, FIONREAD, &count) != 0) return 0;
+    return static_cast<std::size_t>(count);
+}
+
+std::size_t TerminalSession::ReadAtMost(std::size_t most) {
+    if (Pid <= 0 || MasterClosed) return 0;
+    FlushKeys();
+    std::size_t before = Transcript.size();
+    ReadAvailable(most);
+    return Transcript.size() - before;
 }
 
 void TerminalSession::Reap(bool block) {

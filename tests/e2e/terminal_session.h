@@ -97,6 +97,11 @@ class TerminalSession {
     // One read of what has come within `wait`, with no wait for the output to pause: true when
     // something came. For timing a screen update to the byte that completes it.
     bool ReadFor(milliseconds wait);
+    // What the program has written that is not read yet, as far as the pty tells (a few
+    // kilobytes at most), and a read of at most `most` of it, without waiting: for a relay that
+    // hands the output on at the pace of a slow line. ReadAtMost gives the bytes it read.
+    std::size_t Unread() const;
+    std::size_t ReadAtMost(std::size_t most);
 
     // 1-based column and row.
     CellView Cell(int col, int row) const;
@@ -155,7 +160,8 @@ class TerminalSession {
 
   private:
     void FlushKeys();
-    bool ReadAvailable();  // false when nothing more can come from the program
+    // False when nothing more can come from the program; reads at most `most` of the output.
+    bool ReadAvailable(std::size_t most = static_cast<std::size_t>(-1));
     void Reap(bool block);
     static void OnVTermOutput(const char* bytes, std::size_t length, void* self);
 
