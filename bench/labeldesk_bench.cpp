@@ -519,20 +519,29 @@ void SlowLine(const std::filesystem::path& dir, bool utf8) {
                              "): " + std::to_string(held) +
                              " P 33 ms apart, output at 960 bytes/s in 10 ms chunks, labels whose "
                              "five lines are full and differ from the neighbour's in every "
-                             "character; bytes / last key to the final screen";
+                             "character, the start-up screen over the same line; bytes / last "
+                             "key to the final screen";
     const std::string bytes = DistinctLabelFileBytes(labels);
     const std::filesystem::path file = dir / "DISTINCT.DAT";
     e2e::WriteFileBytes(file, bytes);
     const auto first = LabelFields(bytes, labels), last = LabelFields(bytes, labels - held);
     TerminalSession session;
-    if (!session.Start({file.string()}, Environment(dir, utf8), dir) ||
-        !ReadUntil(session, [&] { return FormShows(session, first); })) {
+    // The line's speed, as a serial line's modes give it to the program; the start-up screen
+    // comes over the line too.
+    session.LineSpeed = B9600;
+    LinePace line(960);
+    bool started = session.Start({file.string()}, Environment(dir, utf8), dir);
+    for (auto until = Clock::now() + milliseconds{60000}; started;) {
+        std::this_thread::sleep_for(look);
+        session.ReadAtMost(line.Take(Clock::now(), session.Unread()));
+        if (FormShows(session, first) && session.Unread() == 0) break;
+        if (Clock::now() > until || !session.Running()) started = false;
+    }
+    if (!started) {
         Note(what, "failed:\n" + session.Dump());
         return;
     }
-    Settle(session);
 
-    LinePace line(960);
     const std::size_t from = session.Output().size();
     const auto start = Clock::now();
     Clock::time_point lastKey{}, lastChange = start, quietSince = start;

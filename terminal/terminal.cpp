@@ -37,6 +37,24 @@ constexpr int BreakPollMilliseconds = 50;
 constexpr int EscapeDelayMilliseconds = 100;
 constexpr std::uint8_t CtrlC = 3;
 
+// A serial line of 19200 baud or less, as the terminal's modes give its speed, takes its time
+// over each frame: its bytes a second (ten bits to a byte), 0 for a faster line. A
+// pseudo-terminal says 38400 unless whoever holds it sets the speed of the line behind it.
+int SlowLineBytesPerSecond(const termios& modes) {
+    struct Speed {
+        speed_t Code;
+        int Baud;
+    };
+    static constexpr Speed Speeds[] = {{B50, 50},     {B75, 75},     {B110, 110},   {B134, 134},
+                                       {B150, 150},   {B200, 200},   {B300, 300},   {B600, 600},
+                                       {B1200, 1200}, {B1800, 1800}, {B2400, 2400}, {B4800, 4800},
+                                       {B9600, 9600}, {B19200, 19200}};
+    const speed_t speed = cfgetospeed(&modes);
+    for (const Speed& known : Speeds)
+        if (known.Code == speed) return known.Baud / 10;
+    return 0;
+}
+
 struct WindowSize {
     int Rows = 0;
     int Columns = 0;
@@ -94,12 +112,13 @@ std::string Ability(const char* name) {
 
 class TerminfoTerminal final : public TerminalPort {
   public:
-    TerminfoTerminal(bool unicode, WindowSize size, int escapeDelay)
+    TerminfoTerminal(bool unicode, WindowSize size, int escapeDelay, int lineBytesPerSecond)
         : UnicodeTerminal(unicode),
           Writer(AbilitiesFromTerminfo(), unicode, size.Rows, size.Columns),
           Decoder(TerminalKeySequences(), unicode),
           Size(size),
           EscapeDelay(escapeDelay),
+          LineBytesPerSecond(lineBytesPerSecond),
           Bell(Ability("bel")) {
         if (Bell.empty()) Bell = "\a";
     }
@@ -107,11 +126,7 @@ class TerminfoTerminal final : public TerminalPort {
     KeyEvent WaitKey(const ScreenModel& screen) override {
         // With a key already waiting this screen is out of date before it could be seen: it is
         // shown only if the wait comes to block after all.
-        bool presented = false;
-        if (!KeyWaiting()) {
-            Present(screen);
-            presented = true;
-        }
+        bool presented = PresentUnlessOutOfDate(screen);
         for (;;) {
             EndIfBreakRequested();
             if (TakeWindowChange()) {
@@ -140,8 +155,7 @@ class TerminfoTerminal final : public TerminalPort {
             std::optional<KeyEvent> key;
             if (!ReadKeyNow(key)) {
                 if (!presented) {
-                    Present(screen);
-                    presented = true;
+                    presented = PresentUnlessOutOfDate(screen);
                     continue;
                 }
                 AwaitInput(-1);
@@ -259,6 +273,19 @@ class TerminfoTerminal final : public TerminalPort {
         return false;
     }
 
+    // Shows `screen` unless it is out of date before it could be seen: a key is waiting already,
+    // or comes while a slow line is still carrying the last frame. False when it was not shown.
+    bool PresentUnlessOutOfDate(const ScreenModel& screen) {
+        if (KeyWaiting()) return false;
+        if (LineBytesPerSecond > 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                LineBusyUntil - std::chrono::steady_clock::now());
+            if (left.count() > 0 && AwaitInput(static_cast<int>(left.count()))) return false;
+        }
+        Present(screen);
+        return true;
+    }
+
     void Present(const ScreenModel& screen) {
         std::string out;
         if (TooSmall()) {
@@ -272,6 +299,12 @@ class TerminfoTerminal final : public TerminalPort {
         for (int ring = BellsShown; ring < screen.BellsRung; ++ring) out += Bell;
         BellsShown = screen.BellsRung;
         WriteToTerminal(out, true);
+        if (LineBytesPerSecond > 0) {
+            const auto now = std::chrono::steady_clock::now();
+            LineBusyUntil = std::max(LineBusyUntil, now) +
+                            std::chrono::microseconds(static_cast<long long>(out.size()) *
+                                                      1'000'000 / LineBytesPerSecond);
+        }
     }
 
     std::string EnlargeRequest() {
@@ -297,6 +330,10 @@ class TerminfoTerminal final : public TerminalPort {
     KeyDecoder Decoder;
     WindowSize Size;
     const int EscapeDelay;
+    // A slow line's pace, 0 for a line that takes each frame at once; and when it will have
+    // carried all that was written.
+    const int LineBytesPerSecond;
+    std::chrono::steady_clock::time_point LineBusyUntil{};
     std::string Bell;
     int BellsShown = 0;
     bool ShowingRequest = false;
@@ -343,7 +380,8 @@ std::unique_ptr<TerminalPort> StartTerminal(TerminalGuard& guard) {
     int escapeDelay = EscapeDelayMilliseconds;
     if (const char* delay = std::getenv("ESCDELAY"); delay != nullptr && *delay != '\0')
         escapeDelay = std::max(0, std::atoi(delay));
-    auto terminal = std::make_unique<TerminfoTerminal>(unicode, SizeOfWindow(), escapeDelay);
+    auto terminal = std::make_unique<TerminfoTerminal>(unicode, SizeOfWindow(), escapeDelay,
+                                                       SlowLineBytesPerSecond(saved));
 
     // The program's own screen, the keypad sending its keys, the cursor shown; and back.
     const std::string start = Ability("smcup") + Ability("smkx") + Ability("cnorm");

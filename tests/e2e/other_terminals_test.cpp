@@ -3,6 +3,9 @@
 // repaints, and a terminal without UTF-8 draws with its own line-drawing set.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "e2e/program_fixture.h"
 #include "tests/expected_colours.h"
 
@@ -68,6 +71,31 @@ TEST_F(OtherTerminalsTest, ALargerTerminalShowsTheProgramAtItsTopLeftAndARepaint
     ASSERT_TRUE(WaitForLabel("A1", "one"));
     EXPECT_EQ(Session.Cell(1, 1).Text, "O") << Session.Dump();
     EXPECT_EQ(Session.TextAt(13, 23, 27), " Press <P>revious or <N>ext");
+    EXPECT_TRUE(Quit());
+}
+
+// On a line whose modes say 9600 baud the program reckons with the time each frame takes there:
+// keys held down while the line still carries a frame are answered by the last screen alone.
+TEST_F(OtherTerminalsTest, OnASlowLineHeldKeysSendOnlyTheScreenOfTheLast) {
+    std::string labels;
+    for (char letter = 'A'; letter <= 'L'; ++letter)
+        labels += LabelLines({std::string(1, letter) + "1", "K", std::string(30, letter), "", "",
+                              "", ""});
+    WriteFileBytes(DataFile(), labels);
+    Session.LineSpeed = B9600;
+    ASSERT_TRUE(StartSized(25, 80));
+    ASSERT_TRUE(WaitForLabel("L1", std::string(30, 'L')));
+    Session.Pump(std::chrono::milliseconds(100));
+    const std::size_t before = Session.Output().size();
+    for (int press = 0; press < 10; ++press) {
+        Session.Type("p");
+        std::this_thread::sleep_for(std::chrono::milliseconds(33));
+    }
+    // The start-up screen alone keeps a 9600-baud line busy for over three seconds.
+    ASSERT_TRUE(WaitForLabel("B1", std::string(30, 'B')));
+    Session.Pump(std::chrono::milliseconds(200));
+    // One step redraws the code and the first line: about 35 bytes; ten would be 350.
+    EXPECT_LT(Session.Output().size() - before, 80u) << Session.Dump();
     EXPECT_TRUE(Quit());
 }
 

@@ -169,6 +169,13 @@ TerminalSession::~TerminalSession() {
         return ::testing::AssertionFailure() << "forkpty: " << std::strerror(errno);
     }
     if (Pid == 0) {
+        if (LineSpeed != B0) {
+            termios modes{};
+            ::tcgetattr(STDIN_FILENO, &modes);
+            ::cfsetospeed(&modes, LineSpeed);
+            ::cfsetispeed(&modes, LineSpeed);
+            ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+        }
         ::dup2(errorPipe[1], STDERR_FILENO);
         if (::chdir(directory.c_str()) != 0) ::_exit(126);
         ::execve(program.c_str(), argv.data(), envp.data());

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <filesystem>
@@ -81,6 +82,10 @@ class TerminalSession {
     ~TerminalSession();
     TerminalSession(const TerminalSession&) = delete;
     TerminalSession& operator=(const TerminalSession&) = delete;
+
+    // The speed the pty's modes give the program for its line (B9600 for a slow serial line);
+    // B0 leaves the pty's own. Set before Start.
+    speed_t LineSpeed = B0;
 
     // Starts `binary` (LABELDESK_BINARY when empty) with `args` in `cwd` on a fresh pty of the
     // given size. The child's environment is built from scratch: PATH, HOME (= cwd), TERM
