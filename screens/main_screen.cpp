@@ -117,7 +117,9 @@ std::string FrameRow(int row) {
 
 }  // namespace
 
-void DrawMainScreen(ScreenModel& screen) {
+namespace {
+
+void DrawForm(ScreenModel& screen) {
     screen.SetTextColour(White);
     screen.SetBackground(Blue);
     screen.ClearScreen();
@@ -135,6 +137,21 @@ void DrawMainScreen(ScreenModel& screen) {
         }
     }
     // Row 24 carries no text, so its frame was the last write and the attribute is White on Blue.
+}
+
+}  // namespace
+
+void DrawMainScreen(ScreenModel& screen) {
+    // The form is the same each time: drawn once, then copied, which is what each step from
+    // label to label redraws.
+    static const ScreenModel form = [] {
+        ScreenModel drawn;
+        DrawForm(drawn);
+        return drawn;
+    }();
+    const int bells = screen.BellsRung;
+    screen = form;
+    screen.BellsRung = bells + form.BellsRung;
 }
 
 void WriteFieldDots(ScreenModel& screen, Field field, int count) {

@@ -4,6 +4,7 @@
 #include <term.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "console/cp437.h"
@@ -169,9 +170,11 @@ void ScreenWriter::SetLineDrawing(std::string& out, bool on) {
 
 void ScreenWriter::MoveTo(std::string& out, int row, int column) {
     if (CursorRow == row && CursorColumn == column) return;
-    std::string best = Filled(Can.MoveCursor, row - 1, column - 1);
+    // The cheap moves first; cup, the dearest to fill in, only where they are not cheaper.
+    std::string best;
     auto consider = [&best](std::string candidate) {
-        if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
+        if (!candidate.empty() && (best.empty() || candidate.size() < best.size()))
+            best = std::move(candidate);
     };
     // The cells between, written again as they are: often the cheapest way over a few cells.
     auto rewritten = [&](int from, int to) -> std::string {
@@ -183,15 +186,15 @@ void ScreenWriter::MoveTo(std::string& out, int row, int column) {
                 glyph.LineDrawing != LineDrawingOn)
                 return {};
             cells += glyph.Text();
-            if (cells.size() >= best.size()) return {};
+            if (cells.size() > 8) return {};
         }
         return cells;
     };
     if (CursorRow == row) {
         if (column > CursorColumn) {
             const int distance = column - CursorColumn;
-            consider(distance == 1 ? Can.MoveRightOne : Filled(Can.MoveRight, distance));
             consider(rewritten(CursorColumn, column));
+            consider(distance == 1 ? Can.MoveRightOne : Filled(Can.MoveRight, distance));
         } else {
             const int distance = CursorColumn - column;
             if (!Can.MoveLeftOne.empty() && distance <= 4) {
@@ -210,10 +213,12 @@ void ScreenWriter::MoveTo(std::string& out, int row, int column) {
                 }
             }
         }
-        consider(Filled(Can.MoveToColumn, column - 1));
+        if (best.empty() || best.size() > 3) consider(Filled(Can.MoveToColumn, column - 1));
     } else if (CursorRow != 0 && CursorColumn == column) {
         consider(Filled(Can.MoveToRow, row - 1));
     }
+    // No terminal addresses the cursor in fewer than four bytes (ESC Y, the row, the column).
+    if (best.empty() || best.size() > 4) consider(Filled(Can.MoveCursor, row - 1, column - 1));
     out += best;
     CursorRow = row;
     CursorColumn = column;
@@ -235,7 +240,12 @@ std::string ScreenWriter::Frame(const ScreenModel& screen) {
         CursorColumn = 1;
         Cleared = true;
     }
-    for (int row = 1; row <= height; ++row)
+    for (int row = 1; row <= height; ++row) {
+        // A row the same as in the last frame, all of whose cells the terminal shows as it has
+        // them, needs no look at its cells.
+        if (DrawnValid && RowKnown[row - 1] &&
+            std::memcmp(&screen.Cells[row - 1], &Drawn.Cells[row - 1], sizeof Drawn.Cells[0]) == 0)
+            continue;
         for (int column = 1; column <= width; ++column) {
             const Cell& cell = screen.At(column, row);
             Shown& shown = Screen[row - 1][column - 1];
@@ -257,6 +267,11 @@ std::string ScreenWriter::Frame(const ScreenModel& screen) {
             else
                 CursorColumn = column + 1;
         }
+        bool known = true;
+        for (int column = 1; column <= width; ++column)
+            known = known && Screen[row - 1][column - 1].Known;
+        RowKnown[row - 1] = known;
+    }
     MoveTo(out, std::clamp(screen.CursorRow, 1, height), std::clamp(screen.CursorColumn, 1, width));
     Drawn = screen;
     DrawnValid = true;

@@ -104,6 +104,8 @@ class ScreenWriter {
     // The model the last frame was made from: a cell the same as there needs no second look.
     ScreenModel Drawn;
     bool DrawnValid = false;
+    // Rows whose every cell the terminal is known to show.
+    std::array<bool, ScreenRows> RowKnown{};
     // The cursor as the terminal has it; row 0 while it is not known.
     int CursorRow = 0;
     int CursorColumn = 0;
