@@ -17,7 +17,7 @@ check() {
         status=1
     fi
 }
-check 'n?curses(w)?[/.]|ncursesw?/|term\.h|panel\.h' 'terminal/|tests/unit/terminal_'
+check 'n?curses(w)?[/.]|ncursesw?/|term\.h|panel\.h' 'terminal/|tests/unit/terminal_|fuzz/terminal_'
 check 'cups/' 'printer/|tests/e2e/cups_printer_test'
 # cairo and the fonts are drawn with only by labeldesk-sheet, a program of its own.
 check 'cairo|fontconfig/|ft2build' 'sheet/'
