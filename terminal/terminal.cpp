@@ -139,7 +139,7 @@ class TerminfoTerminal final : public TerminalPort {
                 if (wasTooSmall && !TooSmall()) {
                     tcflush(STDIN_FILENO, TCIFLUSH);
                     Typed.clear();
-                    Decoder = KeyDecoder(TerminalKeySequences(), Unicode());
+                    Decoder = KeyDecoder(TerminalKeySequences(), UnicodeTerminal);
                 }
                 continue;
             }
@@ -192,8 +192,6 @@ class TerminfoTerminal final : public TerminalPort {
     }
 
   private:
-    bool Unicode() const { return UnicodeTerminal; }
-
     // Nothing typed at a screen the user cannot see is taken, but for the way out the request
     // names: Ctrl-C there ends the program as a hang-up does, the labels saved.
     static void KeyAtEnlargeRequest(KeyEvent key) {
