@@ -174,18 +174,6 @@ std::string MedianAndP95(const std::vector<double>& times) {
 }
 
 // Bytes, changed cells and floor added up over a number of steps, and each step's latency.
-struct StepCounts {
-    std::vector<double> Latencies;
-    long Bytes = 0, Cells = 0, Floor = 0;
-
-    int Count() const { return static_cast<int>(Latencies.size()); }
-    double Mean(long total) const { return static_cast<double>(total) / Count(); }
-    std::string Means() const {
-        return Fixed(Mean(Bytes)) + " bytes, " + Fixed(Mean(Cells)) + " changed cells, floor " +
-               Fixed(Mean(Floor)) + " bytes";
-    }
-};
-
 // The screens a command goes through, one after another as each is seen whole: what changed
 // between them and its floor, added up. A command's floor is the sum over the screens it has to
 // show, not only the change from its first screen to its last (a print ends where it began).
@@ -211,6 +199,29 @@ class Stages {
     Screen Shown;
     std::pair<int, int> Cursor;
     bool Utf8;
+};
+
+struct StepCounts {
+    std::vector<double> Latencies;
+    long Bytes = 0, Cells = 0, Floor = 0;
+
+    // One command done: its latency, and its bytes since `from` with its screens' cells and
+    // floor, once what is still on its way has come.
+    void Add(TerminalSession& session, Stages& stages, std::size_t from, double latency) {
+        Latencies.push_back(latency);
+        Settle(session);
+        stages.Next();
+        Bytes += static_cast<long>(session.Output().size() - from);
+        Cells += stages.Cells;
+        Floor += stages.Floor;
+    }
+
+    int Count() const { return static_cast<int>(Latencies.size()); }
+    double Mean(long total) const { return static_cast<double>(total) / Count(); }
+    std::string Means() const {
+        return Fixed(Mean(Bytes)) + " bytes, " + Fixed(Mean(Cells)) + " changed cells, floor " +
+               Fixed(Mean(Floor)) + " bytes";
+    }
 };
 
 struct StartUp {
@@ -317,12 +328,7 @@ void Search(TerminalSession& session, const std::string& fileBytes, bool utf8,
             Note("search (" + locale + ")", "failed:\n" + session.Dump());
             return;
         }
-        searches.Latencies.push_back(MillisecondsSince(entered) - CodeFoundMilliseconds);
-        Settle(session);
-        stages.Next();
-        searches.Bytes += static_cast<long>(session.Output().size() - bytes);
-        searches.Cells += stages.Cells;
-        searches.Floor += stages.Floor;
+        searches.Add(session, stages, bytes, MillisecondsSince(entered) - CodeFoundMilliseconds);
     }
     const std::string count = std::to_string(Searches);
     Note("search (" + locale + "): S, a 6-character code, Enter; mean of " + count +
@@ -381,12 +387,7 @@ void Print(TerminalSession& session, const std::filesystem::path& printer,
             Note("print (" + locale + ")", "failed:\n" + session.Dump());
             return;
         }
-        prints.Latencies.push_back(took);
-        Settle(session);
-        stages.Next();
-        prints.Bytes += static_cast<long>(session.Output().size() - bytes);
-        prints.Cells += stages.Cells;
-        prints.Floor += stages.Floor;
+        prints.Add(session, stages, bytes, took);
     }
     const std::string count = std::to_string(Prints);
     Note("print one label, 1 copy (" + locale + "): L, 1, Enter, a key; mean of " + count +
