@@ -5,6 +5,7 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -64,41 +65,83 @@ struct FileShape {
     bool Folds() const { return UnixLines ? Counts.LoneCr > 0 : Counts.LoneLf > 0; }
 };
 
+// How many line feeds and carriage returns a run of bytes holds, and how many of its carriage
+// returns the very next byte of the run follows as a line feed.
+struct LineBytes {
+    long LineFeeds = 0;
+    long Returns = 0;
+    long Pairs = 0;
+};
+
+// Counts a block of bytes at a time into byte-wide lanes, a loop the compiler turns into vector
+// instructions, and adds the lanes up before any can overflow: the whole file is looked over at
+// about the speed it is read, where a byte at a time took longer than reading it.
+void CountLineBytes(std::string_view bytes, LineBytes& counts) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    constexpr std::size_t Lanes = 32;
+    constexpr std::size_t MostBlocks = 255;  // what a byte-wide lane holds
+    std::size_t at = 0;
+    // Each lane looks at the byte after its own too, so a block needs one byte beyond it.
+    while (size - at > Lanes) {
+        std::array<unsigned char, Lanes> feeds{}, returns{}, pairs{};
+        const std::size_t blocks = std::min((size - at - 1) / Lanes, MostBlocks);
+        for (std::size_t block = 0; block < blocks; ++block, at += Lanes)
+            for (std::size_t lane = 0; lane < Lanes; ++lane) {
+                const unsigned char c = p[at + lane], next = p[at + lane + 1];
+                feeds[lane] += c == '\n';
+                returns[lane] += c == '\r';
+                pairs[lane] += (c == '\r') & (next == '\n');
+            }
+        for (std::size_t lane = 0; lane < Lanes; ++lane) {
+            counts.LineFeeds += feeds[lane];
+            counts.Returns += returns[lane];
+            counts.Pairs += pairs[lane];
+        }
+    }
+    for (; at < size; ++at) {
+        counts.LineFeeds += p[at] == '\n';
+        counts.Returns += p[at] == '\r';
+        counts.Pairs += p[at] == '\r' && at + 1 < size && p[at + 1] == '\n';
+    }
+}
+
 // Looks over the file from its start, a chunk at a time. 0 or the errno.
 int ShapeOf(int fd, FileShape& shape) {
     shape = {};
     std::string chunk;
     bool marked = false;
     char last = 0, beforeLast = 0;
+    LineBytes bytes;
     for (off_t at = 0;; at += static_cast<off_t>(chunk.size())) {
         EndIfBreakRequested();
         if (int error = ReadChunkAt(fd, at, ChunkSize, chunk)) return error;
         if (chunk.empty()) break;
-        for (char c : chunk) {
-            if (marked) {
-                shape.TextAfterEnd = shape.TextAfterEnd || c != EndOfFileMark;
-                continue;
-            }
-            if (c == EndOfFileMark) {
-                marked = true;
-                continue;
-            }
-            ++shape.End;
-            // A CR is counted when the byte after it shows what it was.
-            if (last == '\r') {
-                if (c == '\n')
-                    ++shape.Counts.CrLf;
-                else
-                    ++shape.Counts.LoneCr;
-            } else if (c == '\n') {
-                ++shape.Counts.LoneLf;
-            }
-            beforeLast = last;
-            last = c;
-        }
         shape.Size = at + static_cast<off_t>(chunk.size());
+        std::string_view rest = chunk;
+        if (!marked) {
+            const std::size_t mark = rest.find(EndOfFileMark);
+            const std::string_view read = rest.substr(0, mark);
+            if (!read.empty()) {
+                // A CR LF across two chunks.
+                if (last == '\r' && read.front() == '\n') ++bytes.Pairs;
+                CountLineBytes(read, bytes);
+                beforeLast = read.size() > 1 ? read[read.size() - 2] : last;
+                last = read.back();
+                shape.End += static_cast<off_t>(read.size());
+            }
+            if (mark == std::string_view::npos) continue;
+            marked = true;
+            rest.remove_prefix(mark + 1);
+        }
+        if (!shape.TextAfterEnd)
+            shape.TextAfterEnd = rest.find_first_not_of(EndOfFileMark) != std::string_view::npos;
     }
-    if (last == '\r') ++shape.Counts.LoneCr;
+    // Every carriage return and line feed not of a CR LF pair stands alone, a carriage return at
+    // the very end too.
+    shape.Counts.CrLf = bytes.Pairs;
+    shape.Counts.LoneCr = bytes.Returns - bytes.Pairs;
+    shape.Counts.LoneLf = bytes.LineFeeds - bytes.Pairs;
     shape.UnixLines = ReadsAsUnixText(shape.Counts);
     const LineEndCounts& n = shape.Counts;
     if (shape.UnixLines)
@@ -245,17 +288,19 @@ int WrittenTailSize(const DataFile& file, off_t& size) {
     size = file.TailEnd - file.TailStart;
     if (!file.UnixLines || size == 0) return 0;
     std::string chunk;
-    bool afterCr = false;
+    LineBytes bytes;
+    char last = 0;
     for (off_t at = file.TailStart; at < file.TailEnd; at += static_cast<off_t>(chunk.size())) {
         if (int error = ReadChunkAt(file.Opened.Get(), at,
                                     std::min<off_t>(file.TailEnd - at, ChunkSize), chunk))
             return error;
         if (chunk.empty()) break;
-        for (char c : chunk) {
-            size += c == '\n' && !afterCr;
-            afterCr = c == '\r';
-        }
+        if (last == '\r' && chunk.front() == '\n') ++bytes.Pairs;
+        CountLineBytes(chunk, bytes);
+        last = chunk.back();
     }
+    // Each line feed not after a carriage return gets one.
+    size += bytes.LineFeeds - bytes.Pairs;
     return 0;
 }
 
