@@ -304,12 +304,18 @@ int WrittenTailSize(const DataFile& file, off_t& size) {
     return 0;
 }
 
+// Slots 1 to RecordCount as the file holds them.
+std::string TableLines(const LabelStore& store) {
+    std::string lines;
+    for (int slot = 1; slot <= store.RecordCount; ++slot) lines += RecordLines(store.Slot(slot));
+    return lines;
+}
+
 // The table's lines and then the labels past the 300th, copied from the opened file. Written over
 // the file itself, the labels past the 300th are first set aside in an unnamed file of their own,
 // since the table's lines may run over where they stand.
-NewText TableText(const LabelStore& store, const DataFile& file) {
-    auto head = std::make_shared<std::string>();
-    for (int slot = 1; slot <= store.RecordCount; ++slot) *head += RecordLines(store.Slot(slot));
+NewText TableText(std::string lines, const DataFile& file) {
+    auto head = std::make_shared<std::string>(std::move(lines));
     NewText text;
     text.Size = head->size() + static_cast<std::size_t>(file.TailSize);
     text.Write = [head, &file](int fd, bool inPlace) {
@@ -330,6 +336,50 @@ NewText TableText(const LabelStore& store, const DataFile& file) {
         return CopyBytes(aside.Get(), 0, file.TailSize, fd, false);
     };
     return text;
+}
+
+// Whether the file's first bytes are `text`. 0 or the errno.
+int StartsWith(int fd, std::string_view text, bool& same) {
+    same = true;
+    std::string chunk;
+    const off_t size = static_cast<off_t>(text.size());
+    for (off_t at = 0; same && at < size; at += static_cast<off_t>(chunk.size())) {
+        if (int error = ReadChunkAt(fd, at, std::min<off_t>(size - at, ChunkSize), chunk))
+            return error;
+        same = !chunk.empty() && text.substr(static_cast<std::size_t>(at), chunk.size()) == chunk;
+    }
+    return 0;
+}
+
+bool SameTime(const timespec& one, const timespec& other) {
+    return one.tv_sec == other.tv_sec && one.tv_nsec == other.tv_nsec;
+}
+
+// Whether a save would write just what the file holds, so that writing it again would change
+// nothing but its times: the file under the data file's name is still the one loaded in the form
+// a save writes, untouched since (the same file, size and times), and it starts with the table's
+// lines as they stand now, the labels past the 300th after them to its end. Any doubt, a failed
+// look included, is a no: the file is then written as ever.
+bool HoldsSavedText(const DataFile& file, std::string_view lines) {
+    if (!file.LoadedAsSaved || !file.Opened.IsOpen()) return false;
+    const struct stat& then = file.LoadedInfo;
+    struct stat named {};
+    struct stat opened {};
+    if (Files().StatPath(file.DataFileName.c_str(), &named) != 0 ||
+        Files().Stat(file.Opened.Get(), &opened) != 0)
+        return false;
+    for (const struct stat* now : {&named, &opened})
+        if (now->st_dev != then.st_dev || now->st_ino != then.st_ino ||
+            now->st_size != then.st_size || !SameTime(now->st_mtim, then.st_mtim) ||
+            !SameTime(now->st_ctim, then.st_ctim))
+            return false;
+    if (static_cast<off_t>(lines.size()) != file.TailStart || file.TailEnd != then.st_size)
+        return false;
+    bool same = false;
+    if (StartsWith(file.Opened.Get(), lines, same) != 0 || !same) return false;
+    // A file the user may not write fails the save at quit as it always has, changed or not.
+    FileDescriptor probe;
+    return OpenFile(file.DataFileName, O_WRONLY | O_CLOEXEC | O_NOCTTY, 0, probe) == 0;
 }
 
 // Where a failed step of the save is in the report.
@@ -433,6 +483,9 @@ void LoadDatabase(LabelStore& store, DataFile& file, const PaintRecord& paint) {
     if (!file.Opened.IsOpen()) OpenDatabase(file);
     const int fd = file.Opened.Get();
 
+    // Taken before the file is read: a change made to it from here on shows at the save.
+    file.LoadedAsSaved = false;
+    const bool looked = Files().Stat(fd, &file.LoadedInfo) == 0;
     FileShape shape;
     if (int error = ShapeOf(fd, shape)) FailOnFile(ReadStep, "read", name, error);
     file.UnixLines = shape.UnixLines;
@@ -449,6 +502,17 @@ void LoadDatabase(LabelStore& store, DataFile& file, const PaintRecord& paint) {
     if (int error = WrittenTailSize(file, file.TailSize)) FailOnFile(ReadStep, "read", name, error);
 
     store.RecordCount = static_cast<std::int16_t>(count);
+
+    // A file already in the form a save writes need not be written again at a quit that changed
+    // nothing. The table's lines are at most 300 labels, a single read to compare.
+    if (looked && !file.NullDevice && !file.UnixLines && !file.LoadDropped &&
+        shape.End == shape.Size && file.LoadedInfo.st_size == shape.Size) {
+        const std::string lines = TableLines(store);
+        bool same = false;
+        if (static_cast<off_t>(lines.size()) == file.TailStart)
+            if (int error = StartsWith(fd, lines, same)) FailOnFile(ReadStep, "read", name, error);
+        file.LoadedAsSaved = same;
+    }
     for (store.CurrentIndex = 1; store.CurrentIndex <= count; ++store.CurrentIndex)
         if (paint) paint(store.Slot(store.CurrentIndex));
     store.CurrentIndex = static_cast<std::int16_t>(count);
@@ -467,8 +531,12 @@ bool ReadLabelsPastTable(const DataFile& file, const PaintRecord& visit) {
 }
 
 void SaveDatabase(const LabelStore& store, DataFile& file) {
+    std::string lines = TableLines(store);
+    if (HoldsSavedText(file, lines)) return;
     if (file.LoadDropped) KeepBackup(file, file.Opened.Get());
-    const NewText text = TableText(store, file);
+    const NewText text = TableText(std::move(lines), file);
+    // From the first byte written on, the file is no longer the one loaded.
+    file.LoadedAsSaved = false;
     FileDescriptor* lock = file.Opened.IsOpen() ? &file.Opened : nullptr;
     if (std::optional<ReplaceFailure> failure = ReplaceFile(file.DataFileName, text, lock))
         FailOnFile(SaveStep(failure->Step), "save", file.DataFileName, failure->Error);
@@ -485,6 +553,9 @@ void AppendRecordToFile(const LabelStore& store, DataFile& file) {
     auto fail = [&](FailureLocation where, int error) {
         FailOnFile(where, "append to", name, error);
     };
+    // An added label is written without a sync: the quit after it writes the file anew, synced,
+    // as it always has.
+    file.LoadedAsSaved = false;
     // The file is made anew if it has gone since start-up: the label must not be lost for that.
     FileDescriptor fd;
     if (int error = OpenFile(name, O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666, fd))
@@ -553,7 +624,7 @@ EmergencySaveResult EmergencySave(const LabelStore& store, const DataFile& file)
     BreakDeferred whole;
     // A save that failed for the file-size limit must not take this one with it.
     RaiseFileSizeLimit();
-    const NewText text = TableText(store, file);
+    const NewText text = TableText(TableLines(store), file);
     const std::string& name = file.DataFileName;
     auto beside = [&](const std::string& base) {
         return [base](int n) {
