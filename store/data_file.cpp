@@ -249,6 +249,8 @@ int ReadRecord(LineReader& reader, LabelRecord& record, bool& cut) {
 // written back among CR LF lines) every line feed not after a carriage return gets one before it,
 // and a carriage return alone, which would end a line there, becomes a blank. 0 or the errno.
 int CopyBytes(int source, off_t from, off_t to, int target, bool crLf) {
+    // Bytes that stay as they are go from file to file without passing through the program.
+    if (!crLf) return CopyFileBytes(source, from, to - from, target);
     std::string chunk;
     std::string out;
     bool pendingCr = false;  // a carriage return whose next byte decides what it is
@@ -256,28 +258,24 @@ int CopyBytes(int source, off_t from, off_t to, int target, bool crLf) {
         if (int error = ReadChunkAt(source, at, std::min<off_t>(to - at, ChunkSize), chunk))
             return error;
         if (chunk.empty()) return EIO;  // the file is shorter than when it was read
-        const std::string* written = &chunk;
-        if (crLf) {
-            out.clear();
-            for (char c : chunk) {
-                if (pendingCr) {
-                    pendingCr = false;
-                    if (c == '\n') {
-                        out += "\r\n";
-                        continue;
-                    }
-                    out += ' ';
-                }
-                if (c == '\r')
-                    pendingCr = true;
-                else if (c == '\n')
+        out.clear();
+        for (char c : chunk) {
+            if (pendingCr) {
+                pendingCr = false;
+                if (c == '\n') {
                     out += "\r\n";
-                else
-                    out += c;
+                    continue;
+                }
+                out += ' ';
             }
-            written = &out;
+            if (c == '\r')
+                pendingCr = true;
+            else if (c == '\n')
+                out += "\r\n";
+            else
+                out += c;
         }
-        if (int error = WriteAll(target, *written)) return error;
+        if (int error = WriteAll(target, out)) return error;
     }
     if (pendingCr) return WriteAll(target, " ");
     return 0;

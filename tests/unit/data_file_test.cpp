@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -324,6 +325,52 @@ TEST_F(DataFileTest, AFailedSaveLeavesThePreviousFileWhole) {
         EXPECT_EQ(ReadBytes(File.DataFileName), before) << step.what;
         EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 1)
             << step.what << ": the half-written new file is removed";
+    }
+}
+
+// The labels past the 300th go from the old file to the new within the kernel where it can, and
+// through the program where it cannot, from wherever the kernel stopped.
+TEST_F(DataFileTest, LabelsPastThe300thAreCopiedWhereverTheFileSystemAllows) {
+    struct Case {
+        const char* what;
+        ssize_t (*copy)(int, off_t*, int, off_t*, size_t, unsigned);
+        const char* report;  // empty where the save succeeds
+    };
+    static int calls;
+    const Case cases[] = {
+        {"no copy between these file systems",
+         [](int, off_t*, int, off_t*, size_t, unsigned) -> ssize_t { return errno = EXDEV, -1; },
+         ""},
+        {"a kernel without the call",
+         [](int, off_t*, int, off_t*, size_t, unsigned) -> ssize_t { return errno = ENOSYS, -1; },
+         ""},
+        {"the kernel stops after a few bytes",
+         [](int in, off_t* at, int out, off_t* to, size_t size, unsigned flags) -> ssize_t {
+             if (calls++ > 0) return errno = EXDEV, -1;
+             return ::copy_file_range(in, at, out, to, std::min<size_t>(size, 13), flags);
+         },
+         ""},
+        {"the disk fills in the kernel's copy",
+         [](int, off_t*, int, off_t*, size_t, unsigned) -> ssize_t { return errno = ENOSPC, -1; },
+         "Runtime error 101 at 0002:0110."},
+    };
+    std::string text;
+    for (int n = 1; n <= 303; ++n) text += LabelText(n);
+    const std::string saved = LabelText(0) + text.substr(LabelText(1).size());
+    for (const Case& c : cases) {
+        Load(text);
+        Store.Slot(1) = LabelRecord{"C0", "K0", {"L1-0", "L2-0", "L3-0", "L4-0", "L5-0"}};
+        calls = 0;
+        Files().CopyRange = c.copy;
+        if (*c.report) {
+            RuntimeError failure = FailureOf([&] { SaveDatabase(Store, File); });
+            EXPECT_EQ(ReportLine(failure.Code, failure.Where), c.report) << c.what;
+            EXPECT_EQ(ReadBytes(File.DataFileName), text) << c.what;
+        } else {
+            SaveDatabase(Store, File);
+            EXPECT_EQ(ReadBytes(File.DataFileName), saved) << c.what;
+        }
+        Files() = SystemFileCalls();
     }
 }
 
