@@ -4,6 +4,8 @@
 // nano, less and a floor program on the same data file beside it. Prints a Markdown table and the
 // targets met or missed in this run, also written to the file named by the argument.
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -583,22 +585,58 @@ void SlowLine(const std::filesystem::path& dir, bool utf8) {
     session.WaitExit(milliseconds{60000});
 }
 
+// Load and quit, the median of `runs` runs. With `againstCopy`, `/bin/cp` copies the same file in
+// the same run (the median of five copies, the page cache as warm as labeldesk found it), and
+// load and quit is given as a multiple of that.
 void LoadAndQuit(const std::filesystem::path& dir, const std::filesystem::path& file,
-                 const std::string& name) {
-    TerminalSession session;
-    auto start = Clock::now();
-    if (!session.Start({file.string()}, Environment(dir, true), dir) ||
-        !ReadUntil(
-            session, [&] { return CommandLoopWaits(session); }, milliseconds{120000})) {
-        Note("load and quit, " + name, "failed:\n" + session.Dump());
-        return;
+                 const std::string& name, int runs = 1, bool againstCopy = false) {
+    const std::string what = "load and quit, " + name;
+    std::vector<double> times;
+    long peak = 0;
+    for (int run = 0; run < runs; ++run) {
+        TerminalSession session;
+        auto start = Clock::now();
+        if (!session.Start({file.string()}, Environment(dir, true), dir) ||
+            !ReadUntil(
+                session, [&] { return CommandLoopWaits(session); }, milliseconds{120000})) {
+            Note(what, "failed:\n" + session.Dump());
+            return;
+        }
+        session.Type("q");
+        int status = session.WaitExit(milliseconds{120000});
+        if (status != 0) {
+            Note(what, "exit status " + std::to_string(status));
+            return;
+        }
+        times.push_back(MillisecondsSince(start) - NoticeMilliseconds);
+        peak = std::max(peak, session.PeakKilobytes());
     }
-    session.Type("q");
-    int status = session.WaitExit(milliseconds{120000});
-    double took = MillisecondsSince(start) - NoticeMilliseconds;
-    Note("load and quit, " + name + ": time less the notice / peak memory",
-         status == 0 ? Fixed(took) + " ms / " + Megabytes(session.PeakKilobytes())
-                     : "exit status " + std::to_string(status));
+    const double took = Percentile(times, 0.5);
+    Note(what + ": time less the notice" +
+             (runs > 1 ? " (median of " + std::to_string(runs) + ")" : "") + " / peak memory",
+         Fixed(took) + " ms / " + Megabytes(peak));
+    if (!againstCopy) return;
+
+    const std::filesystem::path copy = dir / "COPY.DAT";
+    std::vector<double> copies;
+    for (int run = 0; run < 5; ++run) {
+        const std::string source = file.string(), target = copy.string();
+        const char* argv[] = {"/bin/cp", source.c_str(), target.c_str(), nullptr};
+        pid_t pid = 0;
+        int status = 0;
+        auto start = Clock::now();
+        if (::posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char* const*>(argv),
+                          environ) != 0 ||
+            ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            Note("cp of the same file", "failed");
+            return;
+        }
+        copies.push_back(MillisecondsSince(start));
+        std::filesystem::remove(copy);
+    }
+    const double copied = Percentile(copies, 0.5);
+    Note("cp of the same file (median of 5)", Fixed(copied) + " ms");
+    Note(what + ": times the cp", Fixed(took / copied, 2));
 }
 
 std::optional<PeerStart> Peer(const std::filesystem::path& dir, const std::string& name,
@@ -749,7 +787,8 @@ int main(int argc, char** argv) {
     LoadAndQuit(dir.Path(), file10k, "10 000 labels");
     auto file80 = write("LABELS80M.DAT", LabelFileBytes(80'000'000 / 189, true));
     LoadAndQuit(dir.Path(), file80,
-                "an 80 MB file (" + Fixed(std::filesystem::file_size(file80) / 1e6) + " MB)");
+                "an 80 MB file (" + Fixed(std::filesystem::file_size(file80) / 1e6) + " MB)", 3,
+                true);
     std::filesystem::remove(file80);
 
     Results.Nano = Peer(dir.Path(), "nano", "/usr/bin/nano", {file300.string()});

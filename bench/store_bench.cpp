@@ -1,4 +1,5 @@
-// LoadDatabase and SaveDatabase on the benchmark's files: 300 labels, 10 000 labels, 80 MB.
+// LoadDatabase and SaveDatabase on the benchmark's files: 300 labels, 10 000 labels, 80 MB; a save
+// after an edit, and one with nothing changed.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -60,15 +61,34 @@ void Load(benchmark::State& state) {
                             static_cast<std::int64_t>(std::filesystem::file_size(path)));
 }
 
+// A save after an edit: the first label's code is changed each time, so the file is written.
 void Save(benchmark::State& state) {
     const std::string path = FileFor(state);
     LabelStore store;
     DataFile file;
     file.DataFileName = path;
     LoadDatabase(store, file, [](const LabelRecord&) {});
-    for (auto _ : state) SaveDatabase(store, file);
+    for (auto _ : state) {
+        std::string& code = store.Slot(1).LabelCode;
+        code = code == "EDITED" ? "CHANGED" : "EDITED";
+        SaveDatabase(store, file);
+    }
     state.SetBytesProcessed(state.iterations() *
                             static_cast<std::int64_t>(std::filesystem::file_size(path)));
+}
+
+// The save at a quit with nothing changed, on a file loaded just before.
+void SaveUnchanged(benchmark::State& state) {
+    const std::string path = FileFor(state);
+    for (auto _ : state) {
+        state.PauseTiming();
+        LabelStore store;
+        DataFile file;
+        file.DataFileName = path;
+        LoadDatabase(store, file, [](const LabelRecord&) {});
+        state.ResumeTiming();
+        SaveDatabase(store, file);
+    }
 }
 
 // 80 MB of wide labels.
@@ -80,6 +100,11 @@ BENCHMARK(Load)
     ->Args({LargeLabels, 1})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(Save)
+    ->Args({300, 0})
+    ->Args({10000, 0})
+    ->Args({LargeLabels, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveUnchanged)
     ->Args({300, 0})
     ->Args({10000, 0})
     ->Args({LargeLabels, 1})

@@ -1,6 +1,9 @@
 // Any bytes as a data file: loaded, saved and loaded again, the table comes back as it was, the
-// saved file is the table's lines followed by the labels past the 300th, and a file that loading
-// could not hold whole is kept byte for byte as NAME~.
+// saved file is the table's lines followed by the labels past the 300th, a file that loading
+// could not hold whole is kept byte for byte as NAME~, and the file is left as it is (the same
+// file) exactly when it already held just what the save writes.
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -65,9 +68,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                     static_cast<std::size_t>(file.TailEnd - file.TailStart)),
                                 file.UnixLines);
         const bool dropped = file.LoadDropped;
+        struct stat before {};
+        FUZZ_CHECK(::stat(name.c_str(), &before) == 0, "the data file is there before the save");
         SaveDatabase(*first, file);
         FUZZ_CHECK(ReadBytes(name) == expected,
                    "the saved file is the table's lines and then the labels past the 300th");
+        struct stat after {};
+        FUZZ_CHECK(::stat(name.c_str(), &after) == 0, "the data file is there after the save");
+        FUZZ_CHECK((after.st_ino == before.st_ino) == (!dropped && original == expected),
+                   "only a file that already held what the save writes is left as it is");
         if (dropped)
             FUZZ_CHECK(!file.BackupName.empty() && ReadBytes(file.BackupName) == original,
                        "a file that loading cut is kept as it was");

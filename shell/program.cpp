@@ -112,7 +112,7 @@ int RunProgram(int argc, const char* const* argv) {
         loaded = true;
         CommandLoop(session);
         // There is no question before quitting: the table is written back even when nothing
-        // changed.
+        // changed, unless the file already holds it just as it would be written.
         SaveDatabase(store, file);
         guard.GiveBack();
     } catch (const RuntimeError& failure) {

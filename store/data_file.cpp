@@ -5,6 +5,7 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -64,41 +65,83 @@ struct FileShape {
     bool Folds() const { return UnixLines ? Counts.LoneCr > 0 : Counts.LoneLf > 0; }
 };
 
+// How many line feeds and carriage returns a run of bytes holds, and how many of its carriage
+// returns the very next byte of the run follows as a line feed.
+struct LineBytes {
+    long LineFeeds = 0;
+    long Returns = 0;
+    long Pairs = 0;
+};
+
+// Counts a block of bytes at a time into byte-wide lanes, a loop the compiler turns into vector
+// instructions, and adds the lanes up before any can overflow: the whole file is looked over at
+// about the speed it is read, where a byte at a time took longer than reading it.
+void CountLineBytes(std::string_view bytes, LineBytes& counts) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    constexpr std::size_t Lanes = 32;
+    constexpr std::size_t MostBlocks = 255;  // what a byte-wide lane holds
+    std::size_t at = 0;
+    // Each lane looks at the byte after its own too, so a block needs one byte beyond it.
+    while (size - at > Lanes) {
+        std::array<unsigned char, Lanes> feeds{}, returns{}, pairs{};
+        const std::size_t blocks = std::min((size - at - 1) / Lanes, MostBlocks);
+        for (std::size_t block = 0; block < blocks; ++block, at += Lanes)
+            for (std::size_t lane = 0; lane < Lanes; ++lane) {
+                const unsigned char c = p[at + lane], next = p[at + lane + 1];
+                feeds[lane] += c == '\n';
+                returns[lane] += c == '\r';
+                pairs[lane] += (c == '\r') & (next == '\n');
+            }
+        for (std::size_t lane = 0; lane < Lanes; ++lane) {
+            counts.LineFeeds += feeds[lane];
+            counts.Returns += returns[lane];
+            counts.Pairs += pairs[lane];
+        }
+    }
+    for (; at < size; ++at) {
+        counts.LineFeeds += p[at] == '\n';
+        counts.Returns += p[at] == '\r';
+        counts.Pairs += p[at] == '\r' && at + 1 < size && p[at + 1] == '\n';
+    }
+}
+
 // Looks over the file from its start, a chunk at a time. 0 or the errno.
 int ShapeOf(int fd, FileShape& shape) {
     shape = {};
     std::string chunk;
     bool marked = false;
     char last = 0, beforeLast = 0;
+    LineBytes bytes;
     for (off_t at = 0;; at += static_cast<off_t>(chunk.size())) {
         EndIfBreakRequested();
         if (int error = ReadChunkAt(fd, at, ChunkSize, chunk)) return error;
         if (chunk.empty()) break;
-        for (char c : chunk) {
-            if (marked) {
-                shape.TextAfterEnd = shape.TextAfterEnd || c != EndOfFileMark;
-                continue;
-            }
-            if (c == EndOfFileMark) {
-                marked = true;
-                continue;
-            }
-            ++shape.End;
-            // A CR is counted when the byte after it shows what it was.
-            if (last == '\r') {
-                if (c == '\n')
-                    ++shape.Counts.CrLf;
-                else
-                    ++shape.Counts.LoneCr;
-            } else if (c == '\n') {
-                ++shape.Counts.LoneLf;
-            }
-            beforeLast = last;
-            last = c;
-        }
         shape.Size = at + static_cast<off_t>(chunk.size());
+        std::string_view rest = chunk;
+        if (!marked) {
+            const std::size_t mark = rest.find(EndOfFileMark);
+            const std::string_view read = rest.substr(0, mark);
+            if (!read.empty()) {
+                // A CR LF across two chunks.
+                if (last == '\r' && read.front() == '\n') ++bytes.Pairs;
+                CountLineBytes(read, bytes);
+                beforeLast = read.size() > 1 ? read[read.size() - 2] : last;
+                last = read.back();
+                shape.End += static_cast<off_t>(read.size());
+            }
+            if (mark == std::string_view::npos) continue;
+            marked = true;
+            rest.remove_prefix(mark + 1);
+        }
+        if (!shape.TextAfterEnd)
+            shape.TextAfterEnd = rest.find_first_not_of(EndOfFileMark) != std::string_view::npos;
     }
-    if (last == '\r') ++shape.Counts.LoneCr;
+    // Every carriage return and line feed not of a CR LF pair stands alone, a carriage return at
+    // the very end too.
+    shape.Counts.CrLf = bytes.Pairs;
+    shape.Counts.LoneCr = bytes.Returns - bytes.Pairs;
+    shape.Counts.LoneLf = bytes.LineFeeds - bytes.Pairs;
     shape.UnixLines = ReadsAsUnixText(shape.Counts);
     const LineEndCounts& n = shape.Counts;
     if (shape.UnixLines)
@@ -206,6 +249,8 @@ int ReadRecord(LineReader& reader, LabelRecord& record, bool& cut) {
 // written back among CR LF lines) every line feed not after a carriage return gets one before it,
 // and a carriage return alone, which would end a line there, becomes a blank. 0 or the errno.
 int CopyBytes(int source, off_t from, off_t to, int target, bool crLf) {
+    // Bytes that stay as they are go from file to file without passing through the program.
+    if (!crLf) return CopyFileBytes(source, from, to - from, target);
     std::string chunk;
     std::string out;
     bool pendingCr = false;  // a carriage return whose next byte decides what it is
@@ -213,28 +258,24 @@ int CopyBytes(int source, off_t from, off_t to, int target, bool crLf) {
         if (int error = ReadChunkAt(source, at, std::min<off_t>(to - at, ChunkSize), chunk))
             return error;
         if (chunk.empty()) return EIO;  // the file is shorter than when it was read
-        const std::string* written = &chunk;
-        if (crLf) {
-            out.clear();
-            for (char c : chunk) {
-                if (pendingCr) {
-                    pendingCr = false;
-                    if (c == '\n') {
-                        out += "\r\n";
-                        continue;
-                    }
-                    out += ' ';
-                }
-                if (c == '\r')
-                    pendingCr = true;
-                else if (c == '\n')
+        out.clear();
+        for (char c : chunk) {
+            if (pendingCr) {
+                pendingCr = false;
+                if (c == '\n') {
                     out += "\r\n";
-                else
-                    out += c;
+                    continue;
+                }
+                out += ' ';
             }
-            written = &out;
+            if (c == '\r')
+                pendingCr = true;
+            else if (c == '\n')
+                out += "\r\n";
+            else
+                out += c;
         }
-        if (int error = WriteAll(target, *written)) return error;
+        if (int error = WriteAll(target, out)) return error;
     }
     if (pendingCr) return WriteAll(target, " ");
     return 0;
@@ -245,26 +286,34 @@ int WrittenTailSize(const DataFile& file, off_t& size) {
     size = file.TailEnd - file.TailStart;
     if (!file.UnixLines || size == 0) return 0;
     std::string chunk;
-    bool afterCr = false;
+    LineBytes bytes;
+    char last = 0;
     for (off_t at = file.TailStart; at < file.TailEnd; at += static_cast<off_t>(chunk.size())) {
         if (int error = ReadChunkAt(file.Opened.Get(), at,
                                     std::min<off_t>(file.TailEnd - at, ChunkSize), chunk))
             return error;
         if (chunk.empty()) break;
-        for (char c : chunk) {
-            size += c == '\n' && !afterCr;
-            afterCr = c == '\r';
-        }
+        if (last == '\r' && chunk.front() == '\n') ++bytes.Pairs;
+        CountLineBytes(chunk, bytes);
+        last = chunk.back();
     }
+    // Each line feed not after a carriage return gets one.
+    size += bytes.LineFeeds - bytes.Pairs;
     return 0;
+}
+
+// Slots 1 to RecordCount as the file holds them.
+std::string TableLines(const LabelStore& store) {
+    std::string lines;
+    for (int slot = 1; slot <= store.RecordCount; ++slot) lines += RecordLines(store.Slot(slot));
+    return lines;
 }
 
 // The table's lines and then the labels past the 300th, copied from the opened file. Written over
 // the file itself, the labels past the 300th are first set aside in an unnamed file of their own,
 // since the table's lines may run over where they stand.
-NewText TableText(const LabelStore& store, const DataFile& file) {
-    auto head = std::make_shared<std::string>();
-    for (int slot = 1; slot <= store.RecordCount; ++slot) *head += RecordLines(store.Slot(slot));
+NewText TableText(std::string lines, const DataFile& file) {
+    auto head = std::make_shared<std::string>(std::move(lines));
     NewText text;
     text.Size = head->size() + static_cast<std::size_t>(file.TailSize);
     text.Write = [head, &file](int fd, bool inPlace) {
@@ -285,6 +334,50 @@ NewText TableText(const LabelStore& store, const DataFile& file) {
         return CopyBytes(aside.Get(), 0, file.TailSize, fd, false);
     };
     return text;
+}
+
+// Whether the file's first bytes are `text`. 0 or the errno.
+int StartsWith(int fd, std::string_view text, bool& same) {
+    same = true;
+    std::string chunk;
+    const off_t size = static_cast<off_t>(text.size());
+    for (off_t at = 0; same && at < size; at += static_cast<off_t>(chunk.size())) {
+        if (int error = ReadChunkAt(fd, at, std::min<off_t>(size - at, ChunkSize), chunk))
+            return error;
+        same = !chunk.empty() && text.substr(static_cast<std::size_t>(at), chunk.size()) == chunk;
+    }
+    return 0;
+}
+
+bool SameTime(const timespec& one, const timespec& other) {
+    return one.tv_sec == other.tv_sec && one.tv_nsec == other.tv_nsec;
+}
+
+// Whether a save would write just what the file holds, so that writing it again would change
+// nothing but its times: the file under the data file's name is still the one loaded in the form
+// a save writes, untouched since (the same file, size and times), and it starts with the table's
+// lines as they stand now, the labels past the 300th after them to its end. Any doubt, a failed
+// look included, is a no: the file is then written as ever.
+bool HoldsSavedText(const DataFile& file, std::string_view lines) {
+    if (!file.LoadedAsSaved || !file.Opened.IsOpen()) return false;
+    const struct stat& then = file.LoadedInfo;
+    struct stat named {};
+    struct stat opened {};
+    if (Files().StatPath(file.DataFileName.c_str(), &named) != 0 ||
+        Files().Stat(file.Opened.Get(), &opened) != 0)
+        return false;
+    for (const struct stat* now : {&named, &opened})
+        if (now->st_dev != then.st_dev || now->st_ino != then.st_ino ||
+            now->st_size != then.st_size || !SameTime(now->st_mtim, then.st_mtim) ||
+            !SameTime(now->st_ctim, then.st_ctim))
+            return false;
+    if (static_cast<off_t>(lines.size()) != file.TailStart || file.TailEnd != then.st_size)
+        return false;
+    bool same = false;
+    if (StartsWith(file.Opened.Get(), lines, same) != 0 || !same) return false;
+    // A file the user may not write fails the save at quit as it always has, changed or not.
+    FileDescriptor probe;
+    return OpenFile(file.DataFileName, O_WRONLY | O_CLOEXEC | O_NOCTTY, 0, probe) == 0;
 }
 
 // Where a failed step of the save is in the report.
@@ -388,6 +481,9 @@ void LoadDatabase(LabelStore& store, DataFile& file, const PaintRecord& paint) {
     if (!file.Opened.IsOpen()) OpenDatabase(file);
     const int fd = file.Opened.Get();
 
+    // Taken before the file is read: a change made to it from here on shows at the save.
+    file.LoadedAsSaved = false;
+    const bool looked = Files().Stat(fd, &file.LoadedInfo) == 0;
     FileShape shape;
     if (int error = ShapeOf(fd, shape)) FailOnFile(ReadStep, "read", name, error);
     file.UnixLines = shape.UnixLines;
@@ -404,6 +500,17 @@ void LoadDatabase(LabelStore& store, DataFile& file, const PaintRecord& paint) {
     if (int error = WrittenTailSize(file, file.TailSize)) FailOnFile(ReadStep, "read", name, error);
 
     store.RecordCount = static_cast<std::int16_t>(count);
+
+    // A file already in the form a save writes need not be written again at a quit that changed
+    // nothing. The table's lines are at most 300 labels, a single read to compare.
+    if (looked && !file.NullDevice && !file.UnixLines && !file.LoadDropped &&
+        shape.End == shape.Size && file.LoadedInfo.st_size == shape.Size) {
+        const std::string lines = TableLines(store);
+        bool same = false;
+        if (static_cast<off_t>(lines.size()) == file.TailStart)
+            if (int error = StartsWith(fd, lines, same)) FailOnFile(ReadStep, "read", name, error);
+        file.LoadedAsSaved = same;
+    }
     for (store.CurrentIndex = 1; store.CurrentIndex <= count; ++store.CurrentIndex)
         if (paint) paint(store.Slot(store.CurrentIndex));
     store.CurrentIndex = static_cast<std::int16_t>(count);
@@ -422,8 +529,12 @@ bool ReadLabelsPastTable(const DataFile& file, const PaintRecord& visit) {
 }
 
 void SaveDatabase(const LabelStore& store, DataFile& file) {
+    std::string lines = TableLines(store);
+    if (HoldsSavedText(file, lines)) return;
     if (file.LoadDropped) KeepBackup(file, file.Opened.Get());
-    const NewText text = TableText(store, file);
+    const NewText text = TableText(std::move(lines), file);
+    // From the first byte written on, the file is no longer the one loaded.
+    file.LoadedAsSaved = false;
     FileDescriptor* lock = file.Opened.IsOpen() ? &file.Opened : nullptr;
     if (std::optional<ReplaceFailure> failure = ReplaceFile(file.DataFileName, text, lock))
         FailOnFile(SaveStep(failure->Step), "save", file.DataFileName, failure->Error);
@@ -440,6 +551,9 @@ void AppendRecordToFile(const LabelStore& store, DataFile& file) {
     auto fail = [&](FailureLocation where, int error) {
         FailOnFile(where, "append to", name, error);
     };
+    // An added label is written without a sync: the quit after it writes the file anew, synced,
+    // as it always has.
+    file.LoadedAsSaved = false;
     // The file is made anew if it has gone since start-up: the label must not be lost for that.
     FileDescriptor fd;
     if (int error = OpenFile(name, O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666, fd))
@@ -508,7 +622,7 @@ EmergencySaveResult EmergencySave(const LabelStore& store, const DataFile& file)
     BreakDeferred whole;
     // A save that failed for the file-size limit must not take this one with it.
     RaiseFileSizeLimit();
-    const NewText text = TableText(store, file);
+    const NewText text = TableText(TableLines(store), file);
     const std::string& name = file.DataFileName;
     auto beside = [&](const std::string& base) {
         return [base](int n) {

@@ -2,6 +2,7 @@
 // no header, no trailer. People edit it by hand and older copies of the program read it.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -36,6 +37,12 @@ struct DataFile {
     // Ctrl-Z, line ends that fold lines together): the file is kept as it was before it is
     // first replaced.
     bool LoadDropped = false;
+    // The file as loaded held just what a save of its labels writes: whole labels of CR LF lines,
+    // nothing cut and nothing from a Ctrl-Z on. A save that finds the file as it was then (the
+    // same file, size and times: LoadedInfo) and the table's lines as the file holds them has
+    // nothing to write, and leaves the file alone. Cleared once the program writes the file.
+    bool LoadedAsSaved = false;
+    struct stat LoadedInfo {};
     // The backup's name once it has been made.
     std::string BackupName;
     // OpenDatabase made the file: there was none.
@@ -77,7 +84,8 @@ void LoadDatabase(LabelStore& store, DataFile& file, const PaintRecord& paint);
 // whether a line was cut to its field. A failure is thrown as LoadDatabase's are.
 bool ReadLabelsPastTable(const DataFile& file, const PaintRecord& visit);
 // Replaces the data file by slots 1 to RecordCount and the labels past the 300th. The new text is
-// written beside the file and renamed over it, so a failure leaves the previous file whole.
+// written beside the file and renamed over it, so a failure leaves the previous file whole. A file
+// that already holds just that text, as loaded and untouched since, is left as it is.
 void SaveDatabase(const LabelStore& store, DataFile& file);
 // Adds the current slot's seven lines to the data file, all or nothing, where the next load reads
 // them: at its end, or in place of a Ctrl-Z that ends it early.

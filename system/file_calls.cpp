@@ -36,6 +36,7 @@ const FileCalls TheSystemCalls{
     .Read = ::read,
     .ReadAt = ::pread,
     .Write = ::write,
+    .CopyRange = ::copy_file_range,
     .Seek = ::lseek,
     .Truncate = ::ftruncate,
     .Allocate = SystemAllocate,

@@ -16,6 +16,9 @@ struct FileCalls {
     ssize_t (*Read)(int fd, void* buffer, size_t size);
     ssize_t (*ReadAt)(int fd, void* buffer, size_t size, off_t offset);
     ssize_t (*Write)(int fd, const void* buffer, size_t size);
+    // Copies bytes from one file to another within the kernel (copy_file_range).
+    ssize_t (*CopyRange)(int from, off_t* fromOffset, int to, off_t* toOffset, size_t size,
+                         unsigned flags);
     off_t (*Seek)(int fd, off_t offset, int whence);
     int (*Truncate)(int fd, off_t length);
     // Takes room on the disk for the file's first `length` bytes (posix_fallocate).

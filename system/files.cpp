@@ -3,6 +3,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -103,6 +104,41 @@ int ReadChunkAt(int fd, off_t offset, std::size_t size, std::string& chunk) {
     ssize_t got = Retried([&] { return Files().ReadAt(fd, chunk.data(), size, offset); });
     chunk.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     return got < 0 ? errno : 0;
+}
+
+int CopyFileBytes(int source, off_t offset, off_t size, int target) {
+    // The kernel is asked for a part at a time, so that no one call holds the program long.
+    constexpr off_t KernelStep = off_t{16} << 20;
+    constexpr std::size_t BufferStep = 64 * 1024;
+    const off_t end = offset + size;
+    bool inKernel = true;
+    std::string chunk;
+    while (offset < end) {
+        if (inKernel) {
+            off_t from = offset;
+            const auto step = static_cast<std::size_t>(std::min(end - offset, KernelStep));
+            ssize_t copied =
+                Retried([&] { return Files().CopyRange(source, &from, target, nullptr, step, 0); });
+            if (copied > 0) {
+                offset += copied;
+                continue;
+            }
+            if (copied == 0) return EIO;
+            // Files the kernel cannot copy between (other file systems, or one without the
+            // call) are copied through a buffer, from where the kernel stopped.
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+                return errno;
+            inKernel = false;
+        }
+        if (int error = ReadChunkAt(
+                source, offset, static_cast<std::size_t>(std::min<off_t>(end - offset, BufferStep)),
+                chunk))
+            return error;
+        if (chunk.empty()) return EIO;
+        if (int error = WriteAll(target, chunk)) return error;
+        offset += static_cast<off_t>(chunk.size());
+    }
+    return 0;
 }
 
 int SeekTo(int fd, off_t offset) { return Files().Seek(fd, offset, SEEK_SET) < 0 ? errno : 0; }

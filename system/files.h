@@ -48,6 +48,10 @@ int WriteAllPatiently(int fd, std::string_view bytes, int stallMilliseconds,
 // Reads up to `size` bytes at `offset` without moving the file's place; `chunk` holds what was
 // read, empty at the end of the file. 0 or the errno.
 int ReadChunkAt(int fd, off_t offset, std::size_t size, std::string& chunk);
+// Copies `size` bytes from `offset` of one file to the other's place, which moves on with them:
+// within the kernel where the file systems allow it (copy_file_range), else through a buffer.
+// 0 or the errno; EIO when the source ends sooner.
+int CopyFileBytes(int source, off_t offset, off_t size, int target);
 int SeekTo(int fd, off_t offset);
 int TruncateFile(int fd, off_t length);
 int SyncFile(int fd);

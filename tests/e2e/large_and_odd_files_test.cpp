@@ -90,13 +90,15 @@ std::string LargeLabels(std::size_t first, std::size_t count) {
     return bytes;
 }
 
-void WriteLargeFile(const fs::path& path) {
+// The large file's labels, and then `after`.
+void WriteLargeFile(const fs::path& path, std::string_view after = "") {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     for (std::size_t first = 1; first <= LargeLabelCount; first += LabelsPerChunk) {
         const std::string chunk =
             LargeLabels(first, std::min(LabelsPerChunk, LargeLabelCount + 1 - first));
         out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     }
+    out.write(after.data(), static_cast<std::streamsize>(after.size()));
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
@@ -127,9 +129,20 @@ void WriteLargeFile(const fs::path& path) {
     return ::testing::AssertionSuccess();
 }
 
-class LargeFileTest : public ProgramTest {};
+struct LargeFile {
+    const char* Case;
+    const char* After;  // the bytes after the labels
+    bool Untouched;     // the quit leaves the file as it is, the same file
+};
 
-TEST_F(LargeFileTest, LoadsInBoundedMemoryAndKeepsEveryByte) {
+void PrintTo(const LargeFile& file, std::ostream* out) { *out << file.Case; }
+
+class LargeFileTest : public ProgramTest, public ::testing::WithParamInterface<LargeFile> {};
+
+// Quit leaves a file already in the form it writes alone; one that ends in a Ctrl-Z is written
+// anew, all of it, without the Ctrl-Z.
+TEST_P(LargeFileTest, LoadsInBoundedMemoryAndKeepsEveryByte) {
+    const LargeFile& large = GetParam();
     constexpr milliseconds Patience{60000};
     constexpr long MiB = 1024;  // in kB
     long boundKb = 40 * MiB;
@@ -149,7 +162,9 @@ TEST_F(LargeFileTest, LoadsInBoundedMemoryAndKeepsEveryByte) {
         boundKb += *baseline;
     }
 
-    WriteLargeFile(DataFile());
+    WriteLargeFile(DataFile(), large.After);
+    struct stat before {};
+    ASSERT_EQ(::stat(DataFile().c_str(), &before), 0);
     ASSERT_TRUE(Start({}, env));
     ASSERT_TRUE(WaitForLabelIn(Session, "N000000300", "a label of a large file", Patience));
     const long loadedKb = StatusKb(Session.ProcessId(), "VmHWM").value_or(0);
@@ -161,7 +176,17 @@ TEST_F(LargeFileTest, LoadsInBoundedMemoryAndKeepsEveryByte) {
     EXPECT_LT(loadedKb, boundKb) << "peak resident memory after the load, in kB";
     EXPECT_LT(quit.LargestKb, boundKb) << "peak resident memory while quitting, in kB";
     EXPECT_TRUE(HoldsLargeFile(DataFile()));
+    struct stat after {};
+    ASSERT_EQ(::stat(DataFile().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino == before.st_ino, large.Untouched);
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, LargeFileTest,
+                         ::testing::Values(LargeFile{"AsSaved", "", true},
+                                           LargeFile{"EndingInCtrlZ", "\x1A", false}),
+                         [](const ::testing::TestParamInfo<LargeFile>& test) {
+                             return std::string(test.param.Case);
+                         });
 
 struct NotAFile {
     const char* Case;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -327,6 +328,52 @@ TEST_F(DataFileTest, AFailedSaveLeavesThePreviousFileWhole) {
     }
 }
 
+// The labels past the 300th go from the old file to the new within the kernel where it can, and
+// through the program where it cannot, from wherever the kernel stopped.
+TEST_F(DataFileTest, LabelsPastThe300thAreCopiedWhereverTheFileSystemAllows) {
+    struct Case {
+        const char* what;
+        ssize_t (*copy)(int, off_t*, int, off_t*, size_t, unsigned);
+        const char* report;  // empty where the save succeeds
+    };
+    static int calls;
+    const Case cases[] = {
+        {"no copy between these file systems",
+         [](int, off_t*, int, off_t*, size_t, unsigned) -> ssize_t { return errno = EXDEV, -1; },
+         ""},
+        {"a kernel without the call",
+         [](int, off_t*, int, off_t*, size_t, unsigned) -> ssize_t { return errno = ENOSYS, -1; },
+         ""},
+        {"the kernel stops after a few bytes",
+         [](int in, off_t* at, int out, off_t* to, size_t size, unsigned flags) -> ssize_t {
+             if (calls++ > 0) return errno = EXDEV, -1;
+             return ::copy_file_range(in, at, out, to, std::min<size_t>(size, 13), flags);
+         },
+         ""},
+        {"the disk fills in the kernel's copy",
+         [](int, off_t*, int, off_t*, size_t, unsigned) -> ssize_t { return errno = ENOSPC, -1; },
+         "Runtime error 101 at 0002:0110."},
+    };
+    std::string text;
+    for (int n = 1; n <= 303; ++n) text += LabelText(n);
+    const std::string saved = LabelText(0) + text.substr(LabelText(1).size());
+    for (const Case& c : cases) {
+        Load(text);
+        Store.Slot(1) = LabelRecord{"C0", "K0", {"L1-0", "L2-0", "L3-0", "L4-0", "L5-0"}};
+        calls = 0;
+        Files().CopyRange = c.copy;
+        if (*c.report) {
+            RuntimeError failure = FailureOf([&] { SaveDatabase(Store, File); });
+            EXPECT_EQ(ReportLine(failure.Code, failure.Where), c.report) << c.what;
+            EXPECT_EQ(ReadBytes(File.DataFileName), text) << c.what;
+        } else {
+            SaveDatabase(Store, File);
+            EXPECT_EQ(ReadBytes(File.DataFileName), saved) << c.what;
+        }
+        Files() = SystemFileCalls();
+    }
+}
+
 TEST_F(DataFileTest, AppendAddsTheCurrentLabelsSevenLines) {
     Load(LabelText(1));
     AddSlot(Store);
@@ -425,19 +472,23 @@ TEST_F(DataFileTest, AFailedAppendPutsBackWhatTheCtrlZCutAway) {
 }
 
 TEST_F(DataFileTest, AFileThatCannotBeWrittenIsNotReplacedAtSave) {
-    Load(LabelText(1));
-    Store.Slot(1).LabelCode = "CHANGED";
-    // As a user without the right to write the file would find it, though the directory would
-    // take a new file.
-    Files().Open = [](const char* path, int flags, mode_t mode) {
-        if ((flags & O_ACCMODE) == O_WRONLY && !(flags & O_CREAT)) return errno = EACCES, -1;
-        return ::open(path, flags, mode);
-    };
-    EXPECT_THAT(Shown(FailureOf([&] { SaveDatabase(Store, File); })),
-                MatchesRegex("Runtime error 013 at 0002:0100\\. "
-                             "cannot save data file .*Permission denied"));
-    Files() = SystemFileCalls();
-    EXPECT_EQ(ReadBytes(File.DataFileName), LabelText(1));
+    // Changed or not: a quit on a file the user may not write says so.
+    for (const char* code : {"CHANGED", "C1"}) {
+        Load(LabelText(1));
+        Store.Slot(1).LabelCode = code;
+        // As a user without the right to write the file would find it, though the directory
+        // would take a new file.
+        Files().Open = [](const char* path, int flags, mode_t mode) {
+            if ((flags & O_ACCMODE) == O_WRONLY && !(flags & O_CREAT)) return errno = EACCES, -1;
+            return ::open(path, flags, mode);
+        };
+        EXPECT_THAT(Shown(FailureOf([&] { SaveDatabase(Store, File); })),
+                    MatchesRegex("Runtime error 013 at 0002:0100\\. "
+                                 "cannot save data file .*Permission denied"))
+            << code;
+        Files() = SystemFileCalls();
+        EXPECT_EQ(ReadBytes(File.DataFileName), LabelText(1)) << code;
+    }
 }
 
 TEST_F(DataFileTest, SavesInPlaceWhereANewFileWouldNotBeTheSameFile) {
@@ -545,6 +596,217 @@ TEST_F(DataFileTest, AFileIsKeptAsItWasBeforeTextItHeldIsDropped) {
         if (c.kept) {
             EXPECT_EQ(ReadBytes(File.DataFileName + "~"), c.bytes) << c.what;
         }
+    }
+}
+
+struct FileState {
+    ino_t Inode = 0;
+    timespec Modified{};
+    std::string Bytes;
+};
+
+FileState StateOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return {info.st_ino, info.st_mtim, ReadBytes(path)};
+}
+
+bool Untouched(const FileState& before, const FileState& after) {
+    return before.Inode == after.Inode && before.Modified.tv_sec == after.Modified.tv_sec &&
+           before.Modified.tv_nsec == after.Modified.tv_nsec && before.Bytes == after.Bytes;
+}
+
+std::string Labels(int first, int last, const char* end = "\r\n") {
+    std::string text;
+    for (int n = first; n <= last; ++n)
+        text += Lines({"C" + std::to_string(n), "K", "1", "2", "3", "4", "5"}, end);
+    return text;
+}
+
+// A quit that changed nothing leaves a file that already holds just what the save would write as
+// it is: the same file, bytes and time. Any other file is written anew as ever.
+TEST_F(DataFileTest, ASaveWithNothingChangedLeavesAFileInSavedFormAlone) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool untouched;
+    };
+    const std::vector<Case> cases = {
+        {"CR LF labels", Labels(1, 3), true},
+        {"empty file", "", true},
+        {"labels past the 300th", Labels(1, 302), true},
+        {"labels past the 300th, the last cut short, copied as they are",
+         Labels(1, 301) + Lines({"C302", "K"}), true},
+        {"Unix lines", Labels(1, 3, "\n"), false},
+        {"Unix lines past the 300th", Labels(1, 303, "\n"), false},
+        {"a line longer than its field", Lines({"A", "K", std::string(31, 'x'), "", "", "", ""}),
+         false},
+        {"a Ctrl-Z at the end", Labels(1, 2) + "\x1A", false},
+        {"text after a Ctrl-Z", Labels(1, 2) + "\x1A" + "more", false},
+        {"the last line without its line end", Labels(1, 1) + "C2\r\nK\r\n1\r\n2\r\n3\r\n4\r\n5",
+         false},
+        {"a label cut short", Labels(1, 1) + Lines({"C2", "K", "1"}), false},
+        {"an empty line after the last label", Labels(1, 1) + "\r\n", false},
+        {"a line ended by a carriage return alone", "A\rK\r\n1\r\n2\r\n3\r\n4\r\n5\r\nX\r\n",
+         false},
+        {"a line feed alone in a field", Lines({"A\nB", "K", "1", "2", "3", "4", "5"}), false},
+    };
+    for (const Case& c : cases) {
+        fs::remove(File.DataFileName + "~");
+        Load(c.bytes);
+        const FileState before = StateOf(File.DataFileName);
+        std::string expected;
+        for (int slot = 1; slot <= Store.RecordCount; ++slot)
+            expected += RecordLines(Store.Slot(slot));
+        SaveDatabase(Store, File);
+        const FileState after = StateOf(File.DataFileName);
+        EXPECT_EQ(Untouched(before, after), c.untouched) << c.what;
+        if (!c.untouched) {
+            EXPECT_NE(after.Inode, before.Inode) << c.what << ": a new file took its place";
+        }
+        // Past the 300th the labels stay as they were, line ends aside.
+        if (c.untouched) {
+            EXPECT_EQ(after.Bytes, c.bytes) << c.what;
+        } else if (Store.RecordCount < MaxLabels) {
+            EXPECT_EQ(after.Bytes, expected) << c.what;
+        } else {
+            EXPECT_EQ(after.Bytes.substr(0, expected.size()), expected) << c.what;
+            EXPECT_EQ(after.Bytes.substr(expected.size()), Labels(301, 303)) << c.what;
+        }
+        File.Opened.Close();
+    }
+}
+
+// Whatever changed the table or the file since the load, the file is written anew, and holds the
+// table's lines then.
+TEST_F(DataFileTest, AnyChangeSinceTheLoadIsSaved) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"a field edited", [this] { Store.Slot(2).Lines[4] = "edited"; }},
+        {"a field edited to as many characters", [this] { Store.Slot(2).Lines[4] = "L5-X"; }},
+        {"a label deleted",
+         [this] {
+             Store.CurrentIndex = 1;
+             RemoveCurrent(Store);
+         }},
+        {"a label added, and appended at once",
+         [this] {
+             AddSlot(Store);
+             Store.Slot(Store.CurrentIndex) = LabelRecord{"NEW", "K", {"1", "2", "3", "4", "5"}};
+             AppendRecordToFile(Store, File);
+         }},
+        {"the last label deleted and added again, the file holding it twice",
+         [this] {
+             const LabelRecord last = Store.Slot(3);
+             RemoveCurrent(Store);
+             AddSlot(Store);
+             Store.Slot(Store.CurrentIndex) = last;
+             AppendRecordToFile(Store, File);
+         }},
+        {"the file written over in place by another program",
+         [this] {
+             std::fstream file(File.DataFileName, std::ios::in | std::ios::out | std::ios::binary);
+             file.write("X", 1);
+         }},
+        {"the file's labels past its first written over by another program",
+         [this] {
+             std::fstream file(File.DataFileName, std::ios::in | std::ios::out | std::ios::binary);
+             file.seekp(static_cast<std::streamoff>(LabelText(1).size()));
+             file.write("X", 1);
+         }},
+        {"another file renamed into its place",
+         [this] {
+             WriteBytes(Dir / "OTHER.DAT", LabelText(1) + LabelText(2) + LabelText(3));
+             fs::rename(Dir / "OTHER.DAT", File.DataFileName);
+         }},
+        {"the file removed", [this] { fs::remove(File.DataFileName); }},
+    };
+    for (const Case& c : cases) {
+        Load(LabelText(1) + LabelText(2) + LabelText(3));
+        ASSERT_TRUE(File.LoadedAsSaved) << c.what;
+        const FileState before = StateOf(File.DataFileName);
+        c.change();
+        std::string expected;
+        for (int slot = 1; slot <= Store.RecordCount; ++slot)
+            expected += RecordLines(Store.Slot(slot));
+        SaveDatabase(Store, File);
+        const FileState after = StateOf(File.DataFileName);
+        EXPECT_EQ(after.Bytes, expected) << c.what;
+        EXPECT_NE(after.Inode, before.Inode) << c.what << ": written anew";
+        File.Opened.Close();
+    }
+}
+
+// The file is read a part at a time: a line end split between two parts, or a Ctrl-Z in a later
+// part, reads as it would in one. The labels past the 300th may hold lines of any length, so a
+// CR LF can be put across every 4 KB boundary up to 256 KB, whatever the size of a part.
+TEST_F(DataFileTest, ALineEndOrCtrlZPastTheFirstReadCountsAsAnywhereElse) {
+    constexpr std::size_t Block = 4096;
+    constexpr int Blocks = 64;
+    // After the 300 labels, lines of `end`, each of whose last byte but one falls on the last
+    // byte of a block, and each of whose last byte then falls on the first of the next.
+    auto across = [](const std::string& head, const std::string& end) {
+        std::string text = head;
+        const std::size_t pad = (Block + 1 - text.size() % Block) % Block;
+        text += std::string(pad < 2 ? pad + Block - 2 : pad - 2, 'p') + "\r\n";
+        for (int n = 0; n < Blocks; ++n) text += std::string(Block - end.size(), 'x') + end;
+        return text;
+    };
+    // 300 labels that take a whole number of blocks, so that the labels past them, which are
+    // also read apart for the size they take written back, start on a boundary too.
+    auto whole = [](const char* end) {
+        std::string text;
+        std::size_t missing = (Block - Labels(1, MaxLabels, end).size() % Block) % Block;
+        for (int n = 1; n <= MaxLabels; ++n) {
+            const std::size_t more = std::min<std::size_t>(missing, LineWidth - 1);
+            missing -= more;
+            text += Lines(
+                {"C" + std::to_string(n), "K", "1" + std::string(more, 'w'), "2", "3", "4", "5"},
+                end);
+        }
+        return text;
+    };
+    const std::string crLf = whole("\r\n"), unix = whole("\n");
+    std::string emptyLines;
+    std::string lfLines;
+    for (int n = 0; n < 20000; ++n) emptyLines += "\r\n";
+    for (int n = 0; n < 15000; ++n) lfLines += "y\n";
+    const std::string marks(3 * Block, '\x1A');
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool unix;
+        bool kept;
+        bool untouched;
+    };
+    const std::vector<Case> cases = {
+        {"CR LF lines, each CR LF across a boundary", across(crLf, "\r\n"), false, false, true},
+        {"Unix lines, stray CR LFs across the boundaries", across(unix, "\r\n"), true, false,
+         false},
+        {"a line feed alone after each boundary", across(crLf, "y\n"), false, true, false},
+        {"Unix lines, a carriage return alone in each", across(unix, "\rz\n"), true, true, false},
+        {"thousands of empty lines in a row", crLf + emptyLines, false, false, true},
+        {"more CR LF lines than LF lines, each counted", crLf + emptyLines + lfLines, false, true,
+         false},
+        {"a Ctrl-Z far in, only Ctrl-Zs after it", across(crLf, "\r\n") + marks, false, false,
+         false},
+        {"a Ctrl-Z far in, text a part later", across(crLf, "\r\n") + marks + "text", false, true,
+         false},
+    };
+    for (const Case& c : cases) {
+        fs::remove(File.DataFileName + "~");
+        Load(c.bytes);
+        EXPECT_EQ(File.UnixLines, c.unix) << c.what;
+        const FileState before = StateOf(File.DataFileName);
+        SaveDatabase(Store, File);
+        EXPECT_EQ(fs::exists(File.DataFileName + "~"), c.kept) << c.what;
+        EXPECT_EQ(Untouched(before, StateOf(File.DataFileName)), c.untouched) << c.what;
+        // The labels past the 300th end where the file now ends: their size written was right.
+        EXPECT_EQ(File.TailEnd, static_cast<off_t>(fs::file_size(File.DataFileName))) << c.what;
+        File.Opened.Close();
     }
 }
 
