@@ -97,6 +97,8 @@ struct {
     Measured Utf8, C;
     std::optional<PeerStart> Nano, FloorStart;
     std::optional<double> FloorUpdateMedian;
+    // The 80 MB file: load and quit, load, delete and quit, and cp of it, without and with a sync.
+    std::optional<double> LargeQuit, LargeRewrite, Copy, CopySynced;
 } Results;
 
 Measured& ResultsFor(bool utf8) { return utf8 ? Results.Utf8 : Results.C; }
@@ -585,28 +587,72 @@ void SlowLine(const std::filesystem::path& dir, bool utf8) {
     session.WaitExit(milliseconds{60000});
 }
 
-// Load and quit, the median of `runs` runs. With `againstCopy`, `/bin/cp` copies the same file in
-// the same run (the median of five copies, the page cache as warm as labeldesk found it), and
-// load and quit is given as a multiple of that.
-void LoadAndQuit(const std::filesystem::path& dir, const std::filesystem::path& file,
-                 const std::string& name, int runs = 1, bool againstCopy = false) {
-    const std::string what = "load and quit, " + name;
+// Runs a program to its end; whether it ended well.
+bool RunToEnd(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int status = 0;
+    return ::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 &&
+           ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// How long `cp` takes to copy `file`, and with `synced` then `sync` of the copy, which waits until
+// the copy is on the disk as a save does: the median of five copies, the page cache as warm as
+// labeldesk found it. Nothing where a copy fails.
+std::optional<double> CopyTime(const std::filesystem::path& dir, const std::filesystem::path& file,
+                               bool synced) {
+    const std::string what = synced ? "cp and sync of the copy" : "cp of the same file";
+    const std::string copy = (dir / "COPY.DAT").string();
+    std::vector<double> copies;
+    for (int run = 0; run < 5; ++run) {
+        auto start = Clock::now();
+        if (!RunToEnd({"/bin/cp", file.string(), copy}) ||
+            (synced && !RunToEnd({"/bin/sync", copy}))) {
+            Note(what, "failed");
+            return std::nullopt;
+        }
+        copies.push_back(MillisecondsSince(start));
+        std::filesystem::remove(copy);
+    }
+    const double copied = Percentile(copies, 0.5);
+    Note(what + " (median of 5)", Fixed(copied) + " ms");
+    return copied;
+}
+
+// Starts labeldesk on `file`, types `keys` once the command loop waits (they end with the quit)
+// and waits for it to end: the median time of `runs` runs, less the notice, and the peak memory.
+// The peak is the process's own from the fork, so it is at least the benchmark's size then.
+// Where the keys change the file, `original` is copied over it before each run.
+std::optional<double> LoadAndQuit(const std::filesystem::path& dir,
+                                  const std::filesystem::path& file, const std::string& what,
+                                  int runs = 1, const std::string& keys = "q",
+                                  const std::filesystem::path* original = nullptr) {
     std::vector<double> times;
     long peak = 0;
     for (int run = 0; run < runs; ++run) {
+        // The copy is synced first, so that its writing does not take the disk from the save.
+        if (original &&
+            (!std::filesystem::copy_file(*original, file,
+                                         std::filesystem::copy_options::overwrite_existing) ||
+             !RunToEnd({"/bin/sync", file.string()}))) {
+            Note(what, "the file could not be put back");
+            return std::nullopt;
+        }
         TerminalSession session;
         auto start = Clock::now();
         if (!session.Start({file.string()}, Environment(dir, true), dir) ||
             !ReadUntil(
                 session, [&] { return CommandLoopWaits(session); }, milliseconds{120000})) {
             Note(what, "failed:\n" + session.Dump());
-            return;
+            return std::nullopt;
         }
-        session.Type("q");
+        session.Type(keys);
         int status = session.WaitExit(milliseconds{120000});
         if (status != 0) {
             Note(what, "exit status " + std::to_string(status));
-            return;
+            return std::nullopt;
         }
         times.push_back(MillisecondsSince(start) - NoticeMilliseconds);
         peak = std::max(peak, session.PeakKilobytes());
@@ -615,28 +661,36 @@ void LoadAndQuit(const std::filesystem::path& dir, const std::filesystem::path& 
     Note(what + ": time less the notice" +
              (runs > 1 ? " (median of " + std::to_string(runs) + ")" : "") + " / peak memory",
          Fixed(took) + " ms / " + Megabytes(peak));
-    if (!againstCopy) return;
+    return took;
+}
 
-    const std::filesystem::path copy = dir / "COPY.DAT";
-    std::vector<double> copies;
-    for (int run = 0; run < 5; ++run) {
-        const std::string source = file.string(), target = copy.string();
-        const char* argv[] = {"/bin/cp", source.c_str(), target.c_str(), nullptr};
-        pid_t pid = 0;
-        int status = 0;
-        auto start = Clock::now();
-        if (::posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char* const*>(argv),
-                          environ) != 0 ||
-            ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            Note("cp of the same file", "failed");
-            return;
-        }
-        copies.push_back(MillisecondsSince(start));
-        std::filesystem::remove(copy);
-    }
-    const double copied = Percentile(copies, 0.5);
-    Note("cp of the same file (median of 5)", Fixed(copied) + " ms");
-    Note(what + ": times the cp", Fixed(took / copied, 2));
+// The 80 MB file: a quit with nothing changed, which leaves a file in saved form as it is, and a
+// quit after deleting a label, which writes the whole file anew; each beside cp of the file.
+// The benchmark does not hold the file itself: its pages would count in the program's peak.
+void LargeFile(const std::filesystem::path& dir) {
+    const std::filesystem::path original = dir / "ORIGINAL80M.DAT";
+    const std::filesystem::path file = dir / "LABELS80M.DAT";
+    labeldesk::e2e::WriteFileBytes(original, LabelFileBytes(80'000'000 / 189, true));
+    std::filesystem::copy_file(original, file, std::filesystem::copy_options::overwrite_existing);
+    const std::string size = Fixed(static_cast<double>(std::filesystem::file_size(file)) / 1e6);
+    Results.LargeQuit =
+        LoadAndQuit(dir, file, "load and quit, an 80 MB file (" + size + " MB)", 3);
+    Results.LargeRewrite =
+        LoadAndQuit(dir, file,
+                    "load, delete the 300th label and quit, the same file (the whole file saved)",
+                    3, "dq", &original);
+    Results.Copy = CopyTime(dir, file, false);
+    Results.CopySynced = CopyTime(dir, file, true);
+    auto ratio = [](const std::string& what, std::optional<double> took,
+                    std::optional<double> copied) {
+        if (took && copied) Note(what, Fixed(*took / *copied, 2));
+    };
+    ratio("load and quit: times the cp", Results.LargeQuit, Results.Copy);
+    ratio("load, delete and quit: times the cp", Results.LargeRewrite, Results.Copy);
+    ratio("load, delete and quit: times the cp and sync", Results.LargeRewrite,
+          Results.CopySynced);
+    std::filesystem::remove(file);
+    std::filesystem::remove(original);
 }
 
 std::optional<PeerStart> Peer(const std::filesystem::path& dir, const std::string& name,
@@ -758,7 +812,13 @@ void Targets() {
         Target("held keys over 9600 baud" + locale + ": at most 1.5 s after the last key",
                Times(1 / 1000.0, m.SlowLineSettled), 1.5, " s", 2);
     }
-    // Load and quit against cp: its target goes here, with the load-and-quit rows' numbers.
+    Target("load and quit, 80 MB: at most 3\u00D7 cp of the file", Results.LargeQuit,
+           Times(3, Results.Copy), " ms", 0);
+    Target("load, delete and quit, 80 MB: at most 3\u00D7 cp of the file", Results.LargeRewrite,
+           Times(3, Results.Copy), " ms", 0);
+    // A save waits until the new file is on the disk; cp does not wait for its copy.
+    Target("load, delete and quit, 80 MB: at most 3\u00D7 cp and sync of the copy",
+           Results.LargeRewrite, Times(3, Results.CopySynced), " ms", 0);
 }
 
 }  // namespace
@@ -782,14 +842,10 @@ int main(int argc, char** argv) {
     SlowLine(dir.Path(), false);
 
     write("LABELS300.DAT", labels300);
-    LoadAndQuit(dir.Path(), file300, "300 labels");
+    LoadAndQuit(dir.Path(), file300, "load and quit, 300 labels");
     auto file10k = write("LABELS10K.DAT", LabelFileBytes(10000));
-    LoadAndQuit(dir.Path(), file10k, "10 000 labels");
-    auto file80 = write("LABELS80M.DAT", LabelFileBytes(80'000'000 / 189, true));
-    LoadAndQuit(dir.Path(), file80,
-                "an 80 MB file (" + Fixed(std::filesystem::file_size(file80) / 1e6) + " MB)", 3,
-                true);
-    std::filesystem::remove(file80);
+    LoadAndQuit(dir.Path(), file10k, "load and quit, 10 000 labels");
+    LargeFile(dir.Path());
 
     Results.Nano = Peer(dir.Path(), "nano", "/usr/bin/nano", {file300.string()});
     Peer(dir.Path(), "less", "/usr/bin/less", {file300.string()});
