@@ -196,6 +196,15 @@ class Stages {
         Cursor = Session.Cursor();
     }
 
+    // Waits until `ready`, lets what is still on its way come, and takes the screen as the next
+    // stage; false where it did not come.
+    bool SeenWhen(TerminalSession& session, const std::function<bool()>& ready) {
+        if (!ReadUntil(session, ready)) return false;
+        Settle(session);
+        Next();
+        return true;
+    }
+
     long Cells = 0, Floor = 0;
 
   private:
@@ -307,14 +316,8 @@ void Search(TerminalSession& session, const std::string& fileBytes, bool utf8,
         const auto fields = LabelFields(fileBytes, 10 + 13 * search);
         Stages stages(session, utf8);
         const std::size_t bytes = session.Output().size();
-        auto seen = [&](const std::function<bool()>& ready) {
-            if (!ReadUntil(session, ready)) return false;
-            Settle(session);
-            stages.Next();
-            return true;
-        };
         session.Type("s");
-        bool ok = seen([&] {
+        bool ok = stages.SeenWhen(session, [&] {
             return session.TextAt(19, 9, 44) == "Enter the Code that You would Like to Locate" &&
                    session.Cell(34, 12).Text == ":" && session.Cell(50, 12).Text == ":" &&
                    session.Cursor() == std::pair{35, 12};
@@ -322,11 +325,14 @@ void Search(TerminalSession& session, const std::string& fileBytes, bool utf8,
         for (std::size_t at = 0; ok && at < fields[0].size(); ++at) {
             auto [col, row] = session.Cursor();
             session.Type(fields[0].substr(at, 1));
-            ok = seen([&] { return session.Cursor() == std::pair{col + 1, row}; });
+            ok = stages.SeenWhen(session, [&] {
+                return session.Cursor() == std::pair{col + 1, row};
+            });
         }
         session.Press(e2e::Key::Enter);
         const auto entered = Clock::now();
-        ok = ok && seen([&] { return session.TextAt(36, 11, 11) == "Code Found!"; });
+        ok = ok &&
+             stages.SeenWhen(session, [&] { return session.TextAt(36, 11, 11) == "Code Found!"; });
         ok = ok && ReadUntil(session, [&] { return FormShows(session, fields); });
         if (!ok) {
             Note("search (" + locale + ")", "failed:\n" + session.Dump());
@@ -356,28 +362,21 @@ void Print(TerminalSession& session, const std::filesystem::path& printer,
     for (int print = 0; print < Prints; ++print) {
         Stages stages(session, utf8);
         const std::size_t bytes = session.Output().size();
-        auto seen = [&](const std::function<bool()>& ready) {
-            if (!ReadUntil(session, ready)) return false;
-            Settle(session);
-            stages.Next();
-            return true;
-        };
         session.Type("l");
-        bool ok = seen([&] {
+        bool ok = stages.SeenWhen(session, [&] {
             return session.TextAt(16, 11, 49) ==
                        "How many times would you like to print this label" &&
                    session.Cursor() == std::pair{39, 15};
         });
         session.Type("1");
-        ok = ok && seen([&] {
-                 return session.Cell(39, 15).Text == "1" && session.Cursor() == std::pair{40, 15};
-             });
+        ok = ok && stages.SeenWhen(session, [&] {
+            return session.Cell(39, 15).Text == "1" && session.Cursor() == std::pair{40, 15};
+        });
         session.Press(e2e::Key::Enter);
-        ok = ok && seen([&] {
-                 return session.TextAt(18, 11, 46) ==
-                            "Make Sure Printer is ON-LINE and Press any Key" &&
-                        session.Cursor() == std::pair{40, 15};
-             });
+        ok = ok && stages.SeenWhen(session, [&] {
+            return session.TextAt(18, 11, 46) == "Make Sure Printer is ON-LINE and Press any Key" &&
+                   session.Cursor() == std::pair{40, 15};
+        });
         const std::string before = e2e::ReadFileBytes(printer).value_or("");
         session.Type(" ");
         const auto pressed = Clock::now();
@@ -633,10 +632,9 @@ std::optional<double> LoadAndQuit(const std::filesystem::path& dir,
     long peak = 0;
     for (int run = 0; run < runs; ++run) {
         // The copy is synced first, so that its writing does not take the disk from the save.
-        if (original &&
-            (!std::filesystem::copy_file(*original, file,
-                                         std::filesystem::copy_options::overwrite_existing) ||
-             !RunToEnd({"/bin/sync", file.string()}))) {
+        if (original && (!std::filesystem::copy_file(
+                             *original, file, std::filesystem::copy_options::overwrite_existing) ||
+                         !RunToEnd({"/bin/sync", file.string()}))) {
             Note(what, "the file could not be put back");
             return std::nullopt;
         }
@@ -673,12 +671,10 @@ void LargeFile(const std::filesystem::path& dir) {
     labeldesk::e2e::WriteFileBytes(original, LabelFileBytes(80'000'000 / 189, true));
     std::filesystem::copy_file(original, file, std::filesystem::copy_options::overwrite_existing);
     const std::string size = Fixed(static_cast<double>(std::filesystem::file_size(file)) / 1e6);
-    Results.LargeQuit =
-        LoadAndQuit(dir, file, "load and quit, an 80 MB file (" + size + " MB)", 3);
-    Results.LargeRewrite =
-        LoadAndQuit(dir, file,
-                    "load, delete the 300th label and quit, the same file (the whole file saved)",
-                    3, "dq", &original);
+    Results.LargeQuit = LoadAndQuit(dir, file, "load and quit, an 80 MB file (" + size + " MB)", 3);
+    Results.LargeRewrite = LoadAndQuit(
+        dir, file, "load, delete the 300th label and quit, the same file (the whole file saved)", 3,
+        "dq", &original);
     Results.Copy = CopyTime(dir, file, false);
     Results.CopySynced = CopyTime(dir, file, true);
     auto ratio = [](const std::string& what, std::optional<double> took,
@@ -687,8 +683,7 @@ void LargeFile(const std::filesystem::path& dir) {
     };
     ratio("load and quit: times the cp", Results.LargeQuit, Results.Copy);
     ratio("load, delete and quit: times the cp", Results.LargeRewrite, Results.Copy);
-    ratio("load, delete and quit: times the cp and sync", Results.LargeRewrite,
-          Results.CopySynced);
+    ratio("load, delete and quit: times the cp and sync", Results.LargeRewrite, Results.CopySynced);
     std::filesystem::remove(file);
     std::filesystem::remove(original);
 }
