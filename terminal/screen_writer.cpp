@@ -20,8 +20,7 @@ std::string WithoutPadding(const char* text) {
     for (const char* at = text; *at != '\0'; ++at) {
         if (at[0] == '$' && at[1] == '<') {
             const char* end = at + 2;
-            while ((*end >= '0' && *end <= '9') || *end == '.' || *end == '*' || *end == '/')
-                ++end;
+            while ((*end >= '0' && *end <= '9') || *end == '.' || *end == '*' || *end == '/') ++end;
             if (*end == '>') {
                 at = end;
                 continue;
@@ -63,7 +62,8 @@ TerminalAbilities AbilitiesFromTerminfo() {
     can.LineDrawingMap = StringAbility("acsc");
     can.AutoMargins = tigetflag("am") > 0;
     can.LateWrap = tigetflag("xenl") > 0;
-    can.Colours = can.Foreground.empty() || can.Background.empty() ? 0 : std::max(0, tigetnum("colors"));
+    can.Colours =
+        can.Foreground.empty() || can.Background.empty() ? 0 : std::max(0, tigetnum("colors"));
     can.DefaultColours = !StringAbility("op").empty() || !StringAbility("oc").empty();
     return can;
 }
@@ -86,7 +86,8 @@ ScreenWriter::ScreenWriter(TerminalAbilities abilities, bool unicode, int height
         } else {
             const PlainGlyph plain = PlainGlyphOf(static_cast<std::uint8_t>(byte));
             const auto drawing = static_cast<unsigned char>(plain.LineDrawing);
-            glyph.LineDrawing = drawing != 0 && drawing < lineDrawing.size() && lineDrawing[drawing];
+            glyph.LineDrawing =
+                drawing != 0 && drawing < lineDrawing.size() && lineDrawing[drawing];
             text = std::string(1, glyph.LineDrawing ? lineDrawing[drawing] : plain.Ascii);
             glyph.Reverse = plain.Reverse && !Can.ReverseOn.empty();
         }
@@ -120,6 +121,30 @@ std::string ScreenWriter::Filled(const std::string& capability, int first, int s
     if (capability.empty()) return {};
     const char* text = tiparm(capability.c_str(), first, second);
     return text == nullptr ? std::string{} : WithoutPadding(text);
+}
+
+const std::string& ScreenWriter::FilledMove(Move move, int first, int second) {
+    const auto key = (static_cast<std::uint32_t>(move) << 24) |
+                     (static_cast<std::uint32_t>(first & 0xFFF) << 12) |
+                     static_cast<std::uint32_t>(second & 0xFFF);
+    auto [kept, added] = Moves.try_emplace(key);
+    if (added) {
+        switch (move) {
+            case Move::Right:
+                kept->second = Filled(Can.MoveRight, first);
+                break;
+            case Move::ToColumn:
+                kept->second = Filled(Can.MoveToColumn, first);
+                break;
+            case Move::ToRow:
+                kept->second = Filled(Can.MoveToRow, first);
+                break;
+            case Move::ToCell:
+                kept->second = Filled(Can.MoveCursor, first, second);
+                break;
+        }
+    }
+    return kept->second;
 }
 
 ScreenWriter::Shown ScreenWriter::ShownFor(const Cell& cell) const {
@@ -194,7 +219,7 @@ void ScreenWriter::MoveTo(std::string& out, int row, int column) {
         if (column > CursorColumn) {
             const int distance = column - CursorColumn;
             consider(rewritten(CursorColumn, column));
-            consider(distance == 1 ? Can.MoveRightOne : Filled(Can.MoveRight, distance));
+            consider(distance == 1 ? Can.MoveRightOne : FilledMove(Move::Right, distance));
         } else {
             const int distance = CursorColumn - column;
             if (!Can.MoveLeftOne.empty() && distance <= 4) {
@@ -208,17 +233,17 @@ void ScreenWriter::MoveTo(std::string& out, int row, int column) {
                 } else {
                     std::string rest = rewritten(1, column);
                     if (rest.empty())
-                        rest = column == 2 ? Can.MoveRightOne : Filled(Can.MoveRight, column - 1);
+                        rest = column == 2 ? Can.MoveRightOne : FilledMove(Move::Right, column - 1);
                     if (!rest.empty()) consider(Can.ReturnToStart + rest);
                 }
             }
         }
-        if (best.empty() || best.size() > 3) consider(Filled(Can.MoveToColumn, column - 1));
+        if (best.empty() || best.size() > 3) consider(FilledMove(Move::ToColumn, column - 1));
     } else if (CursorRow != 0 && CursorColumn == column) {
-        consider(Filled(Can.MoveToRow, row - 1));
+        consider(FilledMove(Move::ToRow, row - 1));
     }
     // No terminal addresses the cursor in fewer than four bytes (ESC Y, the row, the column).
-    if (best.empty() || best.size() > 4) consider(Filled(Can.MoveCursor, row - 1, column - 1));
+    if (best.empty() || best.size() > 4) consider(FilledMove(Move::ToCell, row - 1, column - 1));
     out += best;
     CursorRow = row;
     CursorColumn = column;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "console/screen_model.h"
 #include "console/terminal_colours.h"
@@ -17,27 +18,27 @@ namespace labeldesk {
 // What the terminal can do, read from its terminfo description: each string is empty where the
 // terminal lacks it. The parametrised ones are terminfo's own strings, filled in when used.
 struct TerminalAbilities {
-    std::string MoveCursor;         // cup (row, column), required
-    std::string MoveToColumn;       // hpa (column)
-    std::string MoveToRow;          // vpa (row)
-    std::string MoveRight;          // cuf (count)
-    std::string MoveRightOne;       // cuf1
-    std::string MoveLeftOne;        // cub1
-    std::string ReturnToStart;      // cr
-    std::string ClearScreen;        // clear
-    std::string AttributesOff;      // sgr0
-    std::string BoldOn;             // bold
-    std::string BlinkOn;            // blink
-    std::string ReverseOn;          // rev
-    std::string Foreground;         // setaf (colour)
-    std::string Background;         // setab (colour)
-    std::string LineDrawingOn;      // smacs
-    std::string LineDrawingOff;     // rmacs
-    std::string LineDrawingMap;     // acsc: pairs of (VT100 glyph, the terminal's character)
-    bool AutoMargins = false;       // am: writing the last column moves the cursor on
-    bool LateWrap = false;          // xenl: ...only at the next character
-    int Colours = 0;                // colors
-    bool DefaultColours = false;    // op: the terminal's own colours can be asked for again
+    std::string MoveCursor;       // cup (row, column), required
+    std::string MoveToColumn;     // hpa (column)
+    std::string MoveToRow;        // vpa (row)
+    std::string MoveRight;        // cuf (count)
+    std::string MoveRightOne;     // cuf1
+    std::string MoveLeftOne;      // cub1
+    std::string ReturnToStart;    // cr
+    std::string ClearScreen;      // clear
+    std::string AttributesOff;    // sgr0
+    std::string BoldOn;           // bold
+    std::string BlinkOn;          // blink
+    std::string ReverseOn;        // rev
+    std::string Foreground;       // setaf (colour)
+    std::string Background;       // setab (colour)
+    std::string LineDrawingOn;    // smacs
+    std::string LineDrawingOff;   // rmacs
+    std::string LineDrawingMap;   // acsc: pairs of (VT100 glyph, the terminal's character)
+    bool AutoMargins = false;     // am: writing the last column moves the cursor on
+    bool LateWrap = false;        // xenl: ...only at the next character
+    int Colours = 0;              // colors
+    bool DefaultColours = false;  // op: the terminal's own colours can be asked for again
 };
 
 // The abilities of the terminal described by the terminfo entry set up last (setupterm).
@@ -89,6 +90,9 @@ class ScreenWriter {
     void SetPen(std::string& out, const Pen& pen);
     void SetLineDrawing(std::string& out, bool on);
     std::string Filled(const std::string& capability, int first, int second = 0) const;
+    // The cursor moves, filled in once for each place and distance and then kept.
+    enum class Move : std::uint8_t { Right, ToColumn, ToRow, ToCell };
+    const std::string& FilledMove(Move move, int first, int second = 0);
 
     TerminalAbilities Can;
     bool Unicode;
@@ -113,6 +117,7 @@ class ScreenWriter {
     bool PenKnown = false;
     bool LineDrawingOn = false;
     bool Cleared = false;
+    std::unordered_map<std::uint32_t, std::string> Moves;
 };
 
 }  // namespace labeldesk

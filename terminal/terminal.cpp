@@ -45,9 +45,9 @@ int SlowLineBytesPerSecond(const termios& modes) {
         speed_t Code;
         int Baud;
     };
-    static constexpr Speed Speeds[] = {{B50, 50},     {B75, 75},     {B110, 110},   {B134, 134},
-                                       {B150, 150},   {B200, 200},   {B300, 300},   {B600, 600},
-                                       {B1200, 1200}, {B1800, 1800}, {B2400, 2400}, {B4800, 4800},
+    static constexpr Speed Speeds[] = {{B50, 50},     {B75, 75},      {B110, 110},   {B134, 134},
+                                       {B150, 150},   {B200, 200},    {B300, 300},   {B600, 600},
+                                       {B1200, 1200}, {B1800, 1800},  {B2400, 2400}, {B4800, 4800},
                                        {B9600, 9600}, {B19200, 19200}};
     const speed_t speed = cfgetospeed(&modes);
     for (const Speed& known : Speeds)
@@ -127,6 +127,8 @@ class TerminfoTerminal final : public TerminalPort {
         // With a key already waiting this screen is out of date before it could be seen: it is
         // shown only if the wait comes to block after all.
         bool presented = PresentUnlessOutOfDate(screen);
+        // Nothing was waiting just before a screen was shown: the wait for input comes first.
+        bool justShown = presented;
         for (;;) {
             EndIfBreakRequested();
             if (TakeWindowChange()) {
@@ -135,6 +137,7 @@ class TerminfoTerminal final : public TerminalPort {
                 Writer.Forget(Size.Rows, Size.Columns);
                 Present(screen);
                 presented = true;
+                justShown = true;
                 // Keys typed at the enlarge request were typed blind: none of them is a command.
                 if (wasTooSmall && !TooSmall()) {
                     tcflush(STDIN_FILENO, TCIFLUSH);
@@ -152,10 +155,17 @@ class TerminfoTerminal final : public TerminalPort {
                 }
                 return key;
             }
+            if (justShown) {
+                justShown = false;
+                if (!Decoder.Holding()) {
+                    AwaitInput(-1);
+                    continue;
+                }
+            }
             std::optional<KeyEvent> key;
             if (!ReadKeyNow(key)) {
                 if (!presented) {
-                    presented = PresentUnlessOutOfDate(screen);
+                    presented = justShown = PresentUnlessOutOfDate(screen);
                     continue;
                 }
                 AwaitInput(-1);
