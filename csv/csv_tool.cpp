@@ -51,11 +51,7 @@ constexpr const char* Help =
     "Exit status: 0 done, 1 refused or failed (nothing written), 2 bad usage.\n";
 
 // One sentence on standard error, named by the program and quoted as the program's are.
-void Say(std::string_view sentence) {
-    const std::string line = std::string(CsvToolName) + ": " + QuotedForTerminal(sentence) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
-}
+void Say(std::string_view sentence) { SayOnStandardError(sentence, CsvToolName); }
 
 int BadUsage(std::string_view sentence) {
     Say(sentence);

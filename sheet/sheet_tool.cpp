@@ -66,11 +66,7 @@ constexpr const char* Help =
 
 constexpr const char* DefaultLayout = "a4-3x7";
 
-void Say(std::string_view sentence) {
-    const std::string line = std::string(SheetToolName) + ": " + QuotedForTerminal(sentence) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
-}
+void Say(std::string_view sentence) { SayOnStandardError(sentence, SheetToolName); }
 
 int BadUsage(std::string_view sentence) {
     Say(sentence);

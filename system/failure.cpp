@@ -67,8 +67,8 @@ std::string QuotedForTerminal(std::string_view text) {
     return shown;
 }
 
-void SayOnStandardError(std::string_view sentence) {
-    const std::string line = "labeldesk: " + QuotedForTerminal(sentence) + "\n";
+void SayOnStandardError(std::string_view sentence, std::string_view program) {
+    const std::string line = std::string(program) + ": " + QuotedForTerminal(sentence) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }

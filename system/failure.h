@@ -40,8 +40,9 @@ std::string ReportLine(int code, FailureLocation where);
 // have been given back first.
 int RuntimeErrorReport(const RuntimeError& failure);
 
-// Writes one sentence as a line on standard error, "labeldesk: " before it, quoted as below.
-void SayOnStandardError(std::string_view sentence);
+// Writes one sentence as a line on standard error, the program's name and ": " before it, quoted
+// as below.
+void SayOnStandardError(std::string_view sentence, std::string_view program = "labeldesk");
 // A text (a file name, a terminal type) as it may be shown on a terminal, as ls quotes names:
 // control bytes as octal escapes ("\033"), C1 controls and bytes that are no UTF-8 by their
 // value ("\x9b"), a backslash doubled; printable UTF-8 as it is.
