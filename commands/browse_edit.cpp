@@ -5,13 +5,15 @@ namespace labeldesk {
 
 namespace {
 
-// Types all seven fields into the edit buffer, each at its place in the form.
-void EnterFields(Session& session) {
+// Types all seven fields into the edit buffer, each at its place in the form; each field typed is
+// also put into `typedSoFar`, when given, as soon as it is ended.
+void EnterFields(Session& session, LabelRecord* typedSoFar = nullptr) {
     for (Field field : AllFields) {
         const FieldPosition at = FormField(field);
         session.Screen().GoToXY(at.Column, at.Row);
-        PutText(FieldOf(session.Store.EditBuffer, field), session.TheConsole.ReadLine(at.Width),
-                at.Width);
+        std::string& typed = FieldOf(session.Store.EditBuffer, field);
+        PutText(typed, session.TheConsole.ReadLine(at.Width), at.Width);
+        if (typedSoFar) FieldOf(*typedSoFar, field) = typed;
     }
 }
 
@@ -26,16 +28,24 @@ void NextLabel(Session& session) {
 }
 
 void AddLabel(Session& session) {
-    if (!AddSlot(session.Store)) return;
     ScreenModel& screen = session.Screen();
+    // The bell says nothing was added, so that what the user goes on typing is not taken for
+    // field entry unawares.
+    if (!AddSlot(session.Store)) {
+        screen.WriteText("\a");
+        return;
+    }
+    // Until all seven fields are typed the new label is what was typed so far: a signal that ends
+    // the program meanwhile saves that, never the placeholder dots.
+    LabelRecord& added = session.Store.Slot(session.Store.CurrentIndex);
+    added = LabelRecord{};
     for (Field field : AllFields) {
         // The code field is cleared one column short of its width: its last column keeps what
         // it showed.
         const int width = FieldWidth(field);
         WriteFieldDots(screen, field, field == Field::Code ? width - 1 : width);
     }
-    EnterFields(session);
-    session.Store.Slot(session.Store.CurrentIndex) = session.Store.EditBuffer;
+    EnterFields(session, &added);
     AppendRecordToFile(session.Store, session.File);
     ShowCurrentLabel(session.Screen(), session.Store);
 }

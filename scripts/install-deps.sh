@@ -7,11 +7,11 @@
 # dpkg-shlibdeps (dpkg-dev) and file. The fuzz targets (scripts/fuzz.sh) need clang and its
 # libFuzzer runtime, which libclang-rt-dev brings for Debian's default clang. Label sheets are drawn
 # with cairo in a font fontconfig finds (DejaVu Sans Mono where nothing else is monospaced); the
-# tests read the PDFs back with poppler-utils.
+# tests read the PDFs back with poppler-utils. The data file's bytes are hashed with xxHash's header.
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libncurses-dev libcups2-dev libcairo2-dev libfontconfig-dev
-  fonts-dejavu-core)
+  fonts-dejavu-core libxxhash-dev)
 if [ "${1:-}" = "--tests" ] || [ "${1:-}" = "--bench" ]; then
   packages+=(libgtest-dev libvterm-dev cups-daemon cups-client cups mandoc dpkg-dev file clang
     libclang-rt-dev poppler-utils)

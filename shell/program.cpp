@@ -53,11 +53,24 @@ namespace {
 // Said on standard error once the terminal is given back.
 void SayWhereTheLabelsAre(const LabelStore& store, const DataFile& file) {
     EmergencySaveResult saved = EmergencySave(store, file);
-    if (!saved.Name.empty())
+    if (saved.NothingToSave)
+        SayOnStandardError("no label was changed: the data file holds every label");
+    else if (!saved.Name.empty())
         SayOnStandardError("the labels were saved in \"" + saved.Name + "\"");
     else
         SayOnStandardError("the labels could not be saved anywhere: " +
                            std::string(std::strerror(saved.Error)));
+    if (saved.TailLeftOut)
+        SayOnStandardError("the labels past the 300th could no longer be read whole from the "
+                           "data file and are not in the saved file");
+}
+
+// A quit that changed nothing leaves a file another program changed as that program made it.
+void SayLeftAsFound(const DataFile& file) {
+    if (!file.ChangedElsewhere.empty())
+        SayOnStandardError("data file \"" + file.DataFileName + "\" " + file.ChangedElsewhere +
+                           " while labeldesk had it open; no label was changed here, so it is "
+                           "left as the other program made it");
 }
 
 void SayBackup(const DataFile& file) {
@@ -115,6 +128,7 @@ int RunProgram(int argc, const char* const* argv) {
         // changed, unless the file already holds it just as it would be written.
         SaveDatabase(store, file);
         guard.GiveBack();
+        SayLeftAsFound(file);
     } catch (const RuntimeError& failure) {
         guard.GiveBack();
         status = RuntimeErrorReport(failure);

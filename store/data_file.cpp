@@ -12,6 +12,9 @@
 #include <memory>
 #include <optional>
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 #include "system/failure.h"
 #include "system/file_calls.h"
 #include "system/replace_file.h"
@@ -38,18 +41,40 @@ constexpr FailureLocation AppendOpenStep{DataFileSegment, 0x0200};
 constexpr FailureLocation AppendTrimStep{DataFileSegment, 0x0210};
 constexpr FailureLocation AppendWriteStep{DataFileSegment, 0x0220};
 constexpr FailureLocation AppendCloseStep{DataFileSegment, 0x0230};
+constexpr FailureLocation SaveCheckStep{DataFileSegment, 0x0160};
+constexpr FailureLocation AppendCheckStep{DataFileSegment, 0x0240};
 
 // How much of the file is read at a time; the file is never held whole.
 constexpr std::size_t ChunkSize = 64 * 1024;
 // How many names the emergency save tries: NAME.save, NAME.save.1, ...
 constexpr int EmergencyNames = 100;
 
+// `detail` names what failed where it is not the data file itself.
 [[noreturn]] void FailOnFile(FailureLocation where, const char* doing, const std::string& name,
-                             int error) {
-    throw RuntimeError{
-        FileErrorCode(error), where,
-        std::string("cannot ") + doing + " data file \"" + name + "\": " + std::strerror(error)};
+                             int error, const std::string& detail = "") {
+    throw RuntimeError{FileErrorCode(error), where,
+                       std::string("cannot ") + doing + " data file \"" + name + "\": " +
+                           (detail.empty() ? "" : detail + ": ") + std::strerror(error)};
 }
+
+// A write refused because another program changed the file: the table is saved elsewhere by the
+// shell, and the file is left as that program made it.
+[[noreturn]] void FailChangedElsewhere(FailureLocation where, const DataFile& file) {
+    throw RuntimeError{ChangedElsewhereCode, where,
+                       "data file \"" + file.DataFileName + "\" " + file.ChangedElsewhere +
+                           " while labeldesk had it open; it is left as the other program made it"};
+}
+
+// A running hash of a file's bytes, to tell whether they are still those read.
+class ContentHash {
+  public:
+    ContentHash() { XXH3_64bits_reset(&State); }
+    void Add(std::string_view bytes) { XXH3_64bits_update(&State, bytes.data(), bytes.size()); }
+    std::uint64_t Value() const { return XXH3_64bits_digest(&State); }
+
+  private:
+    XXH3_state_t State;
+};
 
 // What a look over the whole file tells before its labels are read.
 struct FileShape {
@@ -60,6 +85,10 @@ struct FileShape {
     bool TextAfterEnd = false;  // something other than Ctrl-Z follows the first one
     bool LastLineEnded = true;  // the part before End is empty or ends with a line end
     long LineCount = 0;         // lines before End, read by the file's rule
+    // A Unix text file's last byte a carriage return of its own, after its last line: no line,
+    // and left out of what is read (End is before it).
+    bool LoneCrAtEnd = false;
+    std::uint64_t Hash = 0;  // of all Size bytes
     // Line ends that would read differently once written back among CR LF lines: a lone CR in a
     // Unix text file, a lone LF among CR LF lines.
     bool Folds() const { return UnixLines ? Counts.LoneCr > 0 : Counts.LoneLf > 0; }
@@ -113,10 +142,12 @@ int ShapeOf(int fd, FileShape& shape) {
     bool marked = false;
     char last = 0, beforeLast = 0;
     LineBytes bytes;
+    ContentHash hash;
     for (off_t at = 0;; at += static_cast<off_t>(chunk.size())) {
         EndIfBreakRequested();
         if (int error = ReadChunkAt(fd, at, ChunkSize, chunk)) return error;
         if (chunk.empty()) break;
+        hash.Add(chunk);
         shape.Size = at + static_cast<off_t>(chunk.size());
         std::string_view rest = chunk;
         if (!marked) {
@@ -143,6 +174,13 @@ int ShapeOf(int fd, FileShape& shape) {
     shape.Counts.LoneCr = bytes.Returns - bytes.Pairs;
     shape.Counts.LoneLf = bytes.LineFeeds - bytes.Pairs;
     shape.UnixLines = ReadsAsUnixText(shape.Counts);
+    shape.Hash = hash.Value();
+    // Read as a line, it would make a label of empty fields.
+    if (shape.UnixLines && last == '\r' && (shape.End == 1 || beforeLast == '\n')) {
+        shape.LoneCrAtEnd = true;
+        --shape.End;
+        last = beforeLast;
+    }
     const LineEndCounts& n = shape.Counts;
     if (shape.UnixLines)
         shape.LastLineEnded = shape.End == 0 || last == '\n';
@@ -311,22 +349,27 @@ std::string TableLines(const LabelStore& store) {
 
 // The table's lines and then the labels past the 300th, copied from the opened file. Written over
 // the file itself, the labels past the 300th are first set aside in an unnamed file of their own,
-// since the table's lines may run over where they stand.
-NewText TableText(std::string lines, const DataFile& file) {
+// since the table's lines may run over where they stand; where that fails, `failing` says so.
+NewText TableText(std::string lines, const DataFile& file,
+                  const std::shared_ptr<std::string>& failing = nullptr) {
     auto head = std::make_shared<std::string>(std::move(lines));
     NewText text;
     text.Size = head->size() + static_cast<std::size_t>(file.TailSize);
-    text.Write = [head, &file](int fd, bool inPlace) {
+    text.Write = [head, &file, failing](int fd, bool inPlace) {
         if (file.TailEnd == file.TailStart) return WriteAll(fd, *head);
         if (!inPlace) {
             if (int error = WriteAll(fd, *head)) return error;
             return CopyBytes(file.Opened.Get(), file.TailStart, file.TailEnd, fd, file.UnixLines);
         }
         FileDescriptor aside;
-        const char* temporary = std::getenv("TMPDIR");
-        if (int error = OpenFile(temporary && *temporary ? temporary : "/tmp",
-                                 O_RDWR | O_TMPFILE | O_CLOEXEC, 0600, aside))
+        const char* variable = std::getenv("TMPDIR");
+        const std::string temporary = variable && *variable ? variable : "/tmp";
+        if (int error = OpenFile(temporary, O_RDWR | O_TMPFILE | O_CLOEXEC, 0600, aside)) {
+            if (failing)
+                *failing = "cannot set the labels past the 300th aside in the temporary folder \"" +
+                           temporary + "\"";
             return error;
+        }
         if (int error = CopyBytes(file.Opened.Get(), file.TailStart, file.TailEnd, aside.Get(),
                                   file.UnixLines))
             return error;
@@ -353,31 +396,76 @@ bool SameTime(const timespec& one, const timespec& other) {
     return one.tv_sec == other.tv_sec && one.tv_nsec == other.tv_nsec;
 }
 
+// The hash of a file's first `size` bytes; `shorter` when it holds fewer. 0 or the errno.
+int HashOfStart(int fd, off_t size, std::uint64_t& hash, bool& shorter) {
+    ContentHash running;
+    std::string chunk;
+    shorter = false;
+    for (off_t at = 0; at < size; at += static_cast<off_t>(chunk.size())) {
+        EndIfBreakRequested();
+        if (int error = ReadChunkAt(fd, at, std::min<off_t>(size - at, ChunkSize), chunk))
+            return error;
+        if (chunk.empty()) {
+            shorter = true;
+            return 0;
+        }
+        running.Add(chunk);
+    }
+    hash = running.Value();
+    return 0;
+}
+
+// Whether the open file still starts with the bytes it held as read.
+bool StartsAsRead(const DataFile& file) {
+    std::uint64_t hash = 0;
+    bool shorter = false;
+    return HashOfStart(file.Opened.Get(), file.AsRead.Size, hash, shorter) == 0 && !shorter &&
+           hash == file.AsRead.Hash;
+}
+
+// What the file is now: its name, its times and size, and only where these changed, its bytes.
+FileChange LookAtFile(const DataFile& file, struct stat& named) {
+    if (Files().StatPath(file.DataFileName.c_str(), &named) != 0) return FileChange::Gone;
+    if (!S_ISREG(named.st_mode)) return FileChange::NotAFile;
+    const FileAsRead& then = file.AsRead;
+    if (named.st_dev != then.Device || named.st_ino != then.Inode || !file.Opened.IsOpen())
+        return FileChange::Replaced;
+    if (named.st_size == then.Size && SameTime(named.st_mtim, then.Modified))
+        return FileChange::None;
+    if (named.st_size < then.Size) return FileChange::Shrank;
+    // The name and the open file are one file: its bytes are read through the descriptor.
+    if (!StartsAsRead(file)) return FileChange::Rewritten;
+    return named.st_size > then.Size ? FileChange::Grew : FileChange::None;
+}
+
+// The file as it is now, taken as read: after the program's own write.
+void TakeAsRead(DataFile& file, int fd) {
+    struct stat info {};
+    std::uint64_t hash = 0;
+    bool shorter = false;
+    if (Files().Stat(fd, &info) != 0 || HashOfStart(fd, info.st_size, hash, shorter) != 0 ||
+        shorter) {
+        // Unknown from here on: any later look finds the file changed, and nothing is written
+        // over it.
+        file.AsRead = {};
+        return;
+    }
+    file.AsRead = {info.st_dev, info.st_ino, info.st_size, info.st_mtim, hash};
+}
+
+ExpectedFile ExpectedAsRead(const DataFile& file) {
+    return {file.AsRead.Device, file.AsRead.Inode, file.AsRead.Size, file.AsRead.Modified};
+}
+
 // Whether a save would write just what the file holds, so that writing it again would change
-// nothing but its times: the file under the data file's name is still the one loaded in the form
-// a save writes, untouched since (the same file, size and times), and it starts with the table's
-// lines as they stand now, the labels past the 300th after them to its end. Any doubt, a failed
-// look included, is a no: the file is then written as ever.
+// nothing but its times: the file was loaded in the form a save writes, and is as read (looked at
+// before), and the table's lines are as loaded.
 bool HoldsSavedText(const DataFile& file, std::string_view lines) {
-    if (!file.LoadedAsSaved || !file.Opened.IsOpen()) return false;
-    const struct stat& then = file.LoadedInfo;
-    struct stat named {};
-    struct stat opened {};
-    if (Files().StatPath(file.DataFileName.c_str(), &named) != 0 ||
-        Files().Stat(file.Opened.Get(), &opened) != 0)
-        return false;
-    for (const struct stat* now : {&named, &opened})
-        if (now->st_dev != then.st_dev || now->st_ino != then.st_ino ||
-            now->st_size != then.st_size || !SameTime(now->st_mtim, then.st_mtim) ||
-            !SameTime(now->st_ctim, then.st_ctim))
-            return false;
-    if (static_cast<off_t>(lines.size()) != file.TailStart || file.TailEnd != then.st_size)
-        return false;
-    bool same = false;
-    if (StartsWith(file.Opened.Get(), lines, same) != 0 || !same) return false;
+    if (!file.LoadedAsSaved || !file.Opened.IsOpen() || lines != file.SyncedTable) return false;
     // A file the user may not write fails the save at quit as it always has, changed or not.
     FileDescriptor probe;
-    return OpenFile(file.DataFileName, O_WRONLY | O_CLOEXEC | O_NOCTTY, 0, probe) == 0;
+    return OpenFile(file.DataFileName, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0, probe) ==
+           0;
 }
 
 // Where a failed step of the save is in the report.
@@ -393,6 +481,8 @@ FailureLocation SaveStep(ReplaceStep step) {
             return SaveCloseStep;
         case ReplaceStep::Rename:
             return SaveRenameStep;
+        case ReplaceStep::Check:
+            return SaveCheckStep;
     }
     return SaveCreateStep;
 }
@@ -417,6 +507,45 @@ void KeepBackup(DataFile& file, int fd) {
     file.BackupName = name;
 }
 
+// Whether the labels past the 300th can still be copied from the open file as they stood when
+// read: it is unchanged, or only grew.
+bool TailReadsWhole(const DataFile& file) {
+    if (file.TailEnd == file.TailStart) return true;
+    struct stat now {};
+    if (!file.Opened.IsOpen() || Files().Stat(file.Opened.Get(), &now) != 0) return false;
+    if (now.st_size == file.AsRead.Size && SameTime(now.st_mtim, file.AsRead.Modified)) return true;
+    return now.st_size >= file.AsRead.Size && StartsAsRead(file);
+}
+
+// The table's lines, then the labels past the 300th where they can be copied whole; where they
+// cannot, or the copy fails, the table alone, and `tailLeftOut` says so. The table comes first:
+// it is never lost for the labels past it.
+NewText EmergencyText(std::string lines, const DataFile& file,
+                      const std::shared_ptr<bool>& tailLeftOut) {
+    auto head = std::make_shared<std::string>(std::move(lines));
+    const bool withTail = !*tailLeftOut && file.TailEnd > file.TailStart;
+    NewText text;
+    text.Size = head->size() + (withTail ? static_cast<std::size_t>(file.TailSize) : 0);
+    text.Write = [head, &file, withTail, tailLeftOut](int fd, bool) {
+        if (int error = WriteAll(fd, *head)) return error;
+        if (!withTail || *tailLeftOut) return 0;
+        if (CopyBytes(file.Opened.Get(), file.TailStart, file.TailEnd, fd, file.UnixLines) == 0)
+            return 0;
+        *tailLeftOut = true;
+        const off_t size = static_cast<off_t>(head->size());
+        if (int error = TruncateFile(fd, size)) return error;
+        return SeekTo(fd, size);
+    };
+    return text;
+}
+
+// After the current label was added to the file through `fd`: the file as it is now is the file
+// as read, and the table's lines as the file holds them have the label.
+void AddedToFile(DataFile& file, const LabelStore& store, int fd) {
+    TakeAsRead(file, fd);
+    file.SyncedTable += RecordLines(store.Slot(store.CurrentIndex));
+}
+
 }  // namespace
 
 std::string RecordLines(const LabelRecord& record, const char* lineEnd) {
@@ -429,6 +558,35 @@ std::string RecordLines(const LabelRecord& record, const char* lineEnd) {
 }
 
 bool ReadsAsUnixText(const LineEndCounts& counts) { return counts.LoneLf > counts.CrLf; }
+
+FileChange CheckFileAsRead(DataFile& file) {
+    if (file.NullDevice) return FileChange::None;
+    struct stat named {};
+    const FileChange change = LookAtFile(file, named);
+    // The same bytes written again (or only touched): nothing is lost by writing over them.
+    if (change == FileChange::None) file.AsRead.Modified = named.st_mtim;
+    return change;
+}
+
+const char* ChangeInWords(FileChange change) {
+    switch (change) {
+        case FileChange::None:
+            return "is as it was read";
+        case FileChange::Grew:
+            return "grew";
+        case FileChange::Shrank:
+            return "was cut shorter";
+        case FileChange::Rewritten:
+            return "was rewritten";
+        case FileChange::Replaced:
+            return "was replaced by another file";
+        case FileChange::Gone:
+            return "was removed";
+        case FileChange::NotAFile:
+            return "was replaced by something that is not a regular file";
+    }
+    return "changed";
+}
 
 void OpenDatabase(DataFile& file) {
     const std::string& name = file.DataFileName;
@@ -483,9 +641,13 @@ void LoadDatabase(LabelStore& store, DataFile& file, const PaintRecord& paint) {
 
     // Taken before the file is read: a change made to it from here on shows at the save.
     file.LoadedAsSaved = false;
-    const bool looked = Files().Stat(fd, &file.LoadedInfo) == 0;
+    struct stat info {};
+    const bool looked = Files().Stat(fd, &info) == 0;
     FileShape shape;
     if (int error = ShapeOf(fd, shape)) FailOnFile(ReadStep, "read", name, error);
+    if (looked) file.AsRead = {info.st_dev, info.st_ino, info.st_size, info.st_mtim, shape.Hash};
+    // A file that grew while it was looked over is taken as changed at the first write.
+    if (shape.Size != info.st_size) file.AsRead.Hash = ~shape.Hash;
     file.UnixLines = shape.UnixLines;
     file.LoadDropped = shape.TextAfterEnd || shape.Folds();
 
@@ -500,12 +662,13 @@ void LoadDatabase(LabelStore& store, DataFile& file, const PaintRecord& paint) {
     if (int error = WrittenTailSize(file, file.TailSize)) FailOnFile(ReadStep, "read", name, error);
 
     store.RecordCount = static_cast<std::int16_t>(count);
+    file.SyncedTable = TableLines(store);
 
     // A file already in the form a save writes need not be written again at a quit that changed
     // nothing. The table's lines are at most 300 labels, a single read to compare.
     if (looked && !file.NullDevice && !file.UnixLines && !file.LoadDropped &&
-        shape.End == shape.Size && file.LoadedInfo.st_size == shape.Size) {
-        const std::string lines = TableLines(store);
+        shape.End == shape.Size && info.st_size == shape.Size) {
+        const std::string& lines = file.SyncedTable;
         bool same = false;
         if (static_cast<off_t>(lines.size()) == file.TailStart)
             if (int error = StartsWith(fd, lines, same)) FailOnFile(ReadStep, "read", name, error);
@@ -530,14 +693,41 @@ bool ReadLabelsPastTable(const DataFile& file, const PaintRecord& visit) {
 
 void SaveDatabase(const LabelStore& store, DataFile& file) {
     std::string lines = TableLines(store);
+    // Nothing is written over a file another program changed: a table that holds nothing the
+    // file lacks leaves it as it is, any other goes elsewhere (the shell's emergency save).
+    if (const FileChange change = CheckFileAsRead(file); change != FileChange::None)
+        file.ChangedElsewhere = ChangeInWords(change);
+    if (!file.ChangedElsewhere.empty()) {
+        if (lines == file.SyncedTable) return;
+        FailChangedElsewhere(SaveCheckStep, file);
+    }
     if (HoldsSavedText(file, lines)) return;
     if (file.LoadDropped) KeepBackup(file, file.Opened.Get());
-    const NewText text = TableText(std::move(lines), file);
+    auto failing = std::make_shared<std::string>();
+    const NewText text = TableText(lines, file, failing);
     // From the first byte written on, the file is no longer the one loaded.
     file.LoadedAsSaved = false;
     FileDescriptor* lock = file.Opened.IsOpen() ? &file.Opened : nullptr;
-    if (std::optional<ReplaceFailure> failure = ReplaceFile(file.DataFileName, text, lock))
-        FailOnFile(SaveStep(failure->Step), "save", file.DataFileName, failure->Error);
+    const ExpectedFile expected = ExpectedAsRead(file);
+    file.Writing = true;
+    if (std::optional<ReplaceFailure> failure =
+            ReplaceFile(file.DataFileName, text, lock, file.NullDevice ? nullptr : &expected)) {
+        // A new file renamed into place fails before the file is touched; a write in place may
+        // have left part of the new text in it.
+        const FileChange now = CheckFileAsRead(file);
+        file.Writing = now != FileChange::None && failure->Step != ReplaceStep::Check;
+        if (failure->Step == ReplaceStep::Check) {
+            // Changed while the new text was being written: the file is as the other program left
+            // it.
+            file.ChangedElsewhere = now == FileChange::None ? "changed" : ChangeInWords(now);
+            FailChangedElsewhere(SaveCheckStep, file);
+        }
+        FailOnFile(SaveStep(failure->Step), "save", file.DataFileName, failure->Error, *failing);
+    }
+    file.Writing = false;
+    // The file as written is the file as read from here on.
+    if (!file.NullDevice) TakeAsRead(file, file.Opened.Get());
+    file.SyncedTable = std::move(lines);
     // The file now holds what was written: the labels past the 300th follow the table.
     file.TailStart = static_cast<off_t>(text.Size) - file.TailSize;
     file.TailEnd = static_cast<off_t>(text.Size);
@@ -551,13 +741,33 @@ void AppendRecordToFile(const LabelStore& store, DataFile& file) {
     auto fail = [&](FailureLocation where, int error) {
         FailOnFile(where, "append to", name, error);
     };
+    // A file another program only added to may take the label at its end, which overwrites
+    // nothing of that program's; any other change refuses it, and the label, in the table, goes
+    // with the table to the emergency save.
+    auto refuse = [&](FileChange change) {
+        file.ChangedElsewhere = ChangeInWords(change);
+        FailChangedElsewhere(AppendCheckStep, file);
+    };
+    const FileChange change = CheckFileAsRead(file);
+    if (change == FileChange::Grew && file.ChangedElsewhere.empty())
+        file.ChangedElsewhere = ChangeInWords(change);
+    else if (change != FileChange::None && change != FileChange::Grew)
+        refuse(change);
     // An added label is written without a sync: the quit after it writes the file anew, synced,
     // as it always has.
     file.LoadedAsSaved = false;
-    // The file is made anew if it has gone since start-up: the label must not be lost for that.
     FileDescriptor fd;
-    if (int error = OpenFile(name, O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666, fd))
+    if (int error = OpenFile(name, O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0, fd))
         fail(AppendOpenStep, error);
+    // The name may have come to name something else since it was looked at.
+    struct stat opened {};
+    if (Files().Stat(fd.Get(), &opened) != 0) fail(AppendOpenStep, errno);
+    if (!file.NullDevice) {
+        if (!S_ISREG(opened.st_mode)) refuse(FileChange::NotAFile);
+        if (opened.st_dev != file.AsRead.Device || opened.st_ino != file.AsRead.Inode)
+            refuse(FileChange::Replaced);
+    }
+    if (Files().SetStatusFlags(fd.Get(), 0) != 0) fail(AppendOpenStep, errno);
     FileShape shape;
     if (int error = ShapeOf(fd.Get(), shape)) fail(AppendTrimStep, error);
 
@@ -575,8 +785,9 @@ void AppendRecordToFile(const LabelStore& store, DataFile& file) {
     lines += RecordLines(store.Slot(store.CurrentIndex), lineEnd);
 
     // The label goes where the next load reads it: in place of the first Ctrl-Z. Where text
-    // follows that Ctrl-Z, the file is kept as it was and then written anew without it.
-    if (shape.TextAfterEnd) {
+    // follows that Ctrl-Z (or a carriage return no line holds), the file is kept as it was and
+    // then written anew without it.
+    if (shape.TextAfterEnd || shape.LoneCrAtEnd) {
         KeepBackup(file, fd.Get());
         const int source = fd.Get();
         const off_t end = shape.End;
@@ -590,14 +801,25 @@ void AppendRecordToFile(const LabelStore& store, DataFile& file) {
                          return WriteAll(target, lines);
                      }};
         FileDescriptor* lock = file.Opened.IsOpen() ? &file.Opened : nullptr;
-        if (std::optional<ReplaceFailure> failure = ReplaceFile(name, text, lock))
+        struct stat now {};
+        if (Files().Stat(fd.Get(), &now) != 0) fail(AppendWriteStep, errno);
+        const ExpectedFile expected{now.st_dev, now.st_ino, now.st_size, now.st_mtim};
+        file.Writing = true;
+        if (std::optional<ReplaceFailure> failure = ReplaceFile(name, text, lock, &expected)) {
+            file.Writing = CheckFileAsRead(file) != FileChange::None;
+            if (failure->Step == ReplaceStep::Check && !file.Writing)
+                refuse(FileChange::Rewritten);
             fail(AppendWriteStep, failure->Error);
+        }
+        file.Writing = false;
+        AddedToFile(file, store, lock ? lock->Get() : fd.Get());
         return;
     }
 
     // What follows the end is Ctrl-Z alone: on failure it is put back as it was.
     const off_t at = shape.End;
     if (int error = SeekTo(fd.Get(), at)) fail(AppendWriteStep, error);
+    file.Writing = true;
     int error = WriteAll(fd.Get(), lines);
     const off_t end = at + static_cast<off_t>(lines.size());
     if (!error && end < shape.Size) error = TruncateFile(fd.Get(), end);
@@ -612,17 +834,28 @@ void AppendRecordToFile(const LabelStore& store, DataFile& file) {
                                                  0, std::min<off_t>(left, marks.size())));
             TruncateFile(fd.Get(), shape.Size);
         }
+        file.Writing = CheckFileAsRead(file) != FileChange::None;
         fail(AppendWriteStep, error);
     }
+    file.Writing = false;
+    AddedToFile(file, store, fd.Get());
     if (int closeError = fd.Close()) fail(AppendCloseStep, closeError);
 }
 
 EmergencySaveResult EmergencySave(const LabelStore& store, const DataFile& file) {
     // A second signal, or the hang-up that comes after a terminate signal, must not stop it.
     BreakDeferred whole;
+    std::string lines = TableLines(store);
+    // The file still holds every label the table does: there is nothing to keep.
+    if (!file.Writing && lines == file.SyncedTable) {
+        struct stat named {};
+        const FileChange change = file.NullDevice ? FileChange::None : LookAtFile(file, named);
+        if (change == FileChange::None || change == FileChange::Grew) return {"", 0, true, false};
+    }
     // A save that failed for the file-size limit must not take this one with it.
     RaiseFileSizeLimit();
-    const NewText text = TableText(TableLines(store), file);
+    auto tailLeftOut = std::make_shared<bool>(!TailReadsWhole(file));
+    const NewText text = EmergencyText(std::move(lines), file, tailLeftOut);
     const std::string& name = file.DataFileName;
     auto beside = [&](const std::string& base) {
         return [base](int n) {
@@ -642,7 +875,7 @@ EmergencySaveResult EmergencySave(const LabelStore& store, const DataFile& file)
             directory + (slash == std::string::npos ? name : name.substr(slash + 1));
         saved = SaveUnderNewName(directory, beside(base), EmergencyNames, text);
     }
-    return {saved.Name, saved.Error};
+    return {saved.Name, saved.Error, false, *tailLeftOut && file.TailEnd > file.TailStart};
 }
 
 }  // namespace labeldesk

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,27 @@ constexpr char EndOfFileMark = 26;  // Ctrl-Z: nothing after it is read
 constexpr const char* EmergencySuffix = ".save";
 // The file as it was before the program dropped anything of it: the data file's name and this.
 constexpr const char* BackupSuffix = "~";
+
+// Which file the data file was, how long, when it was last modified, and a hash of all its
+// bytes, as the program last read or wrote it.
+struct FileAsRead {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = 0;
+    timespec Modified{};
+    std::uint64_t Hash = 0;
+};
+
+// How the data file differs from the file as read.
+enum class FileChange {
+    None,       // it is the file as read, byte for byte
+    Grew,       // text was added at its end; what was read is still there
+    Shrank,     // it is shorter than it was
+    Rewritten,  // its bytes are not those read
+    Replaced,   // the name names another file now
+    Gone,       // the name names nothing
+    NotAFile,   // the name names a pipe, a device or a directory
+};
 
 struct DataFile {
     std::string DataFileName = DefaultDataFileName;
@@ -38,11 +60,23 @@ struct DataFile {
     // first replaced.
     bool LoadDropped = false;
     // The file as loaded held just what a save of its labels writes: whole labels of CR LF lines,
-    // nothing cut and nothing from a Ctrl-Z on. A save that finds the file as it was then (the
-    // same file, size and times: LoadedInfo) and the table's lines as the file holds them has
-    // nothing to write, and leaves the file alone. Cleared once the program writes the file.
+    // nothing cut and nothing from a Ctrl-Z on. A save that finds the file as it was then and the
+    // table's lines as loaded has nothing to write, and leaves the file alone. Cleared once the
+    // program writes the file.
     bool LoadedAsSaved = false;
-    struct stat LoadedInfo {};
+    // The file as the program last read or wrote it, to find a change another program made
+    // before anything is written over it.
+    FileAsRead AsRead;
+    // The table's lines as the file holds them: as loaded, with the labels added since. A table
+    // whose lines are still these has nothing the file lacks.
+    std::string SyncedTable;
+    // Another program changed the file while the form ran (what it found, in words: "grew",
+    // "was cut shorter", ...): from then on nothing is written over it but an added label at
+    // its end, where the file only grew.
+    std::string ChangedElsewhere;
+    // A write of the program's own to the file began and did not end: the file may hold part of
+    // it, so it no longer holds the labels it held.
+    bool Writing = false;
     // The backup's name once it has been made.
     std::string BackupName;
     // OpenDatabase made the file: there was none.
@@ -50,6 +84,15 @@ struct DataFile {
     // The data file is /dev/null: nothing is kept, and nothing goes beside it.
     bool NullDevice = false;
 };
+
+// The runtime error code of a write refused because another program changed the data file.
+constexpr int ChangedElsewhereCode = 200;
+
+// How the data file differs from what the program last read or wrote; a look that fails counts
+// as a change. Where the bytes are the same but the times are not, the times are taken as read.
+FileChange CheckFileAsRead(DataFile& file);
+// A change in words, after the file's name: "was cut shorter".
+const char* ChangeInWords(FileChange change);
 
 // Called for each label loaded, in turn, so the form shows them flashing by.
 using PaintRecord = std::function<void(const LabelRecord&)>;
@@ -92,9 +135,14 @@ void SaveDatabase(const LabelStore& store, DataFile& file);
 void AppendRecordToFile(const LabelStore& store, DataFile& file);
 // Writes the table as SaveDatabase would, but under a name of its own beside the data file (or in
 // the home directory), never over the data file. Gives the name used; never fails the program.
+// A table that holds nothing the data file lacks is not written at all.
 struct EmergencySaveResult {
-    std::string Name;  // empty when it could not be saved
+    std::string Name;  // empty when it could not be saved, or when nothing had to be
     int Error = 0;
+    bool NothingToSave = false;  // the table is the file's, as loaded and added to
+    // The labels past the 300th could no longer be read whole from the data file as it was read:
+    // only the table is in the file saved.
+    bool TailLeftOut = false;
 };
 EmergencySaveResult EmergencySave(const LabelStore& store, const DataFile& file);
 

@@ -86,22 +86,63 @@ void SyncDirectoryOf(const std::string& path) {
         SyncFile(fd.Get());
 }
 
+bool SameTime(const timespec& one, const timespec& other) {
+    return one.tv_sec == other.tv_sec && one.tv_nsec == other.tv_nsec;
+}
+
+// Whether the file `info` describes is the expected one, as it was. 0 or the errno.
+int IsExpected(const struct stat& info, const ExpectedFile* expected) {
+    if (!expected) return 0;
+    if (!S_ISREG(info.st_mode)) return EINVAL;
+    if (info.st_dev != expected->Device || info.st_ino != expected->Inode ||
+        info.st_size != expected->Size || !SameTime(info.st_mtim, expected->Modified))
+        return ESTALE;
+    return 0;
+}
+
+// The same for the file a name names now. 0 or the errno.
+int NamesExpected(const std::string& target, const ExpectedFile* expected) {
+    if (!expected) return 0;
+    struct stat info;
+    if (Files().StatPath(target.c_str(), &info) != 0) return ESTALE;
+    return IsExpected(info, expected);
+}
+
+// Opens a file to write it without waiting on it: a pipe with no reader fails at once
+// (ENXIO) instead of blocking the program. Once open, it writes as any descriptor does.
+int OpenForWriting(const std::string& path, int flags, FileDescriptor& fd) {
+    if (int error = OpenFile(path, flags | O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666, fd))
+        return error;
+    if (Files().SetStatusFlags(fd.Get(), 0) != 0) return errno;
+    return 0;
+}
+
 // Writes the text over the file itself, as an editor saving in place does.
-Outcome WriteInPlace(const std::string& target, const NewText& text) {
+Outcome WriteInPlace(const std::string& target, const NewText& text,
+                     const ExpectedFile* expected) {
     // Stopped halfway, the file would hold neither text: a signal waits for the end.
     BreakDeferred whole;
     FileDescriptor fd;
-    if (int error = OpenFile(target, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666, fd))
+    if (int error = OpenForWriting(target, expected ? 0 : O_CREAT, fd))
         return Failed(ReplaceStep::Create, error);
     struct stat info;
     const bool regular = Files().Stat(fd.Get(), &info) == 0 && S_ISREG(info.st_mode);
+    if (expected)
+        if (int error = regular ? IsExpected(info, expected) : EINVAL)
+            return Failed(ReplaceStep::Check, error);
     if (regular && Files().Allocate(fd.Get(), 0, static_cast<off_t>(text.Size)) != 0) {
         // The room is taken first, so that a full disk is found before a byte of the old text is
         // written over. A file system that cannot take room ahead is simply written.
         if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)
             return Failed(ReplaceStep::Write, errno);
     }
-    if (int error = text.Write(fd.Get(), true)) return Failed(ReplaceStep::Write, error);
+    if (int error = text.Write(fd.Get(), true)) {
+        // The room taken ahead made the file longer: a writer that failed before it reached
+        // that far leaves no run of zeros behind its text.
+        if (regular && info.st_size < static_cast<off_t>(text.Size))
+            TruncateFile(fd.Get(), info.st_size);
+        return Failed(ReplaceStep::Write, error);
+    }
     if (regular)
         if (int error = TruncateFile(fd.Get(), static_cast<off_t>(text.Size)))
             return Failed(ReplaceStep::Write, error);
@@ -125,22 +166,23 @@ NewText TextOf(std::string_view text) {
 }
 
 std::optional<ReplaceFailure> ReplaceFile(const std::string& path, const NewText& text,
-                                          FileDescriptor* lock) {
+                                          FileDescriptor* lock, const ExpectedFile* expected) {
     const std::string target = ReplaceTarget(path);
+    if (int error = NamesExpected(target, expected)) return Failed(ReplaceStep::Check, error);
     struct stat old {};
     const bool exists = Files().StatPath(target.c_str(), &old) == 0;
-    if (WayToReplace(exists, old) == Way::InPlace) return WriteInPlace(target, text);
+    if (WayToReplace(exists, old) == Way::InPlace) return WriteInPlace(target, text, expected);
     if (exists) {
         // A file the user may not write is not replaced, though the directory would take a new one.
         FileDescriptor probe;
-        if (int error = OpenFile(target, O_WRONLY | O_CLOEXEC | O_NOCTTY, 0, probe))
-            return Failed(ReplaceStep::Create, error);
+        if (int error = OpenForWriting(target, 0, probe)) return Failed(ReplaceStep::Create, error);
     }
 
     NewFile fresh;
     if (int error = fresh.Create(DirectoryOf(target))) {
         // A directory that takes no new file: the file is written in place.
-        if (exists && (error == EACCES || error == EPERM)) return WriteInPlace(target, text);
+        if (exists && (error == EACCES || error == EPERM))
+            return WriteInPlace(target, text, expected);
         return Failed(ReplaceStep::Create, error);
     }
     // The new file must belong to whoever the old one did, with the same permissions (a new file
@@ -149,7 +191,7 @@ std::optional<ReplaceFailure> ReplaceFile(const std::string& path, const NewText
         if (Files().ChangeOwner(fresh.Fd.Get(), old.st_uid, old.st_gid) != 0 ||
             Files().ChangeMode(fresh.Fd.Get(), old.st_mode & 07777) != 0) {
             fresh.Fd.Close();
-            return WriteInPlace(target, text);
+            return WriteInPlace(target, text, expected);
         }
     } else {
         // A file made anew gets the permissions the user's umask gives new files.
@@ -164,6 +206,8 @@ std::optional<ReplaceFailure> ReplaceFile(const std::string& path, const NewText
         if (int error = LockFile(newLock.Get())) return Failed(ReplaceStep::Create, error);
     }
     if (Outcome failure = fresh.Fill(text)) return failure;
+    // Another program may have changed the file while the new text was written.
+    if (int error = NamesExpected(target, expected)) return Failed(ReplaceStep::Check, error);
     if (int error = fresh.RenameOver(target)) return Failed(ReplaceStep::Rename, error);
     if (lock) *lock = std::move(newLock);
     SyncDirectoryOf(target);

@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <ctime>
+
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -21,6 +23,16 @@ enum class ReplaceStep {
     Sync,
     Close,
     Rename,
+    Check,  // the file is no longer the one expected (ESTALE), or no regular file (EINVAL)
+};
+
+// The file a replace may write over, as the caller last read it. Where the name has come to name
+// another file, or this file has changed since, nothing is written over it.
+struct ExpectedFile {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = 0;
+    timespec Modified{};
 };
 
 struct ReplaceFailure {
@@ -46,8 +58,12 @@ NewText TextOf(std::string_view text);
 // itself failed.
 // With `lock`, which holds the lock on the file, the new file is locked before it takes the old
 // one's place and `lock` then holds it, so the file is never without its lock.
+// With `expected`, the file is looked at before anything is written and again just before the new
+// text takes its place: it must still be that regular file, as it was (ReplaceStep::Check).
+// Opening a file to write it never waits (a pipe with no reader is refused, not waited on).
 std::optional<ReplaceFailure> ReplaceFile(const std::string& path, const NewText& text,
-                                          FileDescriptor* lock = nullptr);
+                                          FileDescriptor* lock = nullptr,
+                                          const ExpectedFile* expected = nullptr);
 
 // Writes the text as a new file under the first of `names` that is not taken, through a new file
 // renamed to it, so that what stands under that name is always whole. Gives the name used, or the

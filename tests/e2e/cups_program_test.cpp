@@ -205,7 +205,11 @@ TEST_F(CupsProgramTest, ABreakWhileAJobWaitsOnAStoppedServerEndsWithTheLabelsSav
     EXPECT_EQ(Session.WaitExit(std::chrono::milliseconds(10000)), 255) << Session.Dump();
     Server->Freeze(false);
     EXPECT_TRUE(Session.TerminalGivenBack());
-    EXPECT_EQ(ReadFileBytes(Dir / "QEVA.DAT.save"), label);
+    // No label was changed: the file holds them all, and no file beside it is needed.
+    EXPECT_EQ(ReadFileBytes(DataFile()), label);
+    EXPECT_FALSE(ReadFileBytes(Dir / "QEVA.DAT.save"));
+    EXPECT_NE(Session.ErrorOutput().find("no label was changed"), std::string::npos)
+        << Session.ErrorOutput();
 }
 
 ::testing::AssertionResult Fine(CupsServer&, const PrinterListener&) {

@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, EarlierSavesTest, ::testing::Values(1, 2),
                              return std::to_string(test.param) + "Earlier";
                          });
 
-enum class SaveBreaker { DirectoryInPlaceOfFile, FileSizeLimit };
+enum class SaveBreaker { FileSizeLimit };
 
 struct FailedSave {
     const char* Case;
@@ -153,10 +153,6 @@ TEST_P(FailedSaveTest, ReportsThenKeepsTableBeside) {
     ASSERT_TRUE(EditLabel({"B2", "KB", "bravo edited", "", "", "", "b5"}));
 
     switch (failed.Breaker) {
-        case SaveBreaker::DirectoryInPlaceOfFile:
-            fs::remove(DataFile());
-            fs::create_directory(DataFile());
-            break;
         case SaveBreaker::FileSizeLimit: {
             // Only the soft limit is lowered: the program may lift it again for the labels' sake.
             rlimit limit{};
@@ -189,16 +185,12 @@ TEST_P(FailedSaveTest, ReportsThenKeepsTableBeside) {
     EXPECT_EQ(ReadFileBytes(SaveFile()),
               A + LabelLines({"B2", "KB", "bravo edited", "", "", "", "b5"}));
     EXPECT_EQ(FileNames(Dir.Path()), (std::set<std::string>{"QEVA.DAT", "QEVA.DAT.save"}));
-    if (failed.Breaker == SaveBreaker::DirectoryInPlaceOfFile)
-        EXPECT_TRUE(fs::is_directory(DataFile()) && fs::is_empty(DataFile()));
-    else
-        EXPECT_EQ(ReadFileBytes(DataFile()), A + B);
+    EXPECT_EQ(ReadFileBytes(DataFile()), A + B);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, FailedSaveTest,
-    ::testing::Values(FailedSave{"DirectoryInPlaceOfFile", SaveBreaker::DirectoryInPlaceOfFile, 21},
-                      FailedSave{"FileSizeLimit", SaveBreaker::FileSizeLimit, 27}),
+    ::testing::Values(FailedSave{"FileSizeLimit", SaveBreaker::FileSizeLimit, 27}),
     [](const ::testing::TestParamInfo<FailedSave>& test) { return std::string(test.param.Case); });
 
 }  // namespace

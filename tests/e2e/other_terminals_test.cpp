@@ -50,14 +50,19 @@ TEST_F(OtherTerminalsTest, ASmallTerminalAsksToBeEnlargedUntilItIs) {
     EXPECT_TRUE(Quit());
 }
 
-TEST_F(OtherTerminalsTest, CtrlCAtTheEnlargeRequestLeavesWithTheLabelsSaved) {
-    WriteFileBytes(DataFile(), LabelLines({"A1", "K", "one", "", "", "", ""}));
+// The labels are loaded before the request: the way out knows them all, unchanged, in the file.
+TEST_F(OtherTerminalsTest, CtrlCAtTheEnlargeRequestLeavesWithTheLabelsKept) {
+    const std::string labels = LabelLines({"A1", "K", "one", "", "", "", ""});
+    WriteFileBytes(DataFile(), labels);
     ASSERT_TRUE(StartSized(20, 70));
     ASSERT_TRUE(Session.WaitForScreenText("or press Ctrl-C to leave"));
     Session.Ctrl('c');
     EXPECT_EQ(Session.WaitExit(), 255) << Session.Dump();
     EXPECT_TRUE(Session.TerminalGivenBack());
-    EXPECT_EQ(ReadFileBytes(Dir / "QEVA.DAT.save"), ReadFileBytes(DataFile()));
+    EXPECT_EQ(ReadFileBytes(DataFile()), labels);
+    EXPECT_NE(Session.ErrorOutput().find("no label was changed"), std::string::npos)
+        << Session.ErrorOutput();
+    EXPECT_EQ(FileNames(Dir.Path()), std::set<std::string>{"QEVA.DAT"});
 }
 
 TEST_F(OtherTerminalsTest, ALargerTerminalShowsTheProgramAtItsTopLeftAndARepaintKeepsIt) {

@@ -53,13 +53,13 @@ INSTANTIATE_TEST_SUITE_P(
         WayOut{"Terminate", {}, {}, Signal(SIGTERM), 255, "^C"},
         WayOut{"HangUpSignal", {}, {}, Signal(SIGHUP), 255, "^C"},
         // Signals that are no break end the program as they would have, the terminal given
-        // back and the labels saved first.
+        // back and the labels saved first (here none was changed, and it says so).
         WayOut{"QuitSignal", {}, {{"LSAN_OPTIONS", "detect_leaks=0"}}, Signal(SIGQUIT), -SIGQUIT,
-               "the labels were saved in"},
+               "no label was changed"},
         WayOut{"UserSignal", {}, {{"LSAN_OPTIONS", "detect_leaks=0"}}, Signal(SIGUSR1), -SIGUSR1,
-               "the labels were saved in"},
+               "no label was changed"},
         WayOut{"AlarmSignal", {}, {{"LSAN_OPTIONS", "detect_leaks=0"}}, Signal(SIGALRM), -SIGALRM,
-               "the labels were saved in"},
+               "no label was changed"},
         // Taken, then found unable to move the cursor.
         WayOut{"TerminalThatCannotMoveTheCursor",
                {},

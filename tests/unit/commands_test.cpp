@@ -57,6 +57,8 @@ class CommandsTest : public ::testing::Test {
         char pattern[] = "/tmp/labeldesk-commands-XXXXXX";
         Dir = mkdtemp(pattern);
         Run.File.DataFileName = (Dir / "QEVA.DAT").string();
+        // An empty data file, opened and read as at start-up, that the labels are appended to.
+        LoadDatabase(Run.Store, Run.File, nullptr);
         ClearAllSlots(Run.Store);
     }
     void TearDown() override { fs::remove_all(Dir); }
@@ -332,12 +334,13 @@ TEST_F(CommandsTest, AddClearsTheCodeFieldOneColumnShort) {
     EXPECT_EQ(Screen(), MainScreenShowing(LabelRecord{})) << "an empty label shows only dots";
 }
 
-TEST_F(CommandsTest, AddOnAFullTableDoesNothing) {
+TEST_F(CommandsTest, AddOnAFullTableRingsTheBellAndAddsNothing) {
     Give(std::vector<LabelRecord>(MaxLabels, Label("C", "K")));
-    const ScreenModel before = Screen();
+    ScreenModel expected = Screen();
+    ++expected.BellsRung;
     AddLabel(Run);
     EXPECT_EQ(Run.Store.RecordCount, MaxLabels);
-    EXPECT_EQ(Screen(), before);
+    EXPECT_EQ(Screen(), expected) << "the screen as it was, and one bell";
     EXPECT_EQ(Terminal.KeyWaits, 0);
 }
 

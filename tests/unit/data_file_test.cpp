@@ -429,41 +429,43 @@ TEST_F(DataFileTest, AppendFitsTheNewLabelToTheEndOfTheFile) {
         {"last label cut short, without a last line end", "A\r\nB",
          "A\r\nB\r\n" + Lines({"", "", "", "", ""}) + added},
         {"Unix label cut short", "A\nB\n1\n", "A\nB\n1\n\n\n\n\n" + addedUnix},
+        {"Unix file whose last byte is a carriage return of its own", "A\nB\n1\n2\n3\n4\n5\n\r",
+         "A\nB\n1\n2\n3\n4\n5\n" + addedUnix},
     };
+    const LabelRecord added1{"N", "K", {"1", "2", "3", "4", "5"}};
     for (const Case& c : cases) {
-        Reset();
-        WriteBytes(File.DataFileName, c.file);
-        Store.RecordCount = 1;
-        Store.CurrentIndex = 1;
-        Store.Slot(1) = LabelRecord{"N", "K", {"1", "2", "3", "4", "5"}};
+        Load(c.file);
+        ASSERT_TRUE(AddSlot(Store)) << c.what;
+        Store.Slot(Store.CurrentIndex) = added1;
         AppendRecordToFile(Store, File);
         EXPECT_EQ(ReadBytes(File.DataFileName), c.after) << c.what;
-        // Text after a Ctrl-Z goes from the file, so it is kept as the file was.
+        // Text after a Ctrl-Z goes from the file (and a carriage return no line holds), so it is
+        // kept as the file was.
         const bool dropsText =
-            c.file.find_first_not_of('\x1A', c.file.find('\x1A')) != std::string::npos &&
-            c.file.find('\x1A') != std::string::npos;
+            (c.file.find_first_not_of('\x1A', c.file.find('\x1A')) != std::string::npos &&
+             c.file.find('\x1A') != std::string::npos) ||
+            c.file.ends_with("\n\r");
         EXPECT_EQ(File.BackupName.empty(), !dropsText) << c.what;
         if (dropsText) {
             EXPECT_EQ(ReadBytes(File.DataFileName + "~"), c.file) << c.what;
         }
         fs::remove(File.DataFileName + "~");
+        File.Opened.Close();
         // The next start shows the new label as the last one.
         LabelStore again;
         DataFile reread;
         reread.DataFileName = File.DataFileName;
         LoadDatabase(again, reread, nullptr);
         ASSERT_GT(again.RecordCount, 0) << c.what;
-        EXPECT_EQ(again.Slot(again.RecordCount), Store.Slot(1)) << c.what;
+        EXPECT_EQ(again.Slot(again.RecordCount), added1) << c.what;
     }
 }
 
 TEST_F(DataFileTest, AFailedAppendPutsBackWhatTheCtrlZCutAway) {
     for (const std::string& before :
          {LabelText(1) + "\x1A" + "kept after the end", LabelText(1) + "\x1A\x1A\x1A"}) {
-        Reset();
-        WriteBytes(File.DataFileName, before);
-        Store.RecordCount = 1;
-        Store.CurrentIndex = 1;
+        Load(before);
+        AddSlot(Store);
         Files().Write = [](int, const void*, size_t) -> ssize_t { return errno = ENOSPC, -1; };
         EXPECT_EQ(FailureOf([&] { AppendRecordToFile(Store, File); }).Code, 101);
         Files() = SystemFileCalls();
@@ -486,6 +488,8 @@ TEST_F(DataFileTest, AFileThatCannotBeWrittenIsNotReplacedAtSave) {
                     MatchesRegex("Runtime error 013 at 0002:0100\\. "
                                  "cannot save data file .*Permission denied"))
             << code;
+        // The file holds every label of a table that did not change: nothing goes beside it.
+        EXPECT_EQ(EmergencySave(Store, File).NothingToSave, code == std::string("C1")) << code;
         Files() = SystemFileCalls();
         EXPECT_EQ(ReadBytes(File.DataFileName), LabelText(1)) << code;
     }
@@ -511,17 +515,7 @@ TEST_F(DataFileTest, SavesInPlaceWhereANewFileWouldNotBeTheSameFile) {
     EXPECT_EQ(ReadBytes(second).substr(0, 8), "LINKED\r\n");
     EXPECT_EQ(fs::hard_link_count(second), 2u);
 
-    // A pipe stays a pipe, and what is saved goes through it.
-    fs::path pipe = Dir / "PIPE.DAT";
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    std::string received;
-    std::thread reader([&] { received = ReadBytes(pipe); });
-    File.DataFileName = pipe.string();
-    SaveDatabase(Store, File);
-    reader.join();
-    EXPECT_EQ(received, RecordLines(Store.Slot(1)));
-    EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
-    EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 3)
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 2)
         << "no file is left beside the data files";
 }
 
@@ -677,9 +671,9 @@ TEST_F(DataFileTest, ASaveWithNothingChangedLeavesAFileInSavedFormAlone) {
     }
 }
 
-// Whatever changed the table or the file since the load, the file is written anew, and holds the
-// table's lines then.
-TEST_F(DataFileTest, AnyChangeSinceTheLoadIsSaved) {
+// Whatever changed the table since the load, the file is written anew, and holds the table's
+// lines then.
+TEST_F(DataFileTest, AnyChangeOfTheTableIsSaved) {
     struct Case {
         const char* what;
         std::function<void()> change;
@@ -706,23 +700,6 @@ TEST_F(DataFileTest, AnyChangeSinceTheLoadIsSaved) {
              Store.Slot(Store.CurrentIndex) = last;
              AppendRecordToFile(Store, File);
          }},
-        {"the file written over in place by another program",
-         [this] {
-             std::fstream file(File.DataFileName, std::ios::in | std::ios::out | std::ios::binary);
-             file.write("X", 1);
-         }},
-        {"the file's labels past its first written over by another program",
-         [this] {
-             std::fstream file(File.DataFileName, std::ios::in | std::ios::out | std::ios::binary);
-             file.seekp(static_cast<std::streamoff>(LabelText(1).size()));
-             file.write("X", 1);
-         }},
-        {"another file renamed into its place",
-         [this] {
-             WriteBytes(Dir / "OTHER.DAT", LabelText(1) + LabelText(2) + LabelText(3));
-             fs::rename(Dir / "OTHER.DAT", File.DataFileName);
-         }},
-        {"the file removed", [this] { fs::remove(File.DataFileName); }},
     };
     for (const Case& c : cases) {
         Load(LabelText(1) + LabelText(2) + LabelText(3));
@@ -738,6 +715,218 @@ TEST_F(DataFileTest, AnyChangeSinceTheLoadIsSaved) {
         EXPECT_NE(after.Inode, before.Inode) << c.what << ": written anew";
         File.Opened.Close();
     }
+}
+
+// What stands under a name, to tell that nothing was written over it: a file's bytes, or what
+// else it is.
+std::string WhatStandsAt(const fs::path& path) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    switch (status.type()) {
+        case fs::file_type::not_found:
+            return "nothing";
+        case fs::file_type::fifo:
+            return "a pipe";
+        case fs::file_type::directory:
+            return "a directory";
+        case fs::file_type::symlink:
+            return "a link to " + fs::read_symlink(path).string();
+        default:
+            return ReadBytes(path);
+    }
+}
+
+// Another program's change to the data file while the form runs, and what it leaves.
+struct OtherProgramsChange {
+    const char* What;
+    const char* Words;  // as the sentence puts it
+    std::function<void(const fs::path& data)> Change;
+};
+
+std::vector<OtherProgramsChange> OtherProgramsChanges() {
+    auto overwrite = [](const fs::path& data, std::streamoff at, std::string_view bytes) {
+        std::fstream file(data, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(at);
+        file.write(bytes.data(), std::streamsize(bytes.size()));
+    };
+    return {
+        {"a label added at its end", "grew",
+         [](const fs::path& data) {
+             std::ofstream(data, std::ios::binary | std::ios::app) << LabelText(9);
+         }},
+        {"cut shorter", "was cut shorter", [](const fs::path& data) { fs::resize_file(data, 20); }},
+        {"written over in place, as long as it was", "was rewritten",
+         [overwrite](const fs::path& data) { overwrite(data, 0, "X"); }},
+        {"a label past its first written over", "was rewritten",
+         [overwrite](const fs::path& data) {
+             overwrite(data, static_cast<std::streamoff>(LabelText(1).size()), "X");
+         }},
+        {"another file renamed into its place", "was replaced by another file",
+         [](const fs::path& data) {
+             WriteBytes(data.string() + ".new", LabelText(7));
+             fs::rename(data.string() + ".new", data);
+         }},
+        {"removed", "was removed", [](const fs::path& data) { fs::remove(data); }},
+        {"a pipe in its place", "is not a regular file",
+         [](const fs::path& data) {
+             fs::remove(data);
+             ASSERT_EQ(::mkfifo(data.c_str(), 0600), 0);
+         }},
+        {"a link to /dev/null in its place", "is not a regular file",
+         [](const fs::path& data) {
+             fs::remove(data);
+             fs::create_symlink("/dev/null", data);
+         }},
+        {"a directory in its place", "is not a regular file",
+         [](const fs::path& data) {
+             fs::remove(data);
+             fs::create_directory(data);
+         }},
+    };
+}
+
+// Nothing is written over a file another program changed: a quit that changed nothing writes
+// nothing at all, any other is refused with a sentence that says what was found, and the table
+// then goes to the emergency save whole. Nothing here may wait on a pipe.
+TEST_F(DataFileTest, AFileAnotherProgramChangedIsNeverWrittenOver) {
+    for (const OtherProgramsChange& c : OtherProgramsChanges()) {
+        for (const bool tableChanged : {false, true}) {
+            const std::string what = std::string(c.What) + (tableChanged ? ", a label edited" : "");
+            Load(LabelText(1) + LabelText(2));
+            if (tableChanged) Store.Slot(1).LabelCode = "EDITED";
+            c.Change(File.DataFileName);
+            const std::string left = WhatStandsAt(File.DataFileName);
+            if (tableChanged) {
+                const RuntimeError failure = FailureOf([&] { SaveDatabase(Store, File); });
+                EXPECT_EQ(failure.Code, ChangedElsewhereCode) << what;
+                EXPECT_THAT(failure.Explanation, HasSubstr(c.Words)) << what;
+                EXPECT_THAT(failure.Explanation, HasSubstr("left as the other program made it"));
+                const EmergencySaveResult saved = EmergencySave(Store, File);
+                ASSERT_FALSE(saved.Name.empty()) << what;
+                EXPECT_EQ(ReadBytes(saved.Name), RecordLines(Store.Slot(1)) + LabelText(2))
+                    << what;
+                fs::remove(saved.Name);
+            } else {
+                SaveDatabase(Store, File);
+                EXPECT_THAT(File.ChangedElsewhere, HasSubstr(c.Words)) << what;
+            }
+            EXPECT_EQ(WhatStandsAt(File.DataFileName), left) << what << ": written over";
+            File.Opened.Close();
+            std::error_code ignored;
+            fs::remove_all(File.DataFileName, ignored);
+        }
+    }
+}
+
+// An added label may go at the end of a file that only grew, never into one that changed
+// otherwise; there the label, already in the table, goes with it to the emergency save.
+TEST_F(DataFileTest, AnAddAppendsOnlyToAFileThatGrew) {
+    const LabelRecord added{"NEW", "K", {"1", "2", "3", "4", "5"}};
+    for (const OtherProgramsChange& c : OtherProgramsChanges()) {
+        Load(LabelText(1) + LabelText(2));
+        c.Change(File.DataFileName);
+        const std::string left = WhatStandsAt(File.DataFileName);
+        AddSlot(Store);
+        Store.Slot(Store.CurrentIndex) = added;
+        if (c.Words == std::string("grew")) {
+            AppendRecordToFile(Store, File);
+            EXPECT_EQ(ReadBytes(File.DataFileName), left + RecordLines(added));
+            // The other program's label is not in the table: the quit does not write over it.
+            SaveDatabase(Store, File);
+            EXPECT_EQ(ReadBytes(File.DataFileName), left + RecordLines(added));
+            Store.Slot(1).LabelCode = "EDITED";
+            EXPECT_EQ(FailureOf([&] { SaveDatabase(Store, File); }).Code, ChangedElsewhereCode);
+        } else {
+            const RuntimeError failure = FailureOf([&] { AppendRecordToFile(Store, File); });
+            EXPECT_EQ(failure.Code, ChangedElsewhereCode) << c.What;
+            EXPECT_THAT(failure.Explanation, HasSubstr(c.Words)) << c.What;
+            EXPECT_EQ(WhatStandsAt(File.DataFileName), left) << c.What << ": written to";
+            const EmergencySaveResult saved = EmergencySave(Store, File);
+            ASSERT_FALSE(saved.Name.empty()) << c.What;
+            EXPECT_EQ(ReadBytes(saved.Name), LabelText(1) + LabelText(2) + RecordLines(added));
+            fs::remove(saved.Name);
+        }
+        File.Opened.Close();
+        std::error_code ignored;
+        fs::remove_all(File.DataFileName, ignored);
+    }
+}
+
+// The labels past the 300th go to the emergency save as they stood when read, where the open
+// file still holds them so; where it does not, the table alone, and the result says so.
+TEST_F(DataFileTest, TheEmergencySaveKeepsTheLabelsPastTheTableWhereTheyReadWhole) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+        bool tailKept;
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", [](const fs::path&) {}, true},
+        {"grew", [](const fs::path& data) {
+             std::ofstream(data, std::ios::binary | std::ios::app) << LabelText(9);
+         }, true},
+        {"replaced by a new file: the one read is still whole",
+         [](const fs::path& data) {
+             WriteBytes(data.string() + ".new", LabelText(7));
+             fs::rename(data.string() + ".new", data);
+         },
+         true},
+        {"cut shorter", [](const fs::path& data) { fs::resize_file(data, 1000); }, false},
+        {"rewritten in place, as long as it was",
+         [](const fs::path& data) {
+             std::string bytes = ReadBytes(data);
+             bytes[bytes.size() - 3] = 'X';
+             WriteBytes(data, bytes);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        Load(Labels(1, 400));
+        Store.CurrentIndex = 1;
+        RemoveCurrent(Store);
+        c.change(File.DataFileName);
+        const EmergencySaveResult saved = EmergencySave(Store, File);
+        ASSERT_FALSE(saved.Name.empty()) << c.what;
+        EXPECT_EQ(saved.TailLeftOut, !c.tailKept) << c.what;
+        EXPECT_EQ(ReadBytes(saved.Name), Labels(2, 300) + (c.tailKept ? Labels(301, 400) : ""))
+            << c.what;
+        fs::remove(saved.Name);
+        File.Opened.Close();
+    }
+}
+
+// A quit that changed nothing, or a signal then, leaves no emergency save: the data file holds
+// every label, read-only or not.
+TEST_F(DataFileTest, NothingChangedIsNothingToSave) {
+    Load(LabelText(1) + LabelText(2));
+    EXPECT_TRUE(EmergencySave(Store, File).NothingToSave);
+    AddSlot(Store);
+    Store.Slot(Store.CurrentIndex) = LabelRecord{"NEW", "K", {"1", "2", "3", "4", "5"}};
+    AppendRecordToFile(Store, File);
+    EXPECT_TRUE(EmergencySave(Store, File).NothingToSave) << "an added label is in the file";
+    Store.Slot(1).Lines[0] = "edited";
+    EXPECT_FALSE(EmergencySave(Store, File).NothingToSave);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 2);
+}
+
+// A failed save names the thing that failed: here the temporary folder where a file written in
+// place sets its labels past the 300th aside.
+TEST_F(DataFileTest, AFailedSaveNamesTheTemporaryFolderWhenThatFailed) {
+    Load(Labels(1, 400));
+    fs::create_hard_link(File.DataFileName, Dir / "SECOND.DAT");
+    Store.Slot(1).LabelCode = "EDITED";
+    const char* saved = std::getenv("TMPDIR");
+    const std::string before = saved ? saved : "";
+    setenv("TMPDIR", (Dir / "missing").c_str(), 1);
+    const RuntimeError failure = FailureOf([&] { SaveDatabase(Store, File); });
+    if (saved)
+        setenv("TMPDIR", before.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_THAT(failure.Explanation,
+                MatchesRegex("cannot save data file \".*QEVA.DAT\": .*temporary folder "
+                             "\".*missing\": No such file or directory"));
+    EXPECT_EQ(ReadBytes(File.DataFileName), Labels(1, 400));
 }
 
 // The file is read a part at a time: a line end split between two parts, or a Ctrl-Z in a later
