@@ -146,6 +146,22 @@ TEST_P(UnreadTerminalTest, OneSignalEndsTheProgram) {
 INSTANTIATE_TEST_SUITE_P(Signals, UnreadTerminalTest, ::testing::ValuesIn(EndingSignals),
                          EndingSignalName);
 
+// At a shutdown the kill comes soon after the terminate signal, and giving a slow terminal back
+// takes its time: the labels are saved before the terminal is given back, not after.
+TEST_F(EmergencySaveTest, LabelsAreSavedBeforeTheTerminalIsGivenBack) {
+    WriteFileBytes(DataFile(), A + B + C);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForLabel("C3", "charlie line"));
+    ASSERT_TRUE(EditLabel({"C3", "KC", "charlie edited", "", "", "", "c5"}));
+
+    Session.SendSignal(SIGTERM);
+    ASSERT_TRUE(Session.WaitForModesGivenBack());
+    Session.SendSignal(SIGKILL);
+    Session.WaitExit();
+    EXPECT_EQ(ReadFileBytes(SaveFile()),
+              A + B + LabelLines({"C3", "KC", "charlie edited", "", "", "", "c5"}));
+}
+
 class EarlierSavesTest : public EmergencySaveTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(EarlierSavesTest, AreKeptAndNextNumberIsUsed) {
