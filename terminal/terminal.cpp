@@ -34,9 +34,10 @@ constexpr int MinimumRows = ScreenRows - 1;
 // How long one wait lasts before the break flag is looked at again, where no descriptor wakes
 // the wait at a break.
 constexpr int BreakPollMilliseconds = 50;
-// How long the terminal has to take its restore at the end before it is left as it is, and how
-// often a line still carrying output is looked at meanwhile.
-constexpr std::chrono::milliseconds GiveBackBound{300};
+// How long the terminal is waited for where it must not hold the program: to take its restore at
+// the end before it is left as it is, or to carry what went before a change of its modes; and
+// how often a line still carrying output is looked at meanwhile.
+constexpr std::chrono::milliseconds TerminalWaitBound{300};
 constexpr int DrainPollMilliseconds = 10;
 // Long enough for the rest of an escape sequence over a slow remote login, short enough that
 // Escape still feels immediate. The ESCDELAY environment variable sets another.
@@ -201,12 +202,12 @@ void SetModesBefore(const termios& modes, Deadline deadline) {
     tcsetattr(STDIN_FILENO, TCSANOW, &modes);
 }
 
-// Gives the terminal its screen and modes back within GiveBackBound, so that a terminal that
+// Gives the terminal its screen and modes back within TerminalWaitBound, so that a terminal that
 // reads nothing cannot keep the program from ending. Output the terminal has not taken by then
 // it has never shown: it is thrown away and the restore put in its place, for whenever the
 // terminal reads again, which leaves room for what the program says after it.
 void GiveBackTerminal(std::string_view restore, const termios& modes) {
-    const Deadline deadline = std::chrono::steady_clock::now() + GiveBackBound;
+    const Deadline deadline = std::chrono::steady_clock::now() + TerminalWaitBound;
     if (!WriteBefore(restore, deadline) || !DrainedBefore(deadline)) {
         tcflush(TerminalOutput(), TCOFLUSH);
         WriteBefore(restore, std::chrono::steady_clock::now());
@@ -492,7 +493,7 @@ std::unique_ptr<TerminalPort> StartTerminal(TerminalGuard& guard) {
     raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    SetModesBefore(raw, std::chrono::steady_clock::now() + GiveBackBound);
+    SetModesBefore(raw, std::chrono::steady_clock::now() + TerminalWaitBound);
     CatchWindowChanges();
 
     const bool unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
