@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "commands/commands.h"
@@ -50,9 +51,10 @@ void CommandLoop(Session& session) {
 
 namespace {
 
-// Said on standard error once the terminal is given back.
-void SayWhereTheLabelsAre(const LabelStore& store, const DataFile& file) {
-    EmergencySaveResult saved = EmergencySave(store, file);
+// Said on standard error once the terminal is given back; the save itself is made before, so
+// that a terminal slow to take its restore, and the kill that follows a terminate signal at a
+// shutdown, cannot come between the labels and their file.
+void SayWhereTheLabelsAre(const EmergencySaveResult& saved) {
     if (saved.NothingToSave)
         SayOnStandardError("no label was changed: the data file holds every label");
     else if (!saved.Name.empty())
@@ -111,7 +113,7 @@ int RunProgram(int argc, const char* const* argv) {
     bool loaded = false;
     int status = 0;
     // Every way out gives the terminal back before it says anything, so what it says stays on the
-    // user's screen.
+    // user's screen; the labels are saved before that.
     try {
         // A second copy on the file, or a file that is no file, is refused before the terminal is
         // taken.
@@ -130,19 +132,23 @@ int RunProgram(int argc, const char* const* argv) {
         guard.GiveBack();
         SayLeftAsFound(file);
     } catch (const RuntimeError& failure) {
+        std::optional<EmergencySaveResult> saved;
+        if (loaded) saved = EmergencySave(store, file);
         guard.GiveBack();
         status = RuntimeErrorReport(failure);
-        if (loaded) SayWhereTheLabelsAre(store, file);
+        if (saved) SayWhereTheLabelsAre(*saved);
     } catch (const BreakRequest& request) {
+        // Ctrl-Break is the user's own way out without saving; a closed window or a terminate
+        // signal is not.
+        std::optional<EmergencySaveResult> saved;
+        if (loaded && request.Signal != SIGINT) saved = EmergencySave(store, file);
         guard.GiveBack();
         // The break signals end as Ctrl-Break does; the others as they would have without the
         // program, once the terminal is the user's again.
         const bool breakSignal =
             request.Signal == SIGINT || request.Signal == SIGTERM || request.Signal == SIGHUP;
         if (breakSignal) status = BreakReport();
-        // Ctrl-Break is the user's own way out without saving; a closed window or a terminate
-        // signal is not.
-        if (loaded && request.Signal != SIGINT) SayWhereTheLabelsAre(store, file);
+        if (saved) SayWhereTheLabelsAre(*saved);
         if (!breakSignal) {
             SayBackup(file);
             EndAsSignalWould(request.Signal);

@@ -17,7 +17,7 @@ bool BreakRequested();
 void RequestBreak();
 
 // Readable once a break has come (after CatchBreakSignals; -1 before): a wait that blocks on it
-// and on its input needs no timeout to see a break.
+// and on its input, or on room for its output, needs no timeout to see a break.
 int BreakWakeDescriptor();
 
 // Throws BreakRequest if an ending signal has come; for every wait and every interrupted call,

@@ -18,7 +18,8 @@ class TerminalGuard {
 
     // Records how to undo a change just made to the terminal.
     void Push(std::function<void()> undo);
-    // Undoes every change, the latest first, each once; later calls do nothing more.
+    // Undoes every change, the latest first, each once; later calls do nothing more. Each undo
+    // ends within a moment whatever the terminal does, for every way out waits on it.
     void GiveBack();
 
   private:

@@ -1,9 +1,11 @@
 #include "terminal/terminal.h"
 
 #include <curses.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
@@ -32,6 +34,11 @@ constexpr int MinimumRows = ScreenRows - 1;
 // How long one wait lasts before the break flag is looked at again, where no descriptor wakes
 // the wait at a break.
 constexpr int BreakPollMilliseconds = 50;
+// How long the terminal is waited for where it must not hold the program: to take its restore at
+// the end before it is left as it is, or to carry what went before a change of its modes; and
+// how often a line still carrying output is looked at meanwhile.
+constexpr std::chrono::milliseconds TerminalWaitBound{300};
+constexpr int DrainPollMilliseconds = 10;
 // Long enough for the rest of an escape sequence over a slow remote login, short enough that
 // Escape still feels immediate. The ESCDELAY environment variable sets another.
 constexpr int EscapeDelayMilliseconds = 100;
@@ -78,30 +85,134 @@ WindowSize SizeOfWindow() {
     return size;
 }
 
-// Writes all of `bytes` to the terminal. A break that cuts the write short ends the program
-// when `mayEnd`; otherwise (the terminal being given back) what is left is given up, as it is
-// for a terminal that has gone.
-void WriteToTerminal(std::string_view bytes, bool mayEnd) {
+// The program's own descriptor on the terminal, opened without blocking, so that a terminal that
+// takes nothing more never holds a write while standard output, whose open file the shell
+// shares, keeps its modes; -1 where the terminal cannot be opened again (another user's, say).
+int OwnOutput = -1;
+
+// Opens the descriptor above, and leaves in `guard` how to close it once all is given back.
+void OpenOwnOutput(TerminalGuard& guard) {
+    struct stat standard {};
+    const char* name = ttyname(STDOUT_FILENO);
+    if (name == nullptr || fstat(STDOUT_FILENO, &standard) != 0) return;
+    const int own = open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (own < 0) return;
+    struct stat opened {};
+    if (fstat(own, &opened) != 0 || opened.st_rdev != standard.st_rdev) {
+        close(own);
+        return;
+    }
+    OwnOutput = own;
+    guard.Push([own] {
+        OwnOutput = -1;
+        close(own);
+    });
+}
+
+int TerminalOutput() { return OwnOutput >= 0 ? OwnOutput : STDOUT_FILENO; }
+
+// One write of what the terminal takes at once, EAGAIN when it takes nothing more. Without a
+// descriptor of its own, standard output is made not to block for the write alone, so the shell
+// never finds it so.
+ssize_t WriteWithoutWaiting(std::string_view bytes) {
+    if (OwnOutput >= 0) return write(OwnOutput, bytes.data(), bytes.size());
+    const int modes = fcntl(STDOUT_FILENO, F_GETFL);
+    if (modes >= 0 && (modes & O_NONBLOCK) == 0) fcntl(STDOUT_FILENO, F_SETFL, modes | O_NONBLOCK);
+    const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    const int error = errno;
+    if (modes >= 0 && (modes & O_NONBLOCK) == 0) fcntl(STDOUT_FILENO, F_SETFL, modes);
+    errno = error;
+    return written;
+}
+
+// Blocks until the terminal takes more output or a break comes; while a write must run to its
+// end whatever comes, on the terminal alone.
+void AwaitRoomOrBreak() {
+    pollfd waits[2] = {{TerminalOutput(), POLLOUT, 0}, {BreakWakeDescriptor(), POLLIN, 0}};
+    if (BreakRequested()) waits[1].fd = -1;
+    poll(waits, 2, waits[1].fd < 0 ? BreakPollMilliseconds : -1);
+}
+
+// Writes all of a frame to the terminal. A terminal that takes no more keeps the program
+// waiting, but a break ends it at once, the rest of the frame given up.
+void WriteToTerminal(std::string_view bytes) {
     while (!bytes.empty()) {
-        ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+        ssize_t written = WriteWithoutWaiting(bytes);
         if (written > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(written));
             continue;
         }
-        if (written < 0 && errno == EINTR) {
-            if (!BreakRequested()) continue;
-            if (mayEnd) EndIfBreakRequested();
-            return;
-        }
-        if (written < 0 && errno == EAGAIN) {
-            pollfd out{STDOUT_FILENO, POLLOUT, 0};
-            poll(&out, 1, BreakPollMilliseconds);
+        if (written < 0 && (errno == EINTR || errno == EAGAIN)) {
+            const bool full = errno == EAGAIN;
+            EndIfBreakRequested();
+            if (full) AwaitRoomOrBreak();
             continue;
         }
         // The terminal has hung up: the program ends as a break does.
         RequestBreak();
         return;
     }
+}
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+int MillisecondsUntil(Deadline deadline) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<long long>(0, left.count()));
+}
+
+// Writes as much of `bytes` as the terminal takes before `deadline`; true when it took them all.
+bool WriteBefore(std::string_view bytes, Deadline deadline) {
+    while (!bytes.empty()) {
+        ssize_t written = WriteWithoutWaiting(bytes);
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+            continue;
+        }
+        if (written < 0 && (errno == EINTR || errno == EAGAIN)) {
+            const int left = MillisecondsUntil(deadline);
+            if (left == 0) return false;
+            pollfd out{TerminalOutput(), POLLOUT, 0};
+            poll(&out, 1, left);
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+// Waits until the line has carried what was written to it, or `deadline`; true when it has. A
+// serial line takes its time; a pseudo-terminal counts its output carried once it is written.
+bool DrainedBefore(Deadline deadline) {
+    for (;;) {
+        int queued = 0;
+        if (ioctl(TerminalOutput(), TIOCOUTQ, &queued) != 0 || queued == 0) return true;
+        const int left = MillisecondsUntil(deadline);
+        if (left == 0) return false;
+        poll(nullptr, 0, std::min(left, DrainPollMilliseconds));
+    }
+}
+
+// Sets the terminal's modes once the line has carried what went before them, so those bytes go
+// out as they were meant; but a line that carries nothing is not waited for past `deadline`
+// (tcsetattr's own wait for the line has no end).
+void SetModesBefore(const termios& modes, Deadline deadline) {
+    DrainedBefore(deadline);
+    tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+}
+
+// Gives the terminal its screen and modes back within TerminalWaitBound, so that a terminal that
+// reads nothing cannot keep the program from ending. Output the terminal has not taken by then
+// it has never shown: it is thrown away and the restore put in its place, for whenever the
+// terminal reads again, which leaves room for what the program says after it.
+void GiveBackTerminal(std::string_view restore, const termios& modes) {
+    const Deadline deadline = std::chrono::steady_clock::now() + TerminalWaitBound;
+    if (!WriteBefore(restore, deadline) || !DrainedBefore(deadline)) {
+        tcflush(TerminalOutput(), TCOFLUSH);
+        WriteBefore(restore, std::chrono::steady_clock::now());
+    }
+    SetModesBefore(modes, deadline);
 }
 
 std::string Ability(const char* name) {
@@ -306,7 +417,7 @@ class TerminfoTerminal final : public TerminalPort {
         // A count below the last one belongs to a fresh screen model; it has rung nothing new.
         for (int ring = BellsShown; ring < screen.BellsRung; ++ring) out += Bell;
         BellsShown = screen.BellsRung;
-        WriteToTerminal(out, true);
+        WriteToTerminal(out);
         if (LineBytesPerSecond > 0) {
             const auto now = std::chrono::steady_clock::now();
             LineBusyUntil = std::max(LineBusyUntil, now) +
@@ -373,6 +484,7 @@ std::unique_ptr<TerminalPort> StartTerminal(TerminalGuard& guard) {
     termios saved{};
     if (tcgetattr(STDIN_FILENO, &saved) != 0)
         throw TerminalRefusal{named + "its modes cannot be read"};
+    OpenOwnOutput(guard);
     // Ctrl-C, Ctrl-S and Ctrl-Q are characters of the program, Enter arrives as 13, nothing is
     // echoed, and a byte is read as soon as it comes.
     termios raw = saved;
@@ -381,7 +493,7 @@ std::unique_ptr<TerminalPort> StartTerminal(TerminalGuard& guard) {
     raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
+    SetModesBefore(raw, std::chrono::steady_clock::now() + TerminalWaitBound);
     CatchWindowChanges();
 
     const bool unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
@@ -401,10 +513,9 @@ std::unique_ptr<TerminalPort> StartTerminal(TerminalGuard& guard) {
         if (BreakRequested()) tcflush(STDIN_FILENO, TCIFLUSH);
         // The cursor goes to the bottom row, where the shell's prompt is to come.
         const char* bottom = tiparm(moveCursor.c_str(), SizeOfWindow().Rows - 1, 0);
-        WriteToTerminal(modesOff + (bottom ? bottom : "") + end, false);
-        tcsetattr(STDIN_FILENO, TCSADRAIN, &saved);
+        GiveBackTerminal(modesOff + (bottom ? bottom : "") + end, saved);
     });
-    WriteToTerminal(start, true);
+    WriteToTerminal(start);
     return terminal;
 }
 

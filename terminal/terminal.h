@@ -16,8 +16,9 @@ struct TerminalRefusal {
 };
 constexpr int TerminalRefusedStatus = 1;
 
-// Takes over the controlling terminal and leaves in `guard` how to give it back. The key waits
-// and delays throw BreakRequest once a break has come.
+// Takes over the controlling terminal and leaves in `guard` how to give it back. The key waits,
+// the delays and the wait for a terminal to take a screen throw BreakRequest once a break has
+// come; giving the terminal back waits for it only a moment.
 std::unique_ptr<TerminalPort> StartTerminal(TerminalGuard& guard);
 
 }  // namespace labeldesk

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 #include "e2e/program_fixture.h"
 
@@ -95,13 +96,71 @@ TEST_P(SignalTest, SavesTableBesideDataFile) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
-                         ::testing::Values(EndingSignal{"HangUp", SIGHUP, true},
-                                           EndingSignal{"Terminate", SIGTERM, true},
-                                           EndingSignal{"Interrupt", SIGINT, false}),
-                         [](const ::testing::TestParamInfo<EndingSignal>& test) {
-                             return std::string(test.param.Case);
-                         });
+const EndingSignal EndingSignals[] = {
+    {"HangUp", SIGHUP, true}, {"Terminate", SIGTERM, true}, {"Interrupt", SIGINT, false}};
+
+std::string EndingSignalName(const ::testing::TestParamInfo<EndingSignal>& test) {
+    return test.param.Case;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, ::testing::ValuesIn(EndingSignals), EndingSignalName);
+
+// A terminal that has stopped reading (a frozen remote login, a hung emulator) with the pty's
+// buffer full of frames: one signal still ends the program at once, the labels saved.
+class UnreadTerminalTest : public EmergencySaveTest,
+                           public ::testing::WithParamInterface<EndingSignal> {};
+
+TEST_P(UnreadTerminalTest, OneSignalEndsTheProgram) {
+    const EndingSignal& ending = GetParam();
+    WriteFileBytes(DataFile(), A + B + C);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForLabel("C3", "charlie line"));
+    ASSERT_TRUE(EditLabel({"C3", "KC", "charlie edited", "", "", "", "c5"}));
+
+    Session.StopReading();
+    // Each new size is the whole screen drawn again: sixty of them are many times what the pty
+    // holds. The pause only lets each be seen apart from the next.
+    for (int resize = 0; resize < 60; ++resize) {
+        Session.Resize(25 + resize % 2, 80 + resize % 2);
+        std::this_thread::sleep_for(milliseconds{10});
+    }
+    ASSERT_GE(Session.Unread(), 4095u) << "the pty's buffer did not fill";
+
+    Session.SendSignal(ending.Signal);
+    EXPECT_EQ(Session.WaitExit(milliseconds{3000}), 255) << Session.Dump();
+    if (ending.Saves) {
+        EXPECT_EQ(ReadFileBytes(SaveFile()),
+                  A + B + LabelLines({"C3", "KC", "charlie edited", "", "", "", "c5"}));
+        EXPECT_TRUE(NamesSaveFile(Session.ErrorOutput(), Dir.Path(), SaveFile()));
+    } else {
+        EXPECT_EQ(FileNames(Dir.Path()), std::set<std::string>{"QEVA.DAT"});
+    }
+    EXPECT_EQ(ReadFileBytes(DataFile()), A + B + C);
+
+    // Once the terminal reads again, what it finds ends with the terminal given back.
+    Session.ResumeReading();
+    EXPECT_NE(Session.WaitExit(), StillRunning);
+    EXPECT_TRUE(Session.TerminalGivenBack()) << Session.Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, UnreadTerminalTest, ::testing::ValuesIn(EndingSignals),
+                         EndingSignalName);
+
+// At a shutdown the kill comes soon after the terminate signal, and giving a slow terminal back
+// takes its time: the labels are saved before the terminal is given back, not after.
+TEST_F(EmergencySaveTest, LabelsAreSavedBeforeTheTerminalIsGivenBack) {
+    WriteFileBytes(DataFile(), A + B + C);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForLabel("C3", "charlie line"));
+    ASSERT_TRUE(EditLabel({"C3", "KC", "charlie edited", "", "", "", "c5"}));
+
+    Session.SendSignal(SIGTERM);
+    ASSERT_TRUE(Session.WaitForModesGivenBack());
+    Session.SendSignal(SIGKILL);
+    Session.WaitExit();
+    EXPECT_EQ(ReadFileBytes(SaveFile()),
+              A + B + LabelLines({"C3", "KC", "charlie edited", "", "", "", "c5"}));
+}
 
 class EarlierSavesTest : public EmergencySaveTest, public ::testing::WithParamInterface<int> {};
 

@@ -227,7 +227,7 @@ bool TerminalSession::ReadAvailable(std::size_t most) {
         }
     }
     if (MasterClosed) return false;
-    while (most > 0) {
+    while (Reading && most > 0) {
         ssize_t n = ::read(Master, buffer, std::min(most, sizeof buffer));
         if (n > 0) {
             Transcript.append(buffer, static_cast<std::size_t>(n));
@@ -254,7 +254,7 @@ void TerminalSession::Pump(milliseconds wait) {
     for (;;) {
         pollfd fds[2];
         nfds_t count = 0;
-        if (!MasterClosed) {
+        if (!MasterClosed && Reading) {
             fds[count++] = {Master,
                             static_cast<short>(POLLIN | (PendingKeys.empty() ? 0 : POLLOUT)), 0};
         }
@@ -472,16 +472,29 @@ void TerminalSession::SendSignal(int signal) {
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult TerminalSession::WaitForModesGivenBack(milliseconds timeout) const {
+    const auto deadline = Clock::now() + timeout;
+    termios modes{};
+    while (Master >= 0 && ::tcgetattr(Master, &modes) == 0) {
+        if ((modes.c_lflag & ICANON) != 0 && (modes.c_lflag & ECHO) != 0)
+            return ::testing::AssertionSuccess();
+        if (Clock::now() >= deadline) break;
+    }
+    return ::testing::AssertionFailure() << "line editing and echo are not on again\n" << Dump();
+}
+
 int TerminalSession::WaitExit(milliseconds timeout) {
     if (Pid <= 0) return StillRunning;
     auto deadline = Clock::now() + timeout;
     for (;;) {
         Pump(milliseconds{50});
-        // With both of its outputs closed the program is on its way out.
-        Reap(MasterClosed && ErrorPipe < 0);
+        // With both of its outputs closed (or the one that is read) the program is on its way
+        // out.
+        const bool outputsClosed = (MasterClosed || !Reading) && ErrorPipe < 0;
+        Reap(outputsClosed);
         // Once the program is gone its pty side is closed, so the rest of its output is
         // already waiting to be read.
-        if (Reaped && MasterClosed && ErrorPipe < 0) return Status;
+        if (Reaped && outputsClosed) return Status;
         if (Reaped && Clock::now() >= deadline) return Status;
         if (!Reaped && Clock::now() >= deadline) return StillRunning;
     }

@@ -107,6 +107,11 @@ class TerminalSession {
     // hands the output on at the pace of a slow line. ReadAtMost gives the bytes it read.
     std::size_t Unread() const;
     std::size_t ReadAtMost(std::size_t most);
+    // A terminal that stops reading: from StopReading on, nothing the program writes is read
+    // (its standard error still is), so the pty's buffer fills and its writes find no room.
+    // ResumeReading reads again from where it stopped.
+    void StopReading() { Reading = false; }
+    void ResumeReading() { Reading = true; }
 
     // 1-based column and row.
     CellView Cell(int col, int row) const;
@@ -162,6 +167,9 @@ class TerminalSession {
     // The terminal as the program left it: line editing and echo on, as a shell needs them, and
     // the alternate screen left if it was ever entered.
     ::testing::AssertionResult TerminalGivenBack() const;
+    // Looks at the pty's modes without a pause until line editing and echo are on again, so that
+    // what the program does just after giving its modes back has not happened yet.
+    ::testing::AssertionResult WaitForModesGivenBack(milliseconds timeout = DefaultTimeout) const;
 
   private:
     void FlushKeys();
@@ -178,6 +186,7 @@ class TerminalSession {
     int Master = -1;
     int ErrorPipe = -1;
     bool MasterClosed = false;
+    bool Reading = true;
     bool Reaped = false;
     int Status = 0;
     long MaxResident = 0;
