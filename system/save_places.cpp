@@ -1,6 +1,7 @@
 #include "system/save_places.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -120,14 +121,16 @@ int BackupNumber(const std::string& base, const std::string& name, std::size_t l
     return name == NumberedBackup(base, number, limit) ? number : 0;
 }
 
-// Whether the file `path` (not a link) holds just the `size` bytes of `source`. Any doubt is a
-// no.
+// Whether the file `path` is a backup of ours that holds just the `size` bytes of `source`: not a
+// link, not a second name of another file, and the user's own, so that no one else can change it
+// later. Any doubt is a no.
 bool HoldsBytesOf(const std::string& path, int source, off_t size) {
     FileDescriptor fd;
     if (OpenFile(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, fd) != 0)
         return false;
     struct stat info {};
-    if (Files().Stat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != size)
+    if (Files().Stat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 ||
+        info.st_uid != ::geteuid() || info.st_size != size)
         return false;
     constexpr std::size_t Step = 64 * 1024;
     std::string mine, theirs;

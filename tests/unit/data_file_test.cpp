@@ -1195,6 +1195,13 @@ TEST_F(DataFileTest, ABackupNeverReplacesAFileThatIsThere) {
          },
          ".~1~",
          {"QEVA.DAT", "QEVA.DAT~", "QEVA.DAT.~1~", "other.txt"}},
+        {"NAME~ a second name of another file of the same bytes",
+         [&] {
+             WriteBytes(Dir / "other.txt", dropping);
+             fs::create_hard_link(Dir / "other.txt", name + "~");
+         },
+         ".~1~",
+         {"QEVA.DAT", "QEVA.DAT~", "QEVA.DAT.~1~", "other.txt"}},
         {"the newest numbered one with the same bytes",
          [&] {
              WriteBytes(name + "~", "an older backup");
