@@ -18,6 +18,7 @@
 #include "system/failure.h"
 #include "system/file_calls.h"
 #include "system/replace_file.h"
+#include "system/save_places.h"
 #include "system/signals.h"
 
 namespace labeldesk {
@@ -46,8 +47,6 @@ constexpr FailureLocation AppendCheckStep{DataFileSegment, 0x0240};
 
 // How much of the file is read at a time; the file is never held whole.
 constexpr std::size_t ChunkSize = 64 * 1024;
-// How many names the emergency save tries: NAME.save, NAME.save.1, ...
-constexpr int EmergencyNames = 100;
 
 // `detail` names what failed where it is not the data file itself.
 [[noreturn]] void FailOnFile(FailureLocation where, const char* doing, const std::string& name,
@@ -492,19 +491,13 @@ bool IsNullDevice(const struct stat& info) {
 }
 
 // Before the first write that would drop what loading left out, the file is kept as it stands,
-// once.
+// once, as a new file beside it: an earlier run's backup is never written over, and the write
+// fails where the backup cannot be made, so no text goes without its copy.
 void KeepBackup(DataFile& file, int fd) {
     if (!file.BackupName.empty()) return;
-    struct stat info {};
-    if (Files().Stat(fd, &info) != 0)
-        FailOnFile(BackupStep, "keep a copy of", file.DataFileName, errno);
-    const std::string name = file.DataFileName + BackupSuffix;
-    NewText copy{static_cast<std::size_t>(info.st_size), [fd, &info](int target, bool) {
-                     return CopyBytes(fd, 0, info.st_size, target, false);
-                 }};
-    if (std::optional<ReplaceFailure> failure = ReplaceFile(name, copy))
-        FailOnFile(BackupStep, "keep a copy of", file.DataFileName, failure->Error);
-    file.BackupName = name;
+    const SavedAs kept = KeepBackupOf(file.DataFileName, fd);
+    if (kept.Error != 0) FailOnFile(BackupStep, "keep a copy of", file.DataFileName, kept.Error);
+    file.BackupName = kept.Name;
 }
 
 // Whether the labels past the 300th can still be copied from the open file as they stood when
@@ -856,25 +849,9 @@ EmergencySaveResult EmergencySave(const LabelStore& store, const DataFile& file)
     RaiseFileSizeLimit();
     auto tailLeftOut = std::make_shared<bool>(!TailReadsWhole(file));
     const NewText text = EmergencyText(std::move(lines), file, tailLeftOut);
-    const std::string& name = file.DataFileName;
-    auto beside = [&](const std::string& base) {
-        return [base](int n) {
-            return base + EmergencySuffix + (n == 0 ? "" : "." + std::to_string(n));
-        };
-    };
-    // Beside /dev/null is no place for labels: they go to the home directory at once.
-    SavedAs saved{"", EACCES};
-    if (!file.NullDevice)
-        saved = SaveUnderNewName(DirectoryOf(name), beside(name), EmergencyNames, text);
-    // A directory that takes no new file: the home directory, under the file's own name.
-    const char* home = std::getenv("HOME");
-    if (saved.Error != 0 && saved.Error != EEXIST && home && *home) {
-        const std::string directory = std::string(home) + "/";
-        const std::size_t slash = name.rfind('/');
-        const std::string base =
-            directory + (slash == std::string::npos ? name : name.substr(slash + 1));
-        saved = SaveUnderNewName(directory, beside(base), EmergencyNames, text);
-    }
+    // Beside /dev/null is no place for labels: they go to the next place at once.
+    const SavedAs saved =
+        SaveInFirstFreePlace(file.DataFileName, EmergencySuffix, text, !file.NullDevice);
     return {saved.Name, saved.Error, false, *tailLeftOut && file.TailEnd > file.TailStart};
 }
 

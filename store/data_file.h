@@ -19,8 +19,6 @@ constexpr const char* DefaultDataFileName = "QEVA.DAT";
 constexpr char EndOfFileMark = 26;  // Ctrl-Z: nothing after it is read
 // The emergency save's name is the data file's with this added (then ".1", ".2", ...).
 constexpr const char* EmergencySuffix = ".save";
-// The file as it was before the program dropped anything of it: the data file's name and this.
-constexpr const char* BackupSuffix = "~";
 
 // Which file the data file was, how long, when it was last modified, and a hash of all its
 // bytes, as the program last read or wrote it.
@@ -77,7 +75,8 @@ struct DataFile {
     // A write of the program's own to the file began and did not end: the file may hold part of
     // it, so it no longer holds the labels it held.
     bool Writing = false;
-    // The backup's name once it has been made.
+    // The backup's name once it has been made (NAME~, or NAME.~1~, ... where an earlier one is
+    // there).
     std::string BackupName;
     // OpenDatabase made the file: there was none.
     bool MadeEmpty = false;
@@ -133,8 +132,9 @@ void SaveDatabase(const LabelStore& store, DataFile& file);
 // Adds the current slot's seven lines to the data file, all or nothing, where the next load reads
 // them: at its end, or in place of a Ctrl-Z that ends it early.
 void AppendRecordToFile(const LabelStore& store, DataFile& file);
-// Writes the table as SaveDatabase would, but under a name of its own beside the data file (or in
-// the home directory), never over the data file. Gives the name used; never fails the program.
+// Writes the table as SaveDatabase would, but as a new file of a name of its own: beside the data
+// file, else in the first place of SaveInFirstFreePlace's that takes it; never over the data file
+// or an earlier file. Gives the name used; never fails the program.
 // A table that holds nothing the data file lacks is not written at all.
 struct EmergencySaveResult {
     std::string Name;  // empty when it could not be saved, or when nothing had to be

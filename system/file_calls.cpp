@@ -57,6 +57,7 @@ const FileCalls TheSystemCalls{
     .Lock = ::flock,
     .Poll = ::poll,
     .Unlink = ::unlink,
+    .MakeDirectory = ::mkdir,
 };
 FileCalls CallsInUse = TheSystemCalls;
 

@@ -43,6 +43,7 @@ struct FileCalls {
     int (*Lock)(int fd, int operation);
     int (*Poll)(struct pollfd* fds, nfds_t count, int milliseconds);
     int (*Unlink)(const char* path);
+    int (*MakeDirectory)(const char* path, mode_t mode);
 };
 
 // The calls in use: the system's own unless a test has replaced some.

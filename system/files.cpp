@@ -1,11 +1,14 @@
 #include "system/files.h"
 
+#include <dirent.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 
 #include "system/file_calls.h"
 #include "system/signals.h"
@@ -162,13 +165,42 @@ bool FileExists(const std::string& path) {
     return Files().StatPath(path.c_str(), &info) == 0;
 }
 
-int MakeTemporaryFile(const std::string& directory, FileDescriptor& file, std::string& path) {
-    std::string pattern = directory + ".labeldesk-XXXXXX";
+int MakeTemporaryFile(const std::string& directory, FileDescriptor& file, std::string& path,
+                      const std::string& start) {
+    std::string pattern = directory + start + "XXXXXX";
     int fd = Retried([&] { return Files().MakeTemporary(pattern.data()); });
     if (fd < 0) return errno;
     file = FileDescriptor(fd);
     path = pattern;
     return 0;
+}
+
+int MakeFolders(const std::string& root, const std::string& below, mode_t mode) {
+    struct stat info;
+    if (Files().StatPath(root.c_str(), &info) != 0) return errno;
+    if (!S_ISDIR(info.st_mode)) return ENOTDIR;
+    std::string path = root.empty() || root.back() == '/' ? root : root + "/";
+    for (std::size_t at = 0; at < below.size();) {
+        std::size_t slash = below.find('/', at);
+        if (slash == std::string::npos) slash = below.size();
+        path += below.substr(at, slash - at) + "/";
+        at = slash + 1;
+        if (Files().MakeDirectory(path.c_str(), mode) != 0 && errno != EEXIST) return errno;
+    }
+    return 0;
+}
+
+int NamesInDirectory(const std::string& directory, std::vector<std::string>& names) {
+    DIR* folder = ::opendir(directory.empty() ? "." : directory.c_str());
+    if (!folder) return errno;
+    while (const dirent* entry = ::readdir(folder)) names.emplace_back(entry->d_name);
+    ::closedir(folder);
+    return 0;
+}
+
+std::size_t NameLimitOf(const std::string& directory) {
+    const long limit = ::pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
 }
 
 void RaiseFileSizeLimit() {
@@ -193,6 +225,11 @@ int LockFile(int fd) {
 std::string DirectoryOf(const std::string& path) {
     std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+std::string BaseNameOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace labeldesk

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace labeldesk {
 
@@ -58,9 +59,18 @@ int SyncFile(int fd);
 int RenameFile(const std::string& from, const std::string& to);
 int RemoveFile(const std::string& path);
 bool FileExists(const std::string& path);
-// Makes and opens a new file of a short name of its own in `directory` ("" for the working
-// directory); `path` names it. 0 or the errno.
-int MakeTemporaryFile(const std::string& directory, FileDescriptor& file, std::string& path);
+// Makes and opens a new file of a name of its own in `directory` ("" for the working
+// directory): `start` and six characters that make it new. Only its owner may read or write it.
+// `path` names it. 0 or the errno.
+int MakeTemporaryFile(const std::string& directory, FileDescriptor& file, std::string& path,
+                      const std::string& start = ".labeldesk-");
+// Makes the folders of `below` (such as "a/b/") under the folder `root`, which must be there,
+// where they are missing. 0 or the errno.
+int MakeFolders(const std::string& root, const std::string& below, mode_t mode);
+// The names of the files in `directory` ("" for the working directory). 0 or the errno.
+int NamesInDirectory(const std::string& directory, std::vector<std::string>& names);
+// How long a file's name may be in `directory`.
+std::size_t NameLimitOf(const std::string& directory);
 // Lifts the file-size limit to as high as the user may set it, for a save that must not fail
 // for the limit that failed the one before it.
 void RaiseFileSizeLimit();
@@ -71,5 +81,7 @@ mode_t NewFileMode();
 int LockFile(int fd);
 // The folder part of a path, with its slash ("dir/" for "dir/name"), "" for a bare name.
 std::string DirectoryOf(const std::string& path);
+// The name part of a path: "name" for "dir/name".
+std::string BaseNameOf(const std::string& path);
 
 }  // namespace labeldesk

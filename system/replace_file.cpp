@@ -215,10 +215,10 @@ std::optional<ReplaceFailure> ReplaceFile(const std::string& path, const NewText
 }
 
 SavedAs SaveUnderNewName(const std::string& directory, const std::function<std::string(int)>& names,
-                         int nameCount, const NewText& text) {
+                         int nameCount, const NewText& text, std::optional<mode_t> mode) {
     NewFile fresh;
     if (int error = fresh.Create(directory)) return {"", error};
-    Files().ChangeMode(fresh.Fd.Get(), NewFileMode());
+    Files().ChangeMode(fresh.Fd.Get(), mode ? *mode : NewFileMode());
     if (Outcome failure = fresh.Fill(text)) return {"", failure->Error};
     for (int n = 0; n < nameCount; ++n) {
         const std::string name = names(n);
@@ -230,6 +230,25 @@ SavedAs SaveUnderNewName(const std::string& directory, const std::function<std::
         if (error != EEXIST) return {"", error};
     }
     return {"", EEXIST};
+}
+
+SavedAs SaveAsPrivateFile(const std::string& directory, const std::string& start,
+                          const NewText& text) {
+    NewFile fresh;
+    if (int error = fresh.Create(directory)) return {"", error};
+    if (Outcome failure = fresh.Fill(text)) return {"", failure->Error};
+    // The name is taken by a file of its own first, then the whole text is renamed over it: no one
+    // else may rename or remove a file of ours in a directory with the sticky bit.
+    FileDescriptor placeholder;
+    std::string name;
+    if (int error = MakeTemporaryFile(directory, placeholder, name, start)) return {"", error};
+    placeholder.Close();
+    if (int error = fresh.RenameOver(name)) {
+        RemoveFile(name);
+        return {"", error};
+    }
+    SyncDirectoryOf(name);
+    return {name, 0};
 }
 
 }  // namespace labeldesk

@@ -66,13 +66,22 @@ std::optional<ReplaceFailure> ReplaceFile(const std::string& path, const NewText
                                           const ExpectedFile* expected = nullptr);
 
 // Writes the text as a new file under the first of `names` that is not taken, through a new file
-// renamed to it, so that what stands under that name is always whole. Gives the name used, or the
-// errno of the failure (EEXIST when every name is taken).
+// renamed to it, so that what stands under that name is always whole; a name that is taken, by a
+// symbolic link too, is never written through. The file gets `mode`, or the permissions the
+// user's umask gives new files. Gives the name used, or the errno of the failure (EEXIST when
+// every name is taken).
 struct SavedAs {
     std::string Name;
     int Error = 0;
 };
 SavedAs SaveUnderNewName(const std::string& directory, const std::function<std::string(int)>& names,
-                         int nameCount, const NewText& text);
+                         int nameCount, const NewText& text,
+                         std::optional<mode_t> mode = std::nullopt);
+// Writes the text as a new file only its owner may read or write, named `start` and six
+// characters that make the name new, so that in a directory all users share (/tmp) no one else's
+// file stands in its way or sees the text. What stands under the name is always whole. Gives the
+// name used, or the errno of the failure.
+SavedAs SaveAsPrivateFile(const std::string& directory, const std::string& start,
+                          const NewText& text);
 
 }  // namespace labeldesk

@@ -186,7 +186,8 @@ TEST_P(EarlierSavesTest, AreKeptAndNextNumberIsUsed) {
     EXPECT_EQ(ReadFileBytes(DataFile()), A + B + C);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, EarlierSavesTest, ::testing::Values(1, 2),
+// A hundred earlier saves (.save to .save.99) do not stop the next.
+INSTANTIATE_TEST_SUITE_P(Counts, EarlierSavesTest, ::testing::Values(1, 2, 100),
                          [](const ::testing::TestParamInfo<int>& test) {
                              return std::to_string(test.param) + "Earlier";
                          });

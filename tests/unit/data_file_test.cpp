@@ -9,10 +9,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -1074,17 +1079,412 @@ TEST_F(DataFileTest, AnEmergencySaveGoesBesideTheDataFile) {
     EXPECT_EQ(ReadBytes(saved.Name), expected);
     EXPECT_EQ(ReadBytes(File.DataFileName), text);
     EXPECT_EQ(EmergencySave(Store, File).Name, File.DataFileName + ".save.2");
+}
 
-    // Nothing goes beside /dev/null: the home directory takes the labels.
-    const char* home = std::getenv("HOME");
-    const std::string homeBefore = home ? home : "";
-    ::setenv("HOME", Dir.c_str(), 1);
+// An environment variable set or unset for a test, and put back as it was when it goes.
+class EnvironmentVariable {
+  public:
+    explicit EnvironmentVariable(const char* name) : Name(name) {
+        if (const char* value = std::getenv(name)) Before = value;
+    }
+    ~EnvironmentVariable() {
+        if (Before)
+            ::setenv(Name, Before->c_str(), 1);
+        else
+            ::unsetenv(Name);
+    }
+    EnvironmentVariable(const EnvironmentVariable&) = delete;
+    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+    void Set(const std::optional<std::string>& value) {
+        if (value)
+            ::setenv(Name, value->c_str(), 1);
+        else
+            ::unsetenv(Name);
+    }
+
+  private:
+    const char* Name;
+    std::optional<std::string> Before;
+};
+
+// Folders that take no new file and no new folder, and folders where every name is taken, as the
+// system would have them: through the file-call seam, so that a test run as root meets them too.
+struct RefusingFolders {
+    static inline std::vector<std::string> Refused;  // EACCES
+    static inline std::vector<std::string> Full;     // every name taken: EEXIST
+    static bool Under(const std::vector<std::string>& folders, const char* path) {
+        return std::any_of(folders.begin(), folders.end(), [path](const std::string& folder) {
+            return std::string_view(path).starts_with(folder);
+        });
+    }
+    static int MakeTemporary(char* pattern) {
+        if (Under(Refused, pattern)) return errno = EACCES, -1;
+        return ::mkostemp(pattern, O_CLOEXEC);
+    }
+    static int MakeDirectory(const char* path, mode_t mode) {
+        if (Under(Refused, path)) return errno = EACCES, -1;
+        return ::mkdir(path, mode);
+    }
+    static int RenameNoReplace(const char* from, const char* to) {
+        if (Under(Full, to)) return errno = EEXIST, -1;
+        return SystemFileCalls().RenameNoReplace(from, to);
+    }
+    static void Install(std::vector<std::string> refused, std::vector<std::string> full = {}) {
+        Refused = std::move(refused);
+        Full = std::move(full);
+        Files().MakeTemporary = MakeTemporary;
+        Files().MakeDirectory = MakeDirectory;
+        Files().RenameNoReplace = RenameNoReplace;
+    }
+};
+
+mode_t ModeOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+// Every file under `dir`, with its path from `dir`.
+std::set<std::string> FilesUnder(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        if (!entry.is_directory()) names.insert(fs::relative(entry.path(), dir).string());
+    return names;
+}
+
+// The data file in a folder of its own, beside a state folder and a home folder, with HOME and
+// XDG_STATE_HOME as each test sets them and put back after.
+class SavePlacesTest : public DataFileTest {
+  protected:
+    void SetUp() override {
+        DataFileTest::SetUp();
+        for (const char* folder : {"data", "state", "home"}) fs::create_directory(Dir / folder);
+        File.DataFileName = (Dir / "data" / "QEVA.DAT").string();
+        Home.Set(Here("home"));
+        StateHome.Set(std::nullopt);
+    }
+    void TearDown() override {
+        for (const std::string& name : InSharedFolder) fs::remove(name);
+        DataFileTest::TearDown();
+    }
+    std::string Here(const std::string& path) const { return (Dir / path).string(); }
+    // The folders, named by spaces, as the paths under the test's directory they stand for.
+    std::vector<std::string> InTest(const std::string& folders) const {
+        std::vector<std::string> paths;
+        std::istringstream names(folders);
+        for (std::string folder; names >> folder;) paths.push_back((Dir / folder).string() + "/");
+        return paths;
+    }
+    // Loads one label and edits it, so that the table holds what the file lacks; gives its lines.
+    std::string LoadAndEdit() {
+        Load(LabelText(1));
+        Store.Slot(1).LabelCode = "EDITED";
+        return RecordLines(Store.Slot(1));
+    }
+    // Saves the table, and takes note of a file in /tmp to take it away after.
+    EmergencySaveResult Save() {
+        EmergencySaveResult saved = EmergencySave(Store, File);
+        if (saved.Name.starts_with("/tmp/") && !saved.Name.starts_with(Dir.string()))
+            InSharedFolder.push_back(saved.Name);
+        return saved;
+    }
+
+    EnvironmentVariable Home{"HOME"};
+    EnvironmentVariable StateHome{"XDG_STATE_HOME"};
+    std::vector<std::string> InSharedFolder;
+};
+
+// The labels go to the first place that takes them: beside the file, the state folder, the home
+// folder, a private file in /tmp. A place that fails for whatever reason gives way to the next.
+TEST_F(SavePlacesTest, TheLabelsGoToTheFirstPlaceThatTakesThem) {
+    struct Case {
+        const char* what;
+        std::string refused;  // folders under the test's directory, by spaces
+        std::string full;
+        std::optional<std::string> stateHome;  // "@" stands for the test's directory
+        std::optional<std::string> home;
+        std::string expected;  // under the test's directory; "" for a private file in /tmp
+    };
+    const std::string atTmp;
+    const std::vector<Case> cases = {
+        {"beside the data file", "", "", "@state", "@home", "data/QEVA.DAT.save"},
+        {"beside refused: the state folder XDG_STATE_HOME names", "data", "", "@state", "@home",
+         "state/labeldesk/QEVA.DAT.save"},
+        {"every name beside taken: the state folder", "", "data", "@state", "@home",
+         "state/labeldesk/QEVA.DAT.save"},
+        {"XDG_STATE_HOME unset: the state folder under HOME", "data", "", std::nullopt, "@home",
+         "home/.local/state/labeldesk/QEVA.DAT.save"},
+        {"XDG_STATE_HOME relative counts as unset", "data", "", "state", "@home",
+         "home/.local/state/labeldesk/QEVA.DAT.save"},
+        {"XDG_STATE_HOME empty counts as unset", "data", "", "", "@home",
+         "home/.local/state/labeldesk/QEVA.DAT.save"},
+        {"the state folder refused: the home folder", "data state", "", "@state", "@home",
+         "home/QEVA.DAT.save"},
+        {"the state folder missing: the home folder", "data", "", "@no-such-folder", "@home",
+         "home/QEVA.DAT.save"},
+        {"the home folder read-only: /tmp", "data home", "", std::nullopt, "@home", atTmp},
+        {"HOME unset: /tmp", "data", "", std::nullopt, std::nullopt, atTmp},
+        {"HOME empty: /tmp", "data", "", std::nullopt, "", atTmp},
+        {"HOME relative: /tmp", "data", "", std::nullopt, "home", atTmp},
+        {"HOME a file, not a folder: /tmp", "data", "", std::nullopt, "@a-file", atTmp},
+        {"every name taken everywhere but /tmp", "", "data state home", "@state", "@home", atTmp},
+    };
+    auto place = [&](const std::optional<std::string>& value) -> std::optional<std::string> {
+        if (value && value->starts_with("@")) return Here(value->substr(1));
+        return value;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* folder : {"data", "state", "home"}) {
+            fs::remove_all(Dir / folder);
+            fs::create_directory(Dir / folder);
+        }
+        WriteBytes(Dir / "a-file", "");
+        const std::string expectedText = LoadAndEdit();
+        RefusingFolders::Install(InTest(c.refused), InTest(c.full));
+        StateHome.Set(place(c.stateHome));
+        Home.Set(place(c.home));
+
+        const EmergencySaveResult saved = Save();
+        Files() = SystemFileCalls();
+        EXPECT_EQ(saved.Error, 0);
+        if (c.expected.empty()) {
+            EXPECT_THAT(saved.Name, MatchesRegex("/tmp/QEVA\\.DAT\\.save-[A-Za-z0-9]{6}"));
+            EXPECT_EQ(ModeOf(saved.Name), 0600u) << "no one else may read the labels";
+        } else {
+            EXPECT_EQ(saved.Name, Here(c.expected));
+        }
+        EXPECT_EQ(ReadBytes(saved.Name), expectedText);
+        if (saved.Name.find("/labeldesk/") != std::string::npos) {
+            EXPECT_EQ(ModeOf(fs::path(saved.Name).parent_path()), 0700u);
+        }
+        // Nothing else is left anywhere: no new file half made, and the data file as it was.
+        std::set<std::string> expectedFiles{"a-file", "data/QEVA.DAT"};
+        if (!c.expected.empty()) expectedFiles.insert(c.expected);
+        EXPECT_EQ(FilesUnder(Dir), expectedFiles);
+        EXPECT_EQ(ReadBytes(File.DataFileName), LabelText(1));
+    }
+}
+
+TEST_F(SavePlacesTest, WhereNoPlaceTakesThemTheLastFailureIsSaid) {
+    LoadAndEdit();
+    RefusingFolders::Install({"/"});
+    const EmergencySaveResult saved = Save();
+    Files() = SystemFileCalls();
+    EXPECT_EQ(saved.Name, "");
+    EXPECT_EQ(saved.Error, EACCES);
+}
+
+TEST_F(SavePlacesTest, ManyEarlierSavesDoNotStopTheNext) {
+    const std::string edited = LoadAndEdit();
+    WriteBytes(File.DataFileName + ".save", "save 0");
+    for (int n = 1; n < 150; ++n) WriteBytes(File.DataFileName + ".save." + std::to_string(n), "");
+    EXPECT_EQ(Save().Name, File.DataFileName + ".save.150");
+    EXPECT_EQ(ReadBytes(File.DataFileName + ".save"), "save 0");
+    EXPECT_EQ(ReadBytes(File.DataFileName + ".save.150"), edited);
+}
+
+// Nothing goes beside /dev/null (the device's folder would take it as root): the next place does.
+TEST_F(SavePlacesTest, NothingGoesBesideTheNullDevice) {
     DataFile null;
     null.DataFileName = "/dev/null";
     LoadDatabase(Store, null, nullptr);
     Store.RecordCount = 1;
-    EXPECT_EQ(EmergencySave(Store, null).Name, (Dir / "null.save").string());
-    ::setenv("HOME", homeBefore.c_str(), 1);
+    EXPECT_EQ(EmergencySave(Store, null).Name, Here("home/.local/state/labeldesk/null.save"));
+}
+
+// A data file's name as long as the system allows: the save's name keeps its start and a hash of
+// the whole, so one file always gets the same names, and another file that starts alike others.
+TEST_F(SavePlacesTest, ANameTooLongIsShortenedTheSameWayEachTime) {
+    const std::string longName(255, 'n');
+    const std::string otherName = std::string(254, 'n') + "o";
+    auto saveOf = [&](const std::string& name, const char* folder) {
+        File.DataFileName = Here(std::string(folder) + "/" + name);
+        const std::string edited = LoadAndEdit();
+        const EmergencySaveResult saved = Save();
+        EXPECT_EQ(saved.Error, 0) << std::strerror(saved.Error);
+        EXPECT_EQ(ReadBytes(saved.Name), edited);
+        return saved.Name;
+    };
+    const std::string first = fs::path(saveOf(longName, "data")).filename();
+    const std::string second = fs::path(saveOf(longName, "data")).filename();
+    EXPECT_THAT(first, MatchesRegex("n+-[0-9a-f]{8}\\.save"));
+    EXPECT_EQ(first.size(), 255u);
+    // The start is cut two bytes shorter for ".1"; the hash stays.
+    const std::string hash = first.substr(255 - 14, 9);
+    EXPECT_EQ(second, first.substr(0, 255 - 14 - 2) + hash + ".save.1");
+    EXPECT_EQ(second.size(), 255u);
+
+    fs::remove_all(Dir / "data");
+    fs::create_directory(Dir / "data");
+    EXPECT_EQ(fs::path(saveOf(longName, "data")).filename(), first) << "the same name again";
+    const std::string other = fs::path(saveOf(otherName, "data")).filename();
+    EXPECT_NE(other, first);
+    EXPECT_EQ(other.size(), 255u);
+
+    // Elsewhere too: the state folder, under the same name.
+    RefusingFolders::Install(InTest("data"));
+    fs::remove_all(Dir / "data");
+    fs::create_directory(Dir / "data");
+    EXPECT_EQ(saveOf(longName, "data"), Here("home/.local/state/labeldesk/" + first));
+    Files() = SystemFileCalls();
+}
+
+ino_t InodeOf(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+std::set<std::string> NamesIn(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+    return names;
+}
+
+// NAME~ is always a new file: never written through a link, never over an earlier backup. The
+// file as it was goes to NAME~ while there is none, else to NAME.~N~ after the highest N there is;
+// a backup there that holds just its bytes already is the backup.
+TEST_F(DataFileTest, ABackupNeverReplacesAFileThatIsThere) {
+    const std::string dropping = Lines({"A", "K", std::string(31, 'x'), "", "", "", ""});
+    const std::string name = File.DataFileName;
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        std::string backup;  // what follows the data file's name
+        std::set<std::string> files;
+    };
+    const std::vector<Case> cases = {
+        {"none there", [] {}, "~", {"QEVA.DAT", "QEVA.DAT~", "other.txt"}},
+        {"NAME~ a link to another file",
+         [&] { fs::create_symlink("other.txt", name + "~"); },
+         ".~1~",
+         {"QEVA.DAT", "QEVA.DAT~", "QEVA.DAT.~1~", "other.txt"}},
+        {"NAME~ a link to no file",
+         [&] { fs::create_symlink("missing.txt", name + "~"); },
+         ".~1~",
+         {"QEVA.DAT", "QEVA.DAT~", "QEVA.DAT.~1~", "other.txt"}},
+        {"NAME~ with other bytes",
+         [&] { WriteBytes(name + "~", "an older backup"); },
+         ".~1~",
+         {"QEVA.DAT", "QEVA.DAT~", "QEVA.DAT.~1~", "other.txt"}},
+        {"NAME~ and numbered ones",
+         [&] {
+             WriteBytes(name + "~", "an older backup");
+             WriteBytes(name + ".~7~", "the seventh");
+             WriteBytes(name + ".~3~", "the third");
+             WriteBytes(name + ".~x~", "not numbered");
+         },
+         ".~8~",
+         {"QEVA.DAT", "QEVA.DAT~", "QEVA.DAT.~3~", "QEVA.DAT.~7~", "QEVA.DAT.~8~", "QEVA.DAT.~x~",
+          "other.txt"}},
+        {"NAME~ with the same bytes",
+         [&] { WriteBytes(name + "~", dropping); },
+         "~",
+         {"QEVA.DAT", "QEVA.DAT~", "other.txt"}},
+        {"NAME~ a link to a file of the same bytes",
+         [&] {
+             WriteBytes(Dir / "other.txt", dropping);
+             fs::create_symlink("other.txt", name + "~");
+         },
+         ".~1~",
+         {"QEVA.DAT", "QEVA.DAT~", "QEVA.DAT.~1~", "other.txt"}},
+        {"NAME~ a second name of another file of the same bytes",
+         [&] {
+             WriteBytes(Dir / "other.txt", dropping);
+             fs::create_hard_link(Dir / "other.txt", name + "~");
+         },
+         ".~1~",
+         {"QEVA.DAT", "QEVA.DAT~", "QEVA.DAT.~1~", "other.txt"}},
+        {"the newest numbered one with the same bytes",
+         [&] {
+             WriteBytes(name + "~", "an older backup");
+             WriteBytes(name + ".~2~", dropping);
+         },
+         ".~2~",
+         {"QEVA.DAT", "QEVA.DAT~", "QEVA.DAT.~2~", "other.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(Dir)) fs::remove(entry.path());
+        WriteBytes(Dir / "other.txt", "another file");
+        c.before();
+        std::map<std::string, std::string> there;
+        for (const auto& entry : fs::directory_iterator(Dir))
+            if (fs::is_regular_file(fs::symlink_status(entry.path())))
+                there[entry.path().string()] = ReadBytes(entry.path());
+        const ino_t reused = there.contains(name + c.backup) ? InodeOf(name + c.backup) : 0;
+
+        Load(dropping);
+        SaveDatabase(Store, File);
+        EXPECT_EQ(File.BackupName, name + c.backup);
+        EXPECT_EQ(ReadBytes(File.BackupName), dropping);
+        EXPECT_EQ(NamesIn(Dir), c.files);
+        // Every file that was there holds what it held, a link's target too.
+        for (const auto& [path, bytes] : there) EXPECT_EQ(ReadBytes(path), bytes) << path;
+        if (reused) {
+            EXPECT_EQ(InodeOf(File.BackupName), reused) << "the backup there is kept";
+        }
+        EXPECT_FALSE(fs::exists(Dir / "missing.txt")) << "a link is not followed to make a file";
+    }
+}
+
+// Each run keeps its own backup: what a first run kept is there after the second's.
+TEST_F(DataFileTest, ALaterRunKeepsItsBackupBesideTheEarlierOnes) {
+    std::vector<std::string> runs;
+    for (int run = 1; run <= 3; ++run) {
+        runs.push_back(LabelText(run) + "\x1A" + "notes of run " + std::to_string(run));
+        Load(runs.back());
+        AppendRecordToFile(Store, File);
+    }
+    EXPECT_EQ(File.BackupName, File.DataFileName + ".~2~");
+    EXPECT_EQ(ReadBytes(File.DataFileName + "~"), runs[0]);
+    EXPECT_EQ(ReadBytes(File.DataFileName + ".~1~"), runs[1]);
+    EXPECT_EQ(ReadBytes(File.DataFileName + ".~2~"), runs[2]);
+}
+
+// The backup is as private as the data file was.
+TEST_F(DataFileTest, ABackupHasTheDataFilesPermissions) {
+    for (mode_t mode : {0600u, 0640u, 0644u}) {
+        fs::remove(File.DataFileName + "~");
+        Reset();
+        WriteBytes(File.DataFileName, LabelText(1) + "\x1A" + "notes");
+        ::chmod(File.DataFileName.c_str(), mode);
+        LoadDatabase(Store, File, nullptr);
+        SaveDatabase(Store, File);
+        EXPECT_EQ(ModeOf(File.BackupName), mode) << std::oct << mode;
+    }
+}
+
+// The write must not drop text without its backup: where no backup can be made beside the file,
+// the write fails and the file is as it was.
+TEST_F(DataFileTest, WhereNoBackupCanBeMadeTheFileIsNotWritten) {
+    const std::string bytes = LabelText(1) + "\x1A" + "notes";
+    Load(bytes);
+    RefusingFolders::Install({Dir.string() + "/"});
+    EXPECT_THAT(Shown(FailureOf([&] { SaveDatabase(Store, File); })),
+                MatchesRegex("Runtime error 013 at 0002:0150\\. "
+                             "cannot keep a copy of data file .*Permission denied"));
+    Files() = SystemFileCalls();
+    EXPECT_EQ(ReadBytes(File.DataFileName), bytes);
+    EXPECT_EQ(NamesIn(Dir), std::set<std::string>{"QEVA.DAT"});
+}
+
+// A data file whose name is as long as the system allows is kept under a shortened name.
+TEST_F(DataFileTest, ABackupOfANameTooLongIsShortened) {
+    File.DataFileName = (Dir / std::string(255, 'n')).string();
+    const std::string bytes = LabelText(1) + "\x1A" + "notes";
+    Load(bytes);
+    SaveDatabase(Store, File);
+    const std::string backup = fs::path(File.BackupName).filename();
+    EXPECT_THAT(backup, MatchesRegex("n+-[0-9a-f]{8}~"));
+    EXPECT_EQ(backup.size(), 255u);
+    EXPECT_EQ(ReadBytes(File.BackupName), bytes);
+
+    Load(bytes + " of a later run");
+    SaveDatabase(Store, File);
+    const std::string hash = backup.substr(255 - 10, 9);
+    EXPECT_EQ(fs::path(File.BackupName).filename(), backup.substr(0, 255 - 10 - 3) + hash + ".~1~");
+    EXPECT_EQ(ReadBytes(File.BackupName), bytes + " of a later run");
 }
 
 }  // namespace
