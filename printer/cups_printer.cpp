@@ -7,8 +7,9 @@
 
 #include <chrono>
 #include <cstddef>
-#include <iterator>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -26,9 +27,12 @@ bool BreakRequested() { return Host.BreakRequested(); }
 void EndIfBreakRequested() { Host.EndIfBreakRequested(); }
 std::string Utf8ToCp437(std::string_view text) { return Host.ToCodePage(text); }
 
+using Clock = std::chrono::steady_clock;
+
 constexpr int ConnectMilliseconds = 5000;
-// A server that takes longer than this to answer one request is taken as gone.
-constexpr double ReplySeconds = 30.0;
+// A server that says nothing for this long in a step of a job (setting the job up, a line, its
+// end) is taken as not responding, as a printer that takes nothing is.
+constexpr auto ReplyTime = std::chrono::seconds(10);
 // How long EndJob watches a finished job for a state worth telling (held, stopped, aborted)
 // before taking it as on its way to the printer.
 constexpr auto JobCheckTime = std::chrono::milliseconds(1000);
@@ -46,29 +50,12 @@ std::string ServerName() {
     return host + ":" + std::to_string(ippPort());
 }
 
-// How often a wait for the server looks at the break flag.
+// How often a wait for the server looks at the break flag and for Escape.
 constexpr double LookSeconds = 0.25;
 
-// libcups asks this each LookSeconds that a reply has not come: go on waiting (1) until the
-// server has taken ReplySeconds, or stop (0) at once when a signal asks the program to end.
-int KeepWaiting(http_t*, void*) {
-    using Clock = std::chrono::steady_clock;
-    static Clock::time_point since, last;
-    const Clock::time_point now = Clock::now();
-    // Calls further apart than a look belong to another wait.
-    if (now - last > std::chrono::duration<double>(2 * LookSeconds))
-        since = now - std::chrono::duration_cast<Clock::duration>(
-                          std::chrono::duration<double>(LookSeconds));
-    last = now;
-    if (BreakRequested()) return 0;
-    return now - since < std::chrono::duration<double>(ReplySeconds) ? 1 : 0;
-}
-
-http_t* ConnectToServer() {
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                ConnectMilliseconds, nullptr);
-    if (http) httpSetTimeout(http, LookSeconds, KeepWaiting, nullptr);
-    return http;
+http_t* Connect() {
+    return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                        ConnectMilliseconds, nullptr);
 }
 
 // cupsd names a queue made without a driver (no PPD, no -m) "Local Raw Printer"; every other
@@ -77,11 +64,23 @@ http_t* ConnectToServer() {
 constexpr const char* RawQueueModel = "Local Raw Printer";
 
 bool ServerAnswers() {
-    http_t* http = ConnectToServer();
+    http_t* http = Connect();
     if (!http) return false;
     httpClose(http);
     return true;
 }
+
+// What libcups says of the request that failed last. A request that met no answer is worded from
+// errno, which says "Success" where nothing set it: the connection's own error says more.
+std::string LastErrorWords(http_t* http) {
+    const char* words = cupsLastErrorString();
+    if (words && *words && std::strcmp(words, std::strerror(0)) != 0) return words;
+    if (http && httpError(http) != 0) return std::strerror(httpError(http));
+    return "no answer";
+}
+
+// Why a wait for the server was given up.
+enum class WaitEnd { None, Break, Escape, Silence };
 
 struct JobState {
     ipp_jstate_t State = IPP_JSTATE_PENDING;
@@ -92,11 +91,15 @@ class CupsPrinter final : public Printer {
   public:
     explicit CupsPrinter(std::string queueName) : QueueName(std::move(queueName)) {}
     ~CupsPrinter() override {
+        // The console that saw Escape may be gone already.
+        WatchForCancel(nullptr);
+        BeginStep();
         CancelJob();
         Disconnect();
     }
 
     void BeginJob(std::string_view title) override {
+        BeginStep();
         // A job its caller never ended must not stay half sent.
         CancelJob();
         Disconnect();
@@ -107,16 +110,14 @@ class CupsPrinter final : public Printer {
     bool PrintLine(std::string_view text) override {
         if (!Failure.empty()) return false;
         EndIfBreakRequested();
+        BeginStep();
         // The job is made at the first line, so a command that prints nothing sends no job.
         if (JobId == 0 && !StartJob()) return false;
         // The line ends stay CR LF either way: a driver's text filter takes them as line ends.
         std::string line = AsText ? Cp437ToUtf8(text) : std::string(text);
         line += "\r\n";
-        if (cupsWriteRequestData(Http, line.data(), line.size()) != HTTP_STATUS_CONTINUE) {
-            Fail(ServerAnswers() ? "Print queue " + Queue + " stopped taking the job"
-                                 : "Lost the print server during the job");
-            return false;
-        }
+        if (cupsWriteRequestData(Http, line.data(), line.size()) != HTTP_STATUS_CONTINUE)
+            return Fail(JobLost());
         return true;
     }
 
@@ -129,16 +130,17 @@ class CupsPrinter final : public Printer {
             constexpr std::size_t Piece = 64 * 1024;
             for (std::size_t at = 0; at < document.size() && Failure.empty(); at += Piece) {
                 EndIfBreakRequested();
+                BeginStep();
                 const std::string_view piece = document.substr(at, Piece);
                 if (cupsWriteRequestData(Http, piece.data(), piece.size()) != HTTP_STATUS_CONTINUE)
-                    Fail(ServerAnswers() ? "Print queue " + Queue + " stopped taking the job"
-                                         : "Lost the print server during the job");
+                    Fail(JobLost());
             }
         }
         return EndJob();
     }
 
     PrintOutcome EndJob() override {
+        BeginStep();
         PrintOutcome outcome;
         if (!Failure.empty()) {
             outcome = {PrintStatus::Failed, Failure};
@@ -159,6 +161,7 @@ class CupsPrinter final : public Printer {
         Http = ConnectToServer();
         if (!Http) return Fail("No print server at " + ServerName());
         CancelUnfinished(Http);
+        if (std::optional<std::string> why = WaitGivenUp()) return Fail(*why);
         if (!FindQueue()) return false;
         if (!Accepting) return Fail(NotAccepting());
         if (!format) {
@@ -182,9 +185,14 @@ class CupsPrinter final : public Printer {
     }
 
     PrintOutcome FinishJob() {
-        ipp_status_t status = cupsFinishDocument(Http, Queue.c_str());
+        // What cupsFinishDocument does, but for its answer: where no answer comes it gives the
+        // status of the request before, which had gone well.
+        const std::string resource = "/printers/" + Queue;
+        ipp_t* response = cupsGetResponse(Http, resource.c_str());
+        const ipp_status_t status = response ? cupsLastError() : IPP_STATUS_ERROR_INTERNAL;
+        ippDelete(response);
         if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
-            Fail(ServerAnswers() ? Refusal(status) : "Lost the print server during the job");
+            Fail(response ? Refusal(status) : JobLost());
             return {PrintStatus::Failed, Failure};
         }
         int id = JobId;
@@ -197,8 +205,9 @@ class CupsPrinter final : public Printer {
     PrintOutcome WatchJob(int id) {
         const std::string paused =
             "Print queue " + Queue + " is paused: the job waits in the queue";
-        auto deadline = std::chrono::steady_clock::now() + JobCheckTime;
+        auto deadline = Clock::now() + JobCheckTime;
         for (;;) {
+            EndIfBreakRequested();
             std::optional<JobState> job = QueryJob(id);
             // A server that cannot say has the job all the same.
             if (!job) return {};
@@ -218,7 +227,7 @@ class CupsPrinter final : public Printer {
                     if (job->PrinterStopped) return {PrintStatus::Held, Plain(paused)};
                     break;
             }
-            if (std::chrono::steady_clock::now() >= deadline) return {};
+            if (Clock::now() >= deadline) return {};
             std::this_thread::sleep_for(JobCheckInterval);
         }
     }
@@ -261,14 +270,29 @@ class CupsPrinter final : public Printer {
     }
 
     std::string Refusal(ipp_status_t status) const {
+        if (std::optional<std::string> why = WaitGivenUp()) return *why;
         switch (status) {
             case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
                 return NotAccepting();
             case IPP_STATUS_ERROR_NOT_FOUND:
                 return "No such print queue: " + Queue;
             default:
-                return "Print queue " + Queue + ": " + cupsLastErrorString();
+                return "Print queue " + Queue + ": " + LastErrorWords(Http);
         }
+    }
+
+    // Why a request that had no answer failed, when the queue lookup met it.
+    std::string ServerTrouble() const {
+        if (std::optional<std::string> why = WaitGivenUp()) return *why;
+        return "Print server: " + LastErrorWords(Http);
+    }
+
+    // A job the server stopped taking: it said nothing for too long or the user stopped the
+    // wait, the queue turned the rest away, or the server went.
+    std::string JobLost() const {
+        if (std::optional<std::string> why = WaitGivenUp()) return *why;
+        return ServerAnswers() ? "Print queue " + Queue + " stopped taking the job"
+                               : "Lost the print server during the job";
     }
 
     std::string NotAccepting() const { return "Print queue " + Queue + " is not accepting jobs"; }
@@ -287,7 +311,7 @@ class CupsPrinter final : public Printer {
             if (Queue.empty())
                 return Fail(cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND || response
                                 ? "No default print queue is set"
-                                : std::string("Print server: ") + cupsLastErrorString());
+                                : ServerTrouble());
         }
         char uri[HTTP_MAX_URI];
         httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
@@ -305,7 +329,7 @@ class CupsPrinter final : public Printer {
             if (status == IPP_STATUS_ERROR_NOT_FOUND)
                 return Fail(QueueName.empty() ? "No default print queue is set"
                                               : "No such print queue: " + QueueName);
-            return Fail(std::string("Print server: ") + cupsLastErrorString());
+            return Fail(ServerTrouble());
         }
         if (ipp_attribute_t* name = ippFindAttribute(response, "printer-name", IPP_TAG_NAME))
             Queue = ippGetString(name, 0, nullptr);
@@ -318,16 +342,19 @@ class CupsPrinter final : public Printer {
         return true;
     }
 
-    // Records the failure and drops what was sent of the job; always false, for returning.
+    // Records the failure and drops what was sent of the job; always false, for returning. A
+    // break that stopped the wait ends the program here, the job's state in order.
     bool Fail(const std::string& message) {
         Failure = Plain(message);
         CancelJob();
+        EndIfBreakRequested();
         return false;
     }
 
     // The job's connection may be in the middle of its document, so the cancel goes over a new
-    // one. A server that cannot be reached now keeps the job (without all of its document it
-    // would wait there held); it is cancelled at the next job, once the server is back.
+    // one. A server that cannot be reached now, or has just left a wait unanswered, keeps the job
+    // (without all of its document it would wait there held); it is cancelled at the next job,
+    // once the server is back.
     void CancelJob() {
         if (JobId == 0) return;
         if (Http) {
@@ -336,6 +363,7 @@ class CupsPrinter final : public Printer {
         }
         Unfinished.push_back({Queue, JobId});
         JobId = 0;
+        if (WaitGivenUp()) return;
         if (http_t* http = ConnectToServer()) {
             CancelUnfinished(http);
             httpClose(http);
@@ -344,6 +372,7 @@ class CupsPrinter final : public Printer {
 
     void CancelUnfinished(http_t* http) {
         std::erase_if(Unfinished, [&](const UnfinishedJob& job) {
+            if (WaitGivenUp()) return false;
             ipp_status_t status = cupsCancelJob2(http, job.Queue.c_str(), job.Id, 0);
             // Not found or not possible: the job is gone or done with already.
             return status != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE &&
@@ -356,6 +385,52 @@ class CupsPrinter final : public Printer {
         Http = nullptr;
     }
 
+    // Each connection's waits for the server come to KeepWaiting.
+    http_t* ConnectToServer() {
+        http_t* http = Connect();
+        if (http) httpSetTimeout(http, LookSeconds, KeepWaiting, this);
+        return http;
+    }
+
+    // A step of the job begins: the server has ReplyTime from now to answer, and what ended a
+    // wait in the step before is forgotten.
+    void BeginStep() {
+        StepStart = Clock::now();
+        Ended = WaitEnd::None;
+    }
+
+    // libcups asks this each LookSeconds that the server has said nothing: go on waiting (1), or
+    // give up (0) at a break, at Escape, or once the step has had no answer for ReplyTime. A
+    // wait given up stays given up for the rest of the step, so that the requests after it
+    // (libcups' own tries again, the job's cancel) do not wait on the server all over again.
+    static int KeepWaiting(http_t*, void* printer) {
+        CupsPrinter& self = *static_cast<CupsPrinter*>(printer);
+        if (self.Ended == WaitEnd::None) {
+            if (BreakRequested())
+                self.Ended = WaitEnd::Break;
+            else if (self.CancelAsked())
+                self.Ended = WaitEnd::Escape;
+            else if (Clock::now() - self.StepStart >= ReplyTime)
+                self.Ended = WaitEnd::Silence;
+        }
+        return self.Ended == WaitEnd::None ? 1 : 0;
+    }
+
+    // Why the step's wait for the server was given up, if it was. After a break the words are
+    // never seen: the failure ends the program.
+    std::optional<std::string> WaitGivenUp() const {
+        switch (Ended) {
+            case WaitEnd::None:
+                return std::nullopt;
+            case WaitEnd::Escape:
+                return PrintingCancelled;
+            case WaitEnd::Break:
+            case WaitEnd::Silence:
+                break;
+        }
+        return "print server not responding: " + ServerName();
+    }
+
     std::string QueueName;  // as configured; empty for the default queue
     std::string Queue;      // the queue the job went to
     std::string Title;
@@ -365,6 +440,8 @@ class CupsPrinter final : public Printer {
     std::string Model;  // printer-make-and-model; empty where the queue names none
     int JobId = 0;
     bool AsText = false;  // the job's lines go as UTF-8 text, for the queue's driver
+    Clock::time_point StepStart = Clock::now();
+    WaitEnd Ended = WaitEnd::None;
     struct UnfinishedJob {
         std::string Queue;
         int Id;

@@ -36,7 +36,7 @@ class DevicePrinter final : public Printer {
             if (error == ETIMEDOUT)
                 Failure = Utf8ToCp437("printer not responding: " + Path);
             else if (error == ECANCELED)
-                Failure = "printing cancelled";
+                Failure = PrintingCancelled;
             else
                 Fail(error);
             // A device that went away is opened afresh at the next job.

@@ -63,6 +63,9 @@ std::unique_ptr<Printer> OpenPrinter();
 // A device or file opened for appending.
 std::unique_ptr<Printer> OpenDevicePrinter(const std::string& path);
 
+// A print the user stopped with Escape while the printer kept it waiting fails with these words.
+constexpr const char* PrintingCancelled = "printing cancelled";
+
 constexpr const char* PrinterVariable = "LABELDESK_PRINTER";
 constexpr const char* DefaultPrinterFile = "LPT1.PRN";
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -180,6 +181,33 @@ TEST_F(CupsPrinting, AServerLostDuringTheJobFailsItAndIsFoundAgainWhenBack) {
     ASSERT_TRUE(Server->WaitForCompletedJobs(Queue, 2, JobTimeout));
     EXPECT_EQ(Listener.Jobs(), std::vector<std::string>{Printed({"G"})});
     EXPECT_EQ(Listener.Connections(), 1);
+}
+
+// A server that stops answering once the job is under way (SIGSTOP): the job's end waits 10
+// seconds for an answer, then fails saying so, and the next job prints once the server goes on.
+// (The stopped job may print too: all of its document was sent before the server stopped.)
+TEST_F(CupsPrinting, AServerThatStopsAnsweringMidJobIsNotRespondingAfterTenSeconds) {
+    using Clock = std::chrono::steady_clock;
+    std::unique_ptr<Printer> printer = OpenCupsPrinter(Queue);
+    printer->BeginJob("labeldesk: 1 \u00D7 label L");
+    ASSERT_TRUE(printer->PrintLine("L"));
+    Server->Freeze(true);
+    const Clock::time_point since = Clock::now();
+    PrintOutcome outcome = printer->EndJob();
+    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - since);
+    Server->Freeze(false);
+    EXPECT_EQ(outcome.Status, PrintStatus::Failed);
+    EXPECT_EQ(outcome.Message, "print server not responding: " + Server->Address());
+    EXPECT_GE(took, milliseconds{9000});
+    EXPECT_LE(took, milliseconds{20000});
+
+    outcome = PrintJob(*printer, "labeldesk: 1 \u00D7 label M", {"M"});
+    EXPECT_EQ(outcome.Status, PrintStatus::Done) << outcome.Message;
+    ASSERT_TRUE(Server->WaitForCompletedJobs(Queue, 2, JobTimeout));
+    ASSERT_TRUE(Listener.WaitForJobs(1, JobTimeout));
+    EXPECT_EQ(Listener.Jobs().back(), Printed({"M"}));
+    ASSERT_FALSE(Server->PrintedJobTitles().empty());
+    EXPECT_EQ(Server->PrintedJobTitles().back(), "labeldesk: 1 \u00D7 label M");
 }
 
 TEST_F(CupsPrinting, AJobNeverEndedIsCancelledNotPrinted) {

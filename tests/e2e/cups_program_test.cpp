@@ -2,10 +2,10 @@
 // gets, and every trouble with the queue shown on screen without ending the program.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <optional>
-#include <thread>
 
 #include "e2e/cups_server.h"
 #include "e2e/program_fixture.h"
@@ -70,6 +70,10 @@ class CupsProgramTest : public ProgramTest {
         Server.emplace();
         ASSERT_TRUE(Server->Start());
         ASSERT_TRUE(Server->AddRawQueue(Queue, Listener.DeviceUri()));
+    }
+    // A test that stopped the server and failed lets it go on, so that it can be ended.
+    void TearDown() override {
+        if (Server) Server->Freeze(false);
     }
 
     std::map<std::string, std::string> CupsPrinter(const std::string& setting) const {
@@ -188,8 +192,9 @@ TEST_P(CupsTroubleTest, IsShownAndTheProgramGoesOn) {
     EXPECT_EQ(ReadFileBytes(DataFile()), label);
 }
 
-// A break while a job waits on a server that has stopped answering ends the program as a break
-// always does, the labels saved: the break comes through the CUPS module's code on its way out.
+// A break while a print waits on a server that has stopped answering ends the program at once,
+// as a break always does, the labels saved: the break comes through the CUPS module's code on its
+// way out.
 TEST_F(CupsProgramTest, ABreakWhileAJobWaitsOnAStoppedServerEndsWithTheLabelsSaved) {
     const std::string label = LabelLines({"CODE", "KEY", "A", "B", "", "D", "E"});
     WriteFileBytes(DataFile(), label);
@@ -197,12 +202,11 @@ TEST_F(CupsProgramTest, ABreakWhileAJobWaitsOnAStoppedServerEndsWithTheLabelsSav
     Operator user(Session);
     ASSERT_TRUE(user.WaitForLabel("CODE"));
     Server->Freeze(true);
-    // More copies than the connection's buffers hold, so the job is still going at the break.
     ASSERT_TRUE(user.PrintLabel(9999));
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    ASSERT_TRUE(Session.Running()) << Session.Dump();
+    ASSERT_TRUE(Session.WaitFor([&] { return Server->ConnectedFrom(Session.ProcessId()); },
+                                "the program to reach the stopped server"));
     Session.SendSignal(SIGTERM);
-    EXPECT_EQ(Session.WaitExit(std::chrono::milliseconds(10000)), 255) << Session.Dump();
+    EXPECT_EQ(Session.WaitExit(std::chrono::milliseconds(5000)), 255) << Session.Dump();
     Server->Freeze(false);
     EXPECT_TRUE(Session.TerminalGivenBack());
     // No label was changed: the file holds them all, and no file beside it is needed.
@@ -210,6 +214,63 @@ TEST_F(CupsProgramTest, ABreakWhileAJobWaitsOnAStoppedServerEndsWithTheLabelsSav
     EXPECT_FALSE(ReadFileBytes(Dir / "QEVA.DAT.save"));
     EXPECT_NE(Session.ErrorOutput().find("no label was changed"), std::string::npos)
         << Session.ErrorOutput();
+}
+
+// A server stopped before it answers the print's first request is a printer that takes nothing:
+// Escape cancels the print, and without it the print fails by itself once the server has said
+// nothing for 10 seconds. Either way a key takes the user back to the label, nothing on screen
+// calls the failure a success, and once the server goes on the next print reaches the printer.
+TEST_F(CupsProgramTest, AServerThatDoesNotAnswerIsAPrinterThatTakesNothing) {
+    using Clock = std::chrono::steady_clock;
+    struct Case {
+        const char* Name;
+        bool PressEscape;
+        const char* Reason;
+        // From Escape, or from the key that lets the print go.
+        milliseconds Earliest;
+        milliseconds Latest;
+    };
+    const Case cases[] = {
+        {"Escape", true, "printing cancelled", milliseconds{0}, milliseconds{3000}},
+        {"no answer", false, "print server not responding", milliseconds{9000},
+         milliseconds{20000}},
+    };
+    const std::string label = LabelLines({"CODE", "KEY", "A", "B", "", "D", "E"});
+    std::size_t printed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFileBytes(DataFile(), label);
+        TerminalSession session;
+        ASSERT_TRUE(session.Start({}, CupsPrinter(std::string("cups:") + Queue), Dir.Path()));
+        Operator user(session);
+        ASSERT_TRUE(user.WaitForLabel("CODE"));
+        Server->Freeze(true);
+        ASSERT_TRUE(user.PrintLabel(1));
+        Clock::time_point since = Clock::now();
+        ASSERT_TRUE(session.WaitFor([&] { return Server->ConnectedFrom(session.ProcessId()); },
+                                    "the program to reach the stopped server"));
+        if (c.PressEscape) {
+            session.Press(Key::Escape);
+            since = Clock::now();
+        }
+        ASSERT_TRUE(session.WaitForScreenText(std::string("Printer error: ") + c.Reason,
+                                              c.Latest + milliseconds{1000}));
+        const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - since);
+        EXPECT_GE(took, c.Earliest);
+        EXPECT_LE(took, c.Latest);
+        session.Type(" ");
+        ASSERT_TRUE(user.WaitForLabel("CODE"));
+
+        Server->Freeze(false);
+        ASSERT_TRUE(user.PrintLabel(1));
+        ASSERT_TRUE(user.WaitForLabel("CODE"));
+        ASSERT_TRUE(Listener.WaitForJobs(++printed, JobTimeout)) << session.Dump();
+        EXPECT_EQ(session.Output().find("Success"), std::string::npos) << session.Dump();
+        ASSERT_TRUE(user.Quit());
+        EXPECT_EQ(ReadFileBytes(DataFile()), label);
+    }
+    // The job of the print that met no answer never reached the printer.
+    EXPECT_EQ(Listener.Jobs(), std::vector<std::string>(printed, "A\r\nB\r\n\r\nD\r\nE\r\n \r\n"));
 }
 
 ::testing::AssertionResult Fine(CupsServer&, const PrinterListener&) {

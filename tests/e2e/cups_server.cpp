@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 extern char** environ;
@@ -339,6 +341,34 @@ CupsServer::~CupsServer() {
 
 void CupsServer::Freeze(bool frozen) const {
     if (Pid > 0) ::kill(Pid, frozen ? SIGSTOP : SIGCONT);
+}
+
+bool CupsServer::ConnectedFrom(pid_t pid) const {
+    // The process's sockets by inode, then its network namespace's TCP table, whose lines
+    // give the remote address as hex IP:PORT, the state (01 for established) and the inode.
+    std::set<std::string> sockets;
+    std::error_code error;
+    const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.starts_with("socket:["))
+            sockets.insert(target.substr(8, target.size() - 9));
+    }
+    char port[8];
+    std::snprintf(port, sizeof port, ":%04X", TcpPort);
+    for (const char* table : {"/net/tcp", "/net/tcp6"}) {
+        std::istringstream lines(ReadWhole("/proc/" + std::to_string(pid) + table));
+        std::string line;
+        std::getline(lines, line);
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+                timeout >> inode;
+            if (remote.ends_with(port) && state == "01" && sockets.contains(inode)) return true;
+        }
+    }
+    return false;
 }
 
 void CupsServer::Stop() {

@@ -74,6 +74,9 @@ class CupsServer {
     // Stops cupsd where it stands (SIGSTOP), as a server that has stopped answering, or lets it
     // go on (SIGCONT).
     void Freeze(bool frozen) const;
+    // True while process `pid` holds a connection to this server open: for a test to know that
+    // a program has reached the server, without waiting a guessed while.
+    bool ConnectedFrom(pid_t pid) const;
 
     // What CUPS_SERVER holds: "127.0.0.1:PORT".
     const std::string& Address() const { return TcpAddress; }
