@@ -142,5 +142,24 @@ TEST_F(BrowseEditTest, DeleteReachesFileOnlyAtQuit) {
     EXPECT_EQ(ReadFileBytes(DataFile()), First);
 }
 
+// A full table takes no label: the bell says so, so that what the user goes on typing is not
+// taken for the new label's fields unawares; the screen and the file stay as they were.
+TEST_F(BrowseEditTest, AddOnAFullTableRingsTheBell) {
+    std::string labels;
+    for (int n = 1; n <= 300; ++n)
+        labels += LabelLines({"C" + std::to_string(n), "K", "line", "", "", "", ""});
+    WriteFileBytes(DataFile(), labels);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForLabel("C300", "line"));
+    const std::size_t sent = Session.Output().size();
+    Session.Type("a");
+    ASSERT_TRUE(WaitForEcho("a"));
+    ASSERT_TRUE(Session.WaitFor(
+        [&] { return Session.Output().find('\a', sent) != std::string::npos; }, "the bell"));
+    EXPECT_EQ(Session.TextAt(30, 10, 15), "C300...........") << Session.Dump();
+    EXPECT_TRUE(Quit());
+    EXPECT_EQ(ReadFileBytes(DataFile()), labels);
+}
+
 }  // namespace
 }  // namespace labeldesk::e2e

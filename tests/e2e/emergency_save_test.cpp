@@ -253,5 +253,32 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailedSave{"FileSizeLimit", SaveBreaker::FileSizeLimit, 27}),
     [](const ::testing::TestParamInfo<FailedSave>& test) { return std::string(test.param.Case); });
 
+// A file with a second name is written over in place, its labels past the 300th set aside in the
+// temporary folder first; where that folder is missing, the sentence names it, not the data file.
+TEST_F(EmergencySaveTest, AFailedSaveNamesTheTemporaryFolder) {
+    std::string labels;
+    for (int n = 1; n <= 400; ++n)
+        labels += LabelLines({"C" + std::to_string(n), "K", "line", "", "", "", ""});
+    WriteFileBytes(DataFile(), labels);
+    fs::create_hard_link(DataFile(), Dir / "SECOND.DAT");
+    ASSERT_TRUE(Start({}, {{"TMPDIR", (Dir / "missing").string()}}));
+    ASSERT_TRUE(WaitForLabel("C300", "line"));
+    ASSERT_TRUE(EditLabel({"C300", "K", "edited", "", "", "", "e5"}));
+    Session.Type("q");
+    EXPECT_EQ(Session.WaitExit(), 2) << Session.Dump();
+    EXPECT_NE(Session.ErrorOutput().find("cannot save data file \"QEVA.DAT\": cannot set the "
+                                         "labels past the 300th aside in the temporary folder \"" +
+                                         (Dir / "missing").string() +
+                                         "\": No such file or directory"),
+              std::string::npos)
+        << Session.ErrorOutput();
+    EXPECT_EQ(ReadFileBytes(DataFile()), labels);
+    const std::optional<std::string> saved = ReadFileBytes(SaveFile());
+    ASSERT_TRUE(saved);
+    EXPECT_NE(saved->find(LabelLines({"C300", "K", "edited", "", "", "", "e5"}) +
+                          LabelLines({"C301", "K", "line", "", "", "", ""})),
+              std::string::npos);
+}
+
 }  // namespace
 }  // namespace labeldesk::e2e

@@ -795,9 +795,13 @@ std::vector<OtherProgramsChange> OtherProgramsChanges() {
 // then goes to the emergency save whole. Nothing here may wait on a pipe.
 TEST_F(DataFileTest, AFileAnotherProgramChangedIsNeverWrittenOver) {
     for (const OtherProgramsChange& c : OtherProgramsChanges()) {
-        for (const bool tableChanged : {false, true}) {
-            const std::string what = std::string(c.What) + (tableChanged ? ", a label edited" : "");
-            Load(LabelText(1) + LabelText(2));
+        for (const auto& [tableChanged, lineEnd] :
+             {std::pair{false, "\r\n"}, std::pair{true, "\r\n"}, std::pair{true, "\n"}}) {
+            const std::string what = std::string(c.What) +
+                                     (tableChanged ? ", a label edited" : "") +
+                                     (lineEnd == std::string("\n") ? ", Unix lines" : "");
+            Load(Lines({"C1", "K1", "L1-1", "L2-1", "L3-1", "L4-1", "L5-1"}, lineEnd) +
+                 Lines({"C2", "K2", "L1-2", "L2-2", "L3-2", "L4-2", "L5-2"}, lineEnd));
             if (tableChanged) Store.Slot(1).LabelCode = "EDITED";
             c.Change(File.DataFileName);
             const std::string left = WhatStandsAt(File.DataFileName);
