@@ -71,7 +71,7 @@ void SayWhereTheLabelsAre(const EmergencySaveResult& saved) {
 void SayLeftAsFound(const DataFile& file) {
     if (!file.ChangedElsewhere.empty())
         SayOnStandardError("data file \"" + file.DataFileName + "\" " + file.ChangedElsewhere +
-                           " while labeldesk had it open; no label was changed here, so it is "
+                           " while labeldesk had it open; nothing was left to write, so it is "
                            "left as the other program made it");
 }
 

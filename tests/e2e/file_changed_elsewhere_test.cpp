@@ -140,8 +140,8 @@ TEST_F(OtherProgramTest, AQuitThatChangedNothingKeepsWhatAnotherProgramAdded) {
     AppendBytes(DataFile(), Other);
     EXPECT_TRUE(Quit());
     EXPECT_EQ(ReadFileBytes(DataFile()), A + B + Other);
-    EXPECT_NE(Session.ErrorOutput().find("grew while labeldesk had it open; no label was changed "
-                                         "here, so it is left as the other program made it"),
+    EXPECT_NE(Session.ErrorOutput().find("grew while labeldesk had it open; nothing was left to "
+                                         "write, so it is left as the other program made it"),
               std::string::npos)
         << Session.ErrorOutput();
     EXPECT_EQ(FileNames(Dir.Path()), std::set<std::string>{"QEVA.DAT"});
