@@ -1,12 +1,16 @@
 #include "sheet/sheet_printer.h"
 
+#include <poll.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -17,9 +21,10 @@
 
 #include "console/cp437.h"
 #include "printer/cups_printer.h"
+#include "sheet/pdf_file.h"
 #include "store/data_file.h"
+#include "system/file_calls.h"
 #include "system/files.h"
-#include "system/replace_file.h"
 #include "system/signals.h"
 
 extern char** environ;
@@ -41,13 +46,6 @@ FileDescriptor MemoryFile(const char* name) {
     return FileDescriptor(memfd_create(name, MFD_CLOEXEC));
 }
 
-// What a file in memory holds, from its start.
-std::string Contents(const FileDescriptor& file) {
-    std::string bytes;
-    if (SeekTo(file.Get(), 0) == 0) ReadAll(file.Get(), bytes);
-    return bytes;
-}
-
 // The first line the program said on standard error, without its name before it.
 std::string FirstSentence(std::string said) {
     said = said.substr(0, said.find('\n'));
@@ -56,26 +54,119 @@ std::string FirstSentence(std::string said) {
     return said;
 }
 
-// Waits for the child; a break signal meanwhile ends it first, then ends the print command as
-// a break does everywhere else.
-int WaitForChild(pid_t child) {
-    int status = 0;
-    bool killed = false;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
-        if (BreakRequested() && !killed) {
-            kill(child, SIGTERM);
-            killed = true;
-        }
+// A sheet program that says nothing for this long is taken as hung (a font setting that names a
+// pipe, a program that waits for what never comes): the same time a printer gets.
+constexpr int StallMilliseconds = 10000;
+// How often the user's Escape is looked at while the sheet program draws.
+constexpr int LookMilliseconds = 100;
+// How long a sheet program told to end has before it is killed.
+constexpr int GraceMilliseconds = 500;
+// How long a killed one is waited for: a process stuck in the kernel does not keep the form.
+constexpr int KilledMilliseconds = 1000;
+// What is kept of what the program says on standard error: its first line is all that is shown.
+constexpr std::size_t MostSaid = 4096;
+
+using Clock = std::chrono::steady_clock;
+
+// The sheet program while it runs, in a process group of its own, so that whatever it starts
+// goes with it. It never outlives the print: one that has not ended when it goes is asked to end
+// (SIGTERM), made to after a short grace (SIGKILL), and reaped, all within a bounded time.
+class SheetChild {
+  public:
+    explicit SheetChild(pid_t pid) : Pid(pid) {
+        // Readable once the program has ended, so the wait for it needs no slices; a kernel
+        // without pidfds is looked at once a slice instead.
+        ExitWatch = FileDescriptor(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
     }
-    EndIfBreakRequested();
-    return status;
+    ~SheetChild() {
+        if (Pid < 0) return;
+        Signal(SIGTERM);
+        if (!EndedWithin(GraceMilliseconds)) {
+            Signal(SIGKILL);
+            EndedWithin(KilledMilliseconds);
+        }
+        Reap();
+    }
+    SheetChild(const SheetChild&) = delete;
+    SheetChild& operator=(const SheetChild&) = delete;
+
+    int ExitDescriptor() const { return ExitWatch.Get(); }
+
+    // Ended, and not reaped yet: the group's id stays the program's own until it is, so that
+    // what it left running can be killed without a chance of hitting another group.
+    bool Ended() const {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(Pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+            return errno == ECHILD;
+        return info.si_pid == Pid;
+    }
+
+    // The status it ended with, once Ended(); what it left running is killed with it. -1 when it
+    // could not be reaped.
+    int Reap() {
+        Signal(SIGKILL);
+        int status = 0;
+        pid_t reaped;
+        do reaped = waitpid(Pid, &status, WNOHANG);
+        while (reaped < 0 && errno == EINTR);
+        Pid = -1;
+        return reaped > 0 ? status : -1;
+    }
+
+  private:
+    void Signal(int signal) {
+        if (kill(-Pid, signal) != 0) kill(Pid, signal);
+    }
+
+    bool EndedWithin(int milliseconds) {
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+        while (!Ended()) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) return false;
+            pollfd exit{ExitWatch.Get(), POLLIN, 0};
+            const int slice = ExitWatch.IsOpen() ? static_cast<int>(left.count()) : 10;
+            Files().Poll(&exit, 1, std::min(slice, static_cast<int>(left.count())));
+        }
+        return true;
+    }
+
+    pid_t Pid;
+    FileDescriptor ExitWatch;
+};
+
+// The read end of a pipe from the sheet program, and what came through it.
+struct ChildOutput {
+    FileDescriptor From;
+    std::string Bytes;
+    std::size_t Most = std::string::npos;
+
+    // Takes what is there without waiting; true when something came.
+    bool Take() {
+        if (!From.IsOpen()) return false;
+        std::string got;
+        const int error = ReadAll(From.Get(), got);
+        // The end of the pipe, or a pipe that cannot be read: nothing more comes through it.
+        if (error != EAGAIN) From.Close();
+        Bytes.append(got, 0, std::min(got.size(), Most - std::min(Most, Bytes.size())));
+        return !got.empty();
+    }
+};
+
+// A pipe whose read end does not block; the write end is for the child alone.
+int OpenPipe(FileDescriptor& read, FileDescriptor& write) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return errno;
+    read = FileDescriptor(ends[0]);
+    write = FileDescriptor(ends[1]);
+    return Files().SetStatusFlags(read.Get(), O_NONBLOCK) == 0 ? 0 : errno;
 }
 
 // Where the PDF of a job goes: a file it replaces, or a CUPS queue.
 struct PdfDestination {
     std::string Path;
     std::optional<std::string> Queue;  // a CUPS queue's name ("" the default) in place of Path
+    std::string DataFileName;          // whose files Path may never be
 };
 
 class SheetPrinter final : public Printer {
@@ -106,7 +197,8 @@ class SheetPrinter final : public Printer {
             data += RecordLines(label);
         }
         Lines.clear();
-        const DrawnSheet drawn = DrawSheet(data, Settings, Program);
+        const DrawnSheet drawn =
+            DrawSheet(data, Settings, Program, [this] { return CancelAsked(); });
         if (!drawn.Failure.empty()) return {PrintStatus::Failed, Utf8ToCp437(drawn.Failure)};
         if (Destination.Queue) {
             // The queue is opened only now, so that libcups loads with the first sheet sent.
@@ -117,10 +209,9 @@ class SheetPrinter final : public Printer {
                 Title, drawn.Pdf, "application/pdf",
                 {{"media", MediaName(Settings.Layout)}, {"print-scaling", "none"}});
         }
-        const std::string& path = Destination.Path;
-        if (std::optional<ReplaceFailure> failure = ReplaceFile(path, TextOf(drawn.Pdf)))
-            return {PrintStatus::Failed,
-                    Utf8ToCp437(std::string(std::strerror(failure->Error)) + ": " + path)};
+        const std::string failure =
+            WritePdfFile(Destination.Path, drawn.Pdf, Destination.DataFileName);
+        if (!failure.empty()) return {PrintStatus::Failed, Utf8ToCp437(failure)};
         return {};
     }
 
@@ -136,14 +227,18 @@ class SheetPrinter final : public Printer {
 }  // namespace
 
 DrawnSheet DrawSheet(const std::string& dataText, const SheetSettings& settings,
-                     const std::string& sheetProgram) {
+                     const std::string& sheetProgram, const std::function<bool()>& cancelled) {
     FileDescriptor in = MemoryFile("labeldesk-sheet-labels");
-    FileDescriptor out = MemoryFile("labeldesk-sheet-pdf");
-    FileDescriptor err = MemoryFile("labeldesk-sheet-said");
-    if (!in.IsOpen() || !out.IsOpen() || !err.IsOpen())
-        return {{}, std::string("cannot draw the labels: ") + std::strerror(errno)};
+    if (!in.IsOpen()) return {{}, std::string("cannot draw the labels: ") + std::strerror(errno)};
     if (int error = WriteAll(in.Get(), dataText); error || SeekTo(in.Get(), 0))
         return {{}, std::string("cannot draw the labels: ") + std::strerror(error ? error : errno)};
+    // Pipes, not files, so that the wait sees each piece the program writes and knows it alive.
+    ChildOutput out;
+    ChildOutput err{{}, {}, MostSaid};
+    FileDescriptor outEnd;
+    FileDescriptor errEnd;
+    if (int error = OpenPipe(out.From, outEnd); error || (error = OpenPipe(err.From, errEnd)))
+        return {{}, std::string("cannot draw the labels: ") + std::strerror(error)};
 
     std::vector<std::string> args{
         sheetProgram,
@@ -162,27 +257,70 @@ DrawnSheet DrawSheet(const std::string& dataText, const SheetSettings& settings,
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in.Get(), STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out.Get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err.Get(), STDERR_FILENO);
-    pid_t child = -1;
+    posix_spawn_file_actions_adddup2(&actions, outEnd.Get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errEnd.Get(), STDERR_FILENO);
+    // A group of its own, to be ended whole; the signals the form ignores are the program's own
+    // again, and none is blocked.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setflags(
+        &attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    pid_t pid = -1;
     const int spawned =
-        posix_spawn(&child, sheetProgram.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn(&pid, sheetProgram.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (spawned != 0) return {{}, std::string(std::strerror(spawned)) + ": " + sheetProgram};
+    SheetChild child(pid);
+    // The write ends are the program's alone now: they close when it ends.
+    outEnd.Close();
+    errEnd.Close();
 
-    const int status = WaitForChild(child);
+    // The program is waited for only while it says something: Escape, a break or ten silent
+    // seconds end it, so it never keeps the form.
+    Clock::time_point heard = Clock::now();
+    for (;;) {
+        const bool saidOnOutput = out.Take();
+        if (err.Take() || saidOnOutput) heard = Clock::now();
+        if (child.Ended()) {
+            out.Take();
+            err.Take();
+            break;
+        }
+        EndIfBreakRequested();
+        if (cancelled && cancelled()) return {{}, "printing cancelled"};
+        if (Clock::now() - heard >= std::chrono::milliseconds(StallMilliseconds))
+            return {{},
+                    std::string(SheetProgramName) + " gave no output for " +
+                        std::to_string(StallMilliseconds / 1000) + " s"};
+        pollfd ready[] = {{out.From.Get(), POLLIN, 0},
+                          {err.From.Get(), POLLIN, 0},
+                          {child.ExitDescriptor(), POLLIN, 0},
+                          {BreakWakeDescriptor(), POLLIN, 0}};
+        Files().Poll(ready, std::size(ready), LookMilliseconds);
+    }
+
+    const int status = child.Reap();
     if (status < 0 || !WIFEXITED(status))
         return {{}, "labeldesk-sheet ended without drawing the labels"};
     if (WEXITSTATUS(status) != 0) {
-        const std::string said = FirstSentence(Contents(err));
+        const std::string said = FirstSentence(err.Bytes);
         return {{},
                 said.empty()
                     ? "labeldesk-sheet failed with status " + std::to_string(WEXITSTATUS(status))
                     : said};
     }
-    DrawnSheet drawn{Contents(out), {}};
-    if (!drawn.Pdf.starts_with("%PDF-")) return {{}, "labeldesk-sheet drew no PDF"};
-    return drawn;
+    if (!out.Bytes.starts_with("%PDF-")) return {{}, "labeldesk-sheet drew no PDF"};
+    return {std::move(out.Bytes), {}};
 }
 
 std::string SheetProgramPath() {
@@ -196,9 +334,10 @@ std::string SheetProgramPath() {
 }
 
 std::unique_ptr<Printer> OpenPdfFilePrinter(const std::string& path, const SheetSettings& settings,
-                                            const std::string& sheetProgram) {
-    return std::make_unique<SheetPrinter>(PdfDestination{path, std::nullopt}, settings,
-                                          sheetProgram);
+                                            const std::string& sheetProgram,
+                                            const std::string& dataFileName) {
+    return std::make_unique<SheetPrinter>(PdfDestination{path, std::nullopt, dataFileName},
+                                          settings, sheetProgram);
 }
 
 }  // namespace labeldesk
@@ -214,11 +353,17 @@ std::string_view PrinterSetting() {
 
 }  // namespace
 
-std::string SheetPrinterRefusal() {
+std::string SheetPrinterRefusal(const std::string& dataFileName) {
     const std::string_view value = PrinterSetting();
     if (value.starts_with(PdfPrinterPrefix) &&
-        value.size() > std::string_view(PdfPrinterPrefix).size())
-        return {};
+        value.size() > std::string_view(PdfPrinterPrefix).size()) {
+        const std::string path(value.substr(std::string_view(PdfPrinterPrefix).size()));
+        const DataFileClash clash = ClashWithDataFile(path, dataFileName);
+        if (!clash.Found()) return {};
+        return std::string(PrinterVariable) + "=" + std::string(value) +
+               " would write each PDF over " + clash.What + " \"" + clash.Name +
+               "\": name a file of its own for the PDF";
+    }
     if (value.starts_with(CupsPrinterPrefix)) return {};
     const std::string named = value.empty() ? std::string("the file ") + DefaultPrinterFile
                                             : "\"" + std::string(value) + "\"";
@@ -227,15 +372,17 @@ std::string SheetPrinterRefusal() {
            ", which takes text";
 }
 
-std::unique_ptr<Printer> OpenSheetPrinter(const SheetSettings& settings) {
+std::unique_ptr<Printer> OpenSheetPrinter(const SheetSettings& settings,
+                                          const std::string& dataFileName) {
     const std::string_view value = PrinterSetting();
     if (value.starts_with(CupsPrinterPrefix))
         return std::make_unique<SheetPrinter>(
             PdfDestination{{},
-                           std::string(value.substr(std::string_view(CupsPrinterPrefix).size()))},
+                           std::string(value.substr(std::string_view(CupsPrinterPrefix).size())),
+                           dataFileName},
             settings, SheetProgramPath());
     return OpenPdfFilePrinter(std::string(value.substr(std::string_view(PdfPrinterPrefix).size())),
-                              settings, SheetProgramPath());
+                              settings, SheetProgramPath(), dataFileName);
 }
 
 }  // namespace labeldesk

@@ -96,14 +96,15 @@ int RunProgram(int argc, const char* const* argv) {
     // terminal is still the user's.
     const SettingsChoice sheet = SettingsFromEnvironment();
     std::string sheetRefusal = sheet.Refusal;
-    if (sheet.Settings && sheetRefusal.empty()) sheetRefusal = SheetPrinterRefusal();
+    if (sheet.Settings && sheetRefusal.empty())
+        sheetRefusal = SheetPrinterRefusal(line.DataFileName);
     if (!sheetRefusal.empty()) {
         SayOnStandardError(sheetRefusal);
         return SheetRefusedStatus;
     }
     TerminalGuard guard;
     std::unique_ptr<Printer> printer =
-        sheet.Settings ? OpenSheetPrinter(*sheet.Settings) : OpenPrinter();
+        sheet.Settings ? OpenSheetPrinter(*sheet.Settings, line.DataFileName) : OpenPrinter();
     CatchBreakSignals();
     LabelStore store;
     DataFile file;

@@ -2,10 +2,17 @@
 // before the terminal is taken; the print commands' labels become one PDF a command, which
 // replaces the one before.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "e2e/cups_server.h"
 #include "tests/pdf_reading.h"
@@ -225,6 +232,323 @@ TEST_F(SheetCupsTest, ARollPrintedToALabelPrintersDriverReachesItAsTheDriversOut
     EXPECT_NE(attributes[0].find(attribute("document-format", "application/pdf")),
               std::string::npos);
     EXPECT_EQ(Listener.Connections(), 0);
+}
+
+}  // namespace
+}  // namespace labeldesk::e2e
+
+namespace labeldesk::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The PDF file may be none of the data file's own files, under any name that leads to one.
+TEST_F(SheetPrintingTest, RefusesAPdfFileThatIsOneOfTheDataFilesOwnAndLeavesItAlone) {
+    const std::string label = LabelLines({"S1", "X", "Alpha-one", "", "", "", ""});
+    fs::create_directory(Dir / "sub");
+    fs::create_directory(Dir / "other");
+    const struct {
+        const char* Pdf;  // relative to the test's directory, or "ABS" for the data file's path
+        std::vector<std::string> Args;
+        const char* DataFile;  // as the refusal names it
+        std::function<void()> Prepare;
+    } cases[] = {
+        {"QEVA.DAT", {}, "QEVA.DAT", {}},
+        {"./sub/../QEVA.DAT", {}, "QEVA.DAT", {}},
+        {"ABS", {}, "QEVA.DAT", {}},
+        {"link.pdf", {}, "QEVA.DAT", [&] { fs::create_symlink("QEVA.DAT", Dir / "link.pdf"); }},
+        {"sub/up.pdf",
+         {},
+         "QEVA.DAT",
+         [&] {
+             fs::create_symlink("QEVA.DAT", Dir / "link.pdf");
+             fs::create_symlink("../link.pdf", Dir / "sub/up.pdf");
+         }},
+        {"hard.pdf", {}, "QEVA.DAT", [&] { fs::create_hard_link(DataFile(), Dir / "hard.pdf"); }},
+        {"QEVA.DAT~", {}, "QEVA.DAT~", {}},
+        {"QEVA.DAT.~2~", {}, "QEVA.DAT.~2~", {}},
+        {"QEVA.DAT.save", {}, "QEVA.DAT.save", {}},
+        {"QEVA.DAT.save.3", {}, "QEVA.DAT.save.3", {}},
+        // A link to a save not made yet.
+        {"later.pdf",
+         {},
+         "QEVA.DAT.save.7",
+         [&] { fs::create_symlink("QEVA.DAT.save.7", Dir / "later.pdf"); }},
+        {"other/L.DAT.save.12", {"other/L.DAT"}, "other/L.DAT.save.12", {}},
+        // The data file named through a link: its target's names are its own too.
+        {"QEVA.DAT",
+         {"DATA.LNK"},
+         "QEVA.DAT",
+         [&] { fs::create_symlink("QEVA.DAT", Dir / "DATA.LNK"); }},
+        {"DATA.LNK~",
+         {"DATA.LNK"},
+         "DATA.LNK~",
+         [&] { fs::create_symlink("QEVA.DAT", Dir / "DATA.LNK"); }},
+    };
+    for (const auto& c : cases) {
+        const std::string pdf = c.Pdf == std::string("ABS") ? DataFile().string() : c.Pdf;
+        SCOPED_TRACE(pdf);
+        for (const char* name : {"link.pdf", "sub/up.pdf", "hard.pdf", "later.pdf", "DATA.LNK"})
+            fs::remove(Dir / name);
+        WriteFileBytes(DataFile(), label);
+        WriteFileBytes(Dir / "other/L.DAT", label);
+        if (c.Prepare) c.Prepare();
+        TerminalSession session;
+        ASSERT_TRUE(StartCopy(
+            session, c.Args, {{"LABELDESK_SHEET", "a4-3x7"}, {"LABELDESK_PRINTER", "pdf:" + pdf}}));
+        EXPECT_EQ(session.WaitExit(), 120) << session.Dump();
+        const std::string said = session.ErrorOutput();
+        EXPECT_NE(said.find("LABELDESK_PRINTER=pdf:" + pdf + " would write each PDF over"),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("\"" + std::string(c.DataFile) + "\""), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(session.Output(), "");
+        EXPECT_EQ(ReadFileBytes(DataFile()), label);
+        EXPECT_EQ(ReadFileBytes(Dir / "other/L.DAT"), label);
+        EXPECT_FALSE(fs::exists(Dir / pdf) && !fs::is_symlink(Dir / pdf) &&
+                     fs::file_size(Dir / pdf) != label.size());
+    }
+
+    // Names that only look like the data file's are files of their own.
+    for (const char* pdf : {"QEVA.DAT.pdf", "QEVA.DAT.save.x", "QEVA.DAT.~x~", "sub/QEVA.DAT"}) {
+        SCOPED_TRACE(pdf);
+        TerminalSession session;
+        ASSERT_TRUE(StartCopy(
+            session, {},
+            {{"LABELDESK_SHEET", "a4-3x7"}, {"LABELDESK_PRINTER", "pdf:" + std::string(pdf)}}));
+        ASSERT_TRUE(WaitForLabelIn(session, "S1", "Alpha-one"));
+        EXPECT_TRUE(QuitWithQ(session));
+    }
+}
+
+// The PDF goes through a link to where it leads, but never over the data file, even where the
+// link is turned to it while the program runs; and a file that is no regular file is not waited
+// on.
+TEST_F(SheetPrintingTest, ThePdfIsRenamedIntoPlaceAndNeverOverTheDataFileOrIntoAPipe) {
+    const std::string label = LabelLines({"S1", "X", "Alpha-one", "", "", "", ""});
+    WriteFileBytes(DataFile(), label);
+    fs::create_symlink("labels.pdf", Dir / "out.pdf");
+    ASSERT_TRUE(Start({}, {{"LABELDESK_SHEET", "a4-3x7"}, {"LABELDESK_PRINTER", "pdf:out.pdf"}}));
+    ASSERT_TRUE(WaitForLabel("S1", "Alpha-one"));
+    ASSERT_TRUE(PrintCurrent(1));
+    ASSERT_TRUE(WaitForLabel("S1", "Alpha-one"));
+    EXPECT_TRUE(fs::is_symlink(Dir / "out.pdf"));
+    EXPECT_EQ(Occurrences(PdfText(Pdf()), "Alpha-one"), 1);
+
+    fs::remove(Dir / "out.pdf");
+    fs::create_symlink("QEVA.DAT", Dir / "out.pdf");
+    ASSERT_TRUE(PrintCurrent(1));
+    EXPECT_TRUE(Session.WaitForScreenText("Printer error: the PDF would replace \"QEVA.DAT\""));
+    Session.Type(" ");
+    ASSERT_TRUE(WaitForLabel("S1", "Alpha-one"));
+    EXPECT_EQ(ReadFileBytes(DataFile()), label);
+
+    // A pipe with no reader would keep a write into it waiting for good.
+    fs::remove(Dir / "out.pdf");
+    ASSERT_EQ(::mkfifo((Dir / "out.pdf").c_str(), 0600), 0);
+    ASSERT_TRUE(PrintCurrent(1));
+    EXPECT_TRUE(Session.WaitForScreenText("Printer error: not a regular file: out.pdf"));
+    Session.Type(" ");
+    ASSERT_TRUE(WaitForLabel("S1", "Alpha-one"));
+    EXPECT_TRUE(fs::is_fifo(Dir / "out.pdf"));
+    ASSERT_TRUE(Quit());
+    EXPECT_EQ(ReadFileBytes(DataFile()), label);
+    // Nothing of the new files is left behind.
+    EXPECT_EQ(FileNames(Dir.Path()), (std::set<std::string>{"QEVA.DAT", "labels.pdf", "out.pdf"}));
+}
+
+}  // namespace
+}  // namespace labeldesk::e2e
+
+namespace labeldesk::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The state /proc gives a process ('R', 'S', 'Z' for one that ended and is not reaped yet), or
+// nothing once it is gone. Its parent is the field after it.
+std::optional<char> ProcessState(pid_t pid, pid_t* parent = nullptr) {
+    const std::optional<std::string> stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+    // pid (name) state ppid ...: the name may hold anything, so it is read past its last ')'.
+    const std::size_t close = stat ? stat->rfind(')') : std::string::npos;
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream fields(stat->substr(close + 1));
+    char state = 0;
+    pid_t ppid = 0;
+    if (!(fields >> state >> ppid)) return std::nullopt;
+    if (parent) *parent = ppid;
+    return state;
+}
+
+// The processes whose parent is `parent`.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        pid_t ppid = 0;
+        if (ProcessState(std::stoi(name), &ppid) && ppid == parent)
+            children.push_back(std::stoi(name));
+    }
+    return children;
+}
+
+class SheetProgramWaitTest : public ProgramTest {
+  protected:
+    // The form run beside a labeldesk-sheet of the test's own, a shell script, which it takes in
+    // place of the one the build made (the sheet program is looked for beside the program first).
+    // The script says its process id in sheet.pid, then runs `then`.
+    static ::testing::AssertionResult StartWithSheetProgram(TerminalSession& session,
+                                                            const TempDir& dir,
+                                                            const std::string& then,
+                                                            const std::string& label) {
+        const fs::path bin = dir / "bin";
+        fs::create_directories(bin);
+        fs::copy_file(LABELDESK_BINARY, bin / "labeldesk");
+        WriteFileBytes(bin / "labeldesk-sheet", "#!/bin/sh\necho $$ > sheet.pid\n" + then + "\n");
+        fs::permissions(bin / "labeldesk-sheet", fs::perms::owner_all);
+        WriteFileBytes(dir / "QEVA.DAT", label);
+        const std::map<std::string, std::string> env{
+            {"LABELDESK_SHEET", "a4-3x7"},
+            {"LABELDESK_PRINTER", "pdf:" + (dir / "labels.pdf").string()}};
+        if (auto started = session.Start({}, env, dir.Path(), 25, 80, (bin / "labeldesk").string());
+            !started)
+            return started;
+        return WaitForLabelIn(session, "S1", "Alpha-one");
+    }
+
+    // Prints the current label once and waits until the sheet program has started: its process id,
+    // or 0.
+    static pid_t PrintAndWaitForSheetProgram(TerminalSession& session, const TempDir& dir) {
+        session.Type("l");
+        if (!session.WaitForScreenText("How many times would you like to print")) return 0;
+        session.Type("1\r");
+        if (!session.WaitForScreenText("Make Sure Printer is ON-LINE")) return 0;
+        session.Type(" ");
+        pid_t pid = 0;
+        const bool started = session.WaitFor(
+            [&] {
+                const std::string said = ReadFileBytes(dir / "sheet.pid").value_or("");
+                if (!said.ends_with("\n")) return false;
+                pid = std::stoi(said);
+                return true;
+            },
+            "the sheet program to start");
+        return started ? pid : 0;
+    }
+
+    // The form's own child is reaped by it; what that child started ends, and is reaped by whoever
+    // takes it on.
+    static ::testing::AssertionResult WaitUntilEnded(TerminalSession& session, pid_t pid,
+                                                     bool reaped, milliseconds within) {
+        return session.WaitFor(
+            [&] {
+                const std::optional<char> state = ProcessState(pid);
+                return !state || (!reaped && *state == 'Z');
+            },
+            "process " + std::to_string(pid) + " to be gone", within);
+    }
+};
+
+const std::string WaitLabel = LabelLines({"S1", "X", "Alpha-one", "", "", "", ""});
+
+TEST_F(SheetProgramWaitTest, ASheetProgramThatSaysNothingFailsTheJobAfterTenSeconds) {
+    TempDir dir;
+    TerminalSession session;
+    ASSERT_TRUE(StartWithSheetProgram(session, dir, "exec sleep 1000", WaitLabel));
+    const pid_t sheet = PrintAndWaitForSheetProgram(session, dir);
+    ASSERT_GT(sheet, 0);
+    const Clock::time_point started = Clock::now();
+    ASSERT_TRUE(session.WaitForScreenText("Printer error: labeldesk-sheet gave no output for 10 s",
+                                          milliseconds{20000}));
+    EXPECT_GE(Clock::now() - started, milliseconds{9000});
+    EXPECT_TRUE(WaitUntilEnded(session, sheet, true, milliseconds{3000}));
+    session.Type(" ");
+    ASSERT_TRUE(WaitForLabelIn(session, "S1", "Alpha-one"));
+    ASSERT_TRUE(QuitWithQ(session));
+    EXPECT_EQ(ReadFileBytes(dir / "QEVA.DAT"), WaitLabel);
+}
+
+// Escape stops the sheet program, and a break ends the form, at once, even with a sheet program
+// that does not end when it is asked to: it is killed, never waited for.
+TEST_F(SheetProgramWaitTest, EscapeOrABreakEndsTheSheetProgramAtOnce) {
+    constexpr milliseconds Promptly{3000};
+    const struct {
+        const char* Name;
+        const char* Then;
+        int Signal;  // sent to the form; 0 presses Escape
+    } cases[] = {
+        {"Escape", "exec sleep 1000", 0},
+        {"Escape, SIGTERM ignored", "trap '' TERM\nexec sleep 1000", 0},
+        {"SIGTERM to the form, SIGTERM ignored", "trap '' TERM\nexec sleep 1000", SIGTERM},
+        // What the sheet program started goes with it.
+        {"SIGHUP to the form, a child of its own left", "trap '' TERM\nsleep 1000", SIGHUP},
+        {"Escape, a child of its own left", "sleep 1000", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempDir dir;
+        TerminalSession session;
+        ASSERT_TRUE(StartWithSheetProgram(session, dir, c.Then, WaitLabel));
+        const pid_t sheet = PrintAndWaitForSheetProgram(session, dir);
+        ASSERT_GT(sheet, 0);
+        // The script's own child, where it did not give its place to sleep.
+        std::vector<pid_t> left;
+        if (std::string_view(c.Then).find("exec") == std::string_view::npos) {
+            ASSERT_TRUE(session.WaitFor([&] { return !(left = ChildrenOf(sheet)).empty(); },
+                                        "the sheet program's own child"));
+        }
+        if (c.Signal == 0) {
+            session.Press(Key::Escape);
+            EXPECT_TRUE(session.WaitForScreenText("Printer error: printing cancelled", Promptly));
+            EXPECT_TRUE(WaitUntilEnded(session, sheet, true, Promptly));
+            session.Type(" ");
+            EXPECT_TRUE(WaitForLabelIn(session, "S1", "Alpha-one"));
+            session.Type("q");
+            EXPECT_EQ(session.WaitExit(Promptly), 0) << session.Dump();
+        } else {
+            session.SendSignal(c.Signal);
+            EXPECT_EQ(session.WaitExit(Promptly), 255) << session.Dump();
+            EXPECT_NE(session.ErrorOutput().find("the labels were saved in"), std::string::npos)
+                << session.ErrorOutput();
+            EXPECT_TRUE(WaitUntilEnded(session, sheet, true, Promptly));
+        }
+        for (pid_t child : left) EXPECT_TRUE(WaitUntilEnded(session, child, false, Promptly));
+        EXPECT_EQ(ReadFileBytes(dir / "QEVA.DAT"), WaitLabel);
+    }
+}
+
+// A font setting that names a pipe keeps labeldesk-sheet waiting for good; the form is not kept.
+TEST_F(SheetProgramWaitTest, AFontSettingThatBlocksTheSheetProgramDoesNotBlockTheForm) {
+    constexpr milliseconds Promptly{3000};
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fonts.conf").c_str(), 0600), 0);
+    WriteFileBytes(dir / "QEVA.DAT", WaitLabel);
+    TerminalSession session;
+    ASSERT_TRUE(session.Start({},
+                              {{"LABELDESK_SHEET", "a4-3x7"},
+                               {"LABELDESK_PRINTER", "pdf:labels.pdf"},
+                               {"FONTCONFIG_FILE", (dir / "fonts.conf").string()}},
+                              dir.Path()));
+    ASSERT_TRUE(WaitForLabelIn(session, "S1", "Alpha-one"));
+    session.Type("l");
+    ASSERT_TRUE(session.WaitForScreenText("How many times would you like to print"));
+    session.Type("1\r");
+    ASSERT_TRUE(session.WaitForScreenText("Make Sure Printer is ON-LINE"));
+    session.Type(" ");
+    std::vector<pid_t> sheet;
+    ASSERT_TRUE(session.WaitFor([&] { return !(sheet = ChildrenOf(session.ProcessId())).empty(); },
+                                "labeldesk-sheet to start"));
+    session.Press(Key::Escape);
+    EXPECT_TRUE(session.WaitForScreenText("Printer error: printing cancelled", Promptly));
+    EXPECT_TRUE(WaitUntilEnded(session, sheet.at(0), true, Promptly));
+    session.Type(" ");
+    ASSERT_TRUE(WaitForLabelIn(session, "S1", "Alpha-one"));
+    session.Type("q");
+    EXPECT_EQ(session.WaitExit(Promptly), 0) << session.Dump();
+    EXPECT_FALSE(fs::exists(dir / "labels.pdf"));
 }
 
 }  // namespace
