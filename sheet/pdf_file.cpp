@@ -15,6 +15,7 @@
 #include "store/data_file.h"
 #include "system/file_calls.h"
 #include "system/files.h"
+#include "system/save_places.h"
 
 namespace labeldesk {
 
@@ -93,7 +94,8 @@ struct OwnPlace {
     fs::path Directory;
     std::string Base;
     std::string Shown;
-    // The home directory: the saves go there when the data file's directory takes no new file.
+    // The state folder and the home directory: the saves go there when the data file's
+    // directory takes no new file.
     bool SavesOnly = false;
 };
 
@@ -104,10 +106,11 @@ std::vector<OwnPlace> PlacesOf(const std::string& dataFileName) {
     const std::vector<NameOnTheWay> names = NamesOnTheWay(dataFileName);
     for (const NameOnTheWay& name : names)
         places.push_back({name.Place.parent_path(), name.Place.filename().string(), name.Written});
-    if (const char* home = std::getenv("HOME"); home && *home) {
-        const std::string base = names.front().Place.filename().string();
-        const fs::path there = PlaceOf(fs::path(home) / base);
-        places.push_back({there.parent_path(), base, (fs::path(home) / base).string(), true});
+    const std::string base = names.front().Place.filename().string();
+    for (const std::string& folder : {StateFolderForSaves(), HomeFolderForSaves()}) {
+        if (folder.empty()) continue;
+        const fs::path there = PlaceOf(fs::path(folder) / base);
+        places.push_back({there.parent_path(), base, (fs::path(folder) / base).string(), true});
     }
     return places;
 }

@@ -202,7 +202,11 @@ class SheetPrinter final : public Printer {
         if (!drawn.Failure.empty()) return {PrintStatus::Failed, Utf8ToCp437(drawn.Failure)};
         if (Destination.Queue) {
             // The queue is opened only now, so that libcups loads with the first sheet sent.
-            if (!Queue) Queue = OpenCupsPrinter(*Destination.Queue);
+            if (!Queue) {
+                Queue = OpenCupsPrinter(*Destination.Queue);
+                // Escape stops a sheet that waits on the queue as it stops one being drawn.
+                Queue->WatchForCancel([this] { return CancelAsked(); });
+            }
             // The page is the sheet's own, drawn to size: the printer must not fit it to its
             // paper, or the labels would miss their places.
             return Queue->SendDocument(

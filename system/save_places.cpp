@@ -80,20 +80,24 @@ SavedAs SaveInFolder(const std::string& directory, const std::string& base,
     return saved;
 }
 
+// The state folder's root that is there already, and the folders below it that a save makes.
+std::pair<std::string, std::string> StateFolderParts() {
+    if (std::string root = AbsoluteFolder("XDG_STATE_HOME"); !root.empty())
+        return {root, StateFolder};
+    std::string home = AbsoluteFolder("HOME");
+    if (home.empty()) return {"", ""};
+    return {home, std::string(DefaultStateHome) + StateFolder};
+}
+
 SavedAs SaveInStateFolder(const std::string& base, const std::string& suffix, const NewText& text) {
-    std::string root = AbsoluteFolder("XDG_STATE_HOME");
-    std::string below = StateFolder;
-    if (root.empty()) {
-        root = AbsoluteFolder("HOME");
-        below = std::string(DefaultStateHome) + StateFolder;
-    }
+    const auto [root, below] = StateFolderParts();
     if (root.empty()) return {"", ENOENT};
     if (int error = MakeFolders(root, below, PrivateFolderMode)) return {"", error};
     return SaveInFolder(root + below, base, suffix, text);
 }
 
 SavedAs SaveInHomeFolder(const std::string& base, const std::string& suffix, const NewText& text) {
-    const std::string home = AbsoluteFolder("HOME");
+    const std::string home = HomeFolderForSaves();
     if (home.empty()) return {"", ENOENT};
     return SaveInFolder(home, base, suffix, text);
 }
@@ -144,6 +148,13 @@ bool HoldsBytesOf(const std::string& path, int source, off_t size) {
 
 }  // namespace
 
+std::string StateFolderForSaves() {
+    const auto [root, below] = StateFolderParts();
+    return root.empty() ? "" : root + below;
+}
+
+std::string HomeFolderForSaves() { return AbsoluteFolder("HOME"); }
+
 SavedAs SaveInFirstFreePlace(const std::string& fileName, const std::string& suffix,
                              const NewText& text, bool besideFile) {
     const std::string base = BaseNameOf(fileName);
@@ -162,7 +173,7 @@ SavedAs KeepBackupOf(const std::string& path, int source) {
     const std::string base = BaseNameOf(path);
     const std::size_t limit = NameLimitOf(directory);
 
-    const std::string plain = directory + NameWithin(base, "~", limit);
+    const std::string plain = directory + NameWithin(base, BackupSuffix, limit);
     struct stat there {};
     const bool plainTaken = Files().LinkStat(plain.c_str(), &there) == 0 || errno != ENOENT;
     if (plainTaken && HoldsBytesOf(plain, source, info.st_size)) return {plain, 0};

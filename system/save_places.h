@@ -9,6 +9,9 @@
 
 namespace labeldesk {
 
+// A file's first backup is its name and this; the later ones NAME.~1~, NAME.~2~, ...
+constexpr const char* BackupSuffix = "~";
+
 // Writes a text that must not be lost under the first free name of the first place that takes it:
 //   beside `fileName`: NAME + suffix, then NAME + suffix + ".1", ".2", ... (unless `besideFile`
 //   is false);
@@ -22,6 +25,11 @@ namespace labeldesk {
 // name used, or where no place took the text, the errno of the last place's failure.
 SavedAs SaveInFirstFreePlace(const std::string& fileName, const std::string& suffix,
                              const NewText& text, bool besideFile = true);
+
+// The folders a save goes to after the data file's own, with their slash ("" where none is set):
+// the state folder, which a save makes where it is missing, and the home directory.
+std::string StateFolderForSaves();
+std::string HomeFolderForSaves();
 
 // Keeps the bytes of the open file `source` as the backup of the file `path`: PATH~ while there is
 // none, else PATH.~N~ for the N after the highest there is (as GNU cp --backup=numbered names

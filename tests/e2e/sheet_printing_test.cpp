@@ -511,7 +511,8 @@ TEST_F(SheetProgramWaitTest, EscapeOrABreakEndsTheSheetProgramAtOnce) {
         } else {
             session.SendSignal(c.Signal);
             EXPECT_EQ(session.WaitExit(Promptly), 255) << session.Dump();
-            EXPECT_NE(session.ErrorOutput().find("the labels were saved in"), std::string::npos)
+            // The way out went by the emergency save, which found nothing changed.
+            EXPECT_NE(session.ErrorOutput().find("no label was changed"), std::string::npos)
                 << session.ErrorOutput();
             EXPECT_TRUE(WaitUntilEnded(session, sheet, true, Promptly));
         }
