@@ -11,28 +11,12 @@
 #include <functional>
 
 #include "e2e/program_fixture.h"
+#include "tests/what_stands_at.h"
 
 namespace labeldesk::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-// What stands under a name: a file's bytes, or what else it is.
-std::string WhatStandsAt(const fs::path& path) {
-    std::error_code error;
-    switch (fs::symlink_status(path, error).type()) {
-        case fs::file_type::not_found:
-            return "nothing";
-        case fs::file_type::fifo:
-            return "a pipe";
-        case fs::file_type::directory:
-            return "a directory";
-        case fs::file_type::symlink:
-            return "a link to " + fs::read_symlink(path).string();
-        default:
-            return ReadFileBytes(path).value_or("unreadable");
-    }
-}
 
 void AppendBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::app) << bytes;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "record_printer.h"
+#include "tests/what_stands_at.h"
 #include "system/failure.h"
 #include "system/file_calls.h"
 #include "system/signals.h"
@@ -723,25 +724,6 @@ TEST_F(DataFileTest, AnyChangeOfTheTableIsSaved) {
         EXPECT_EQ(after.Bytes, expected) << c.what;
         EXPECT_NE(after.Inode, before.Inode) << c.what << ": written anew";
         File.Opened.Close();
-    }
-}
-
-// What stands under a name, to tell that nothing was written over it: a file's bytes, or what
-// else it is.
-std::string WhatStandsAt(const fs::path& path) {
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(path, error);
-    switch (status.type()) {
-        case fs::file_type::not_found:
-            return "nothing";
-        case fs::file_type::fifo:
-            return "a pipe";
-        case fs::file_type::directory:
-            return "a directory";
-        case fs::file_type::symlink:
-            return "a link to " + fs::read_symlink(path).string();
-        default:
-            return ReadBytes(path);
     }
 }
 
