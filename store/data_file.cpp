@@ -12,9 +12,7 @@
 #include <memory>
 #include <optional>
 
-#define XXH_INLINE_ALL
-#include <xxhash.h>
-
+#include "store/content_hash.h"
 #include "system/failure.h"
 #include "system/file_calls.h"
 #include "system/replace_file.h"
@@ -63,17 +61,6 @@ constexpr std::size_t ChunkSize = 64 * 1024;
                        "data file \"" + file.DataFileName + "\" " + file.ChangedElsewhere +
                            " while labeldesk had it open; it is left as the other program made it"};
 }
-
-// A running hash of a file's bytes, to tell whether they are still those read.
-class ContentHash {
-  public:
-    ContentHash() { XXH3_64bits_reset(&State); }
-    void Add(std::string_view bytes) { XXH3_64bits_update(&State, bytes.data(), bytes.size()); }
-    std::uint64_t Value() const { return XXH3_64bits_digest(&State); }
-
-  private:
-    XXH3_state_t State;
-};
 
 // What a look over the whole file tells before its labels are read.
 struct FileShape {
@@ -391,65 +378,9 @@ int StartsWith(int fd, std::string_view text, bool& same) {
     return 0;
 }
 
-bool SameTime(const timespec& one, const timespec& other) {
-    return one.tv_sec == other.tv_sec && one.tv_nsec == other.tv_nsec;
-}
-
-// The hash of a file's first `size` bytes; `shorter` when it holds fewer. 0 or the errno.
-int HashOfStart(int fd, off_t size, std::uint64_t& hash, bool& shorter) {
-    ContentHash running;
-    std::string chunk;
-    shorter = false;
-    for (off_t at = 0; at < size; at += static_cast<off_t>(chunk.size())) {
-        EndIfBreakRequested();
-        if (int error = ReadChunkAt(fd, at, std::min<off_t>(size - at, ChunkSize), chunk))
-            return error;
-        if (chunk.empty()) {
-            shorter = true;
-            return 0;
-        }
-        running.Add(chunk);
-    }
-    hash = running.Value();
-    return 0;
-}
-
 // Whether the open file still starts with the bytes it held as read.
 bool StartsAsRead(const DataFile& file) {
-    std::uint64_t hash = 0;
-    bool shorter = false;
-    return HashOfStart(file.Opened.Get(), file.AsRead.Size, hash, shorter) == 0 && !shorter &&
-           hash == file.AsRead.Hash;
-}
-
-// What the file is now: its name, its times and size, and only where these changed, its bytes.
-FileChange LookAtFile(const DataFile& file, struct stat& named) {
-    if (Files().StatPath(file.DataFileName.c_str(), &named) != 0) return FileChange::Gone;
-    if (!S_ISREG(named.st_mode)) return FileChange::NotAFile;
-    const FileAsRead& then = file.AsRead;
-    if (named.st_dev != then.Device || named.st_ino != then.Inode || !file.Opened.IsOpen())
-        return FileChange::Replaced;
-    if (named.st_size == then.Size && SameTime(named.st_mtim, then.Modified))
-        return FileChange::None;
-    if (named.st_size < then.Size) return FileChange::Shrank;
-    // The name and the open file are one file: its bytes are read through the descriptor.
-    if (!StartsAsRead(file)) return FileChange::Rewritten;
-    return named.st_size > then.Size ? FileChange::Grew : FileChange::None;
-}
-
-// The file as it is now, taken as read: after the program's own write.
-void TakeAsRead(DataFile& file, int fd) {
-    struct stat info {};
-    std::uint64_t hash = 0;
-    bool shorter = false;
-    if (Files().Stat(fd, &info) != 0 || HashOfStart(fd, info.st_size, hash, shorter) != 0 ||
-        shorter) {
-        // Unknown from here on: any later look finds the file changed, and nothing is written
-        // over it.
-        file.AsRead = {};
-        return;
-    }
-    file.AsRead = {info.st_dev, info.st_ino, info.st_size, info.st_mtim, hash};
+    return file.Opened.IsOpen() && StartsWithBytesRead(file.Opened.Get(), file.AsRead);
 }
 
 ExpectedFile ExpectedAsRead(const DataFile& file) {
@@ -506,7 +437,7 @@ bool TailReadsWhole(const DataFile& file) {
     if (file.TailEnd == file.TailStart) return true;
     struct stat now {};
     if (!file.Opened.IsOpen() || Files().Stat(file.Opened.Get(), &now) != 0) return false;
-    if (now.st_size == file.AsRead.Size && SameTime(now.st_mtim, file.AsRead.Modified)) return true;
+    if (SameSizeAndTime(now, file.AsRead)) return true;
     return now.st_size >= file.AsRead.Size && StartsAsRead(file);
 }
 
@@ -535,7 +466,7 @@ NewText EmergencyText(std::string lines, const DataFile& file,
 // After the current label was added to the file through `fd`: the file as it is now is the file
 // as read, and the table's lines as the file holds them have the label.
 void AddedToFile(DataFile& file, const LabelStore& store, int fd) {
-    TakeAsRead(file, fd);
+    file.AsRead = FileAsItIs(fd);
     file.SyncedTable += RecordLines(store.Slot(store.CurrentIndex));
 }
 
@@ -555,30 +486,10 @@ bool ReadsAsUnixText(const LineEndCounts& counts) { return counts.LoneLf > count
 FileChange CheckFileAsRead(DataFile& file) {
     if (file.NullDevice) return FileChange::None;
     struct stat named {};
-    const FileChange change = LookAtFile(file, named);
+    const FileChange change = LookAtFile(file.DataFileName, file.AsRead, file.Opened.Get(), named);
     // The same bytes written again (or only touched): nothing is lost by writing over them.
     if (change == FileChange::None) file.AsRead.Modified = named.st_mtim;
     return change;
-}
-
-const char* ChangeInWords(FileChange change) {
-    switch (change) {
-        case FileChange::None:
-            return "is as it was read";
-        case FileChange::Grew:
-            return "grew";
-        case FileChange::Shrank:
-            return "was cut shorter";
-        case FileChange::Rewritten:
-            return "was rewritten";
-        case FileChange::Replaced:
-            return "was replaced by another file";
-        case FileChange::Gone:
-            return "was removed";
-        case FileChange::NotAFile:
-            return "was replaced by something that is not a regular file";
-    }
-    return "changed";
 }
 
 void OpenDatabase(DataFile& file) {
@@ -719,7 +630,7 @@ void SaveDatabase(const LabelStore& store, DataFile& file) {
     }
     file.Writing = false;
     // The file as written is the file as read from here on.
-    if (!file.NullDevice) TakeAsRead(file, file.Opened.Get());
+    if (!file.NullDevice) file.AsRead = FileAsItIs(file.Opened.Get());
     file.SyncedTable = std::move(lines);
     // The file now holds what was written: the labels past the 300th follow the table.
     file.TailStart = static_cast<off_t>(text.Size) - file.TailSize;
@@ -842,7 +753,9 @@ EmergencySaveResult EmergencySave(const LabelStore& store, const DataFile& file)
     // The file still holds every label the table does: there is nothing to keep.
     if (!file.Writing && lines == file.SyncedTable) {
         struct stat named {};
-        const FileChange change = file.NullDevice ? FileChange::None : LookAtFile(file, named);
+        const FileChange change =
+            file.NullDevice ? FileChange::None
+                            : LookAtFile(file.DataFileName, file.AsRead, file.Opened.Get(), named);
         if (change == FileChange::None || change == FileChange::Grew) return {"", 0, true, false};
     }
     // A save that failed for the file-size limit must not take this one with it.

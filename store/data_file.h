@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "store/file_as_read.h"
 #include "store/label_table.h"
 #include "system/files.h"
 
@@ -19,27 +20,6 @@ constexpr const char* DefaultDataFileName = "QEVA.DAT";
 constexpr char EndOfFileMark = 26;  // Ctrl-Z: nothing after it is read
 // The emergency save's name is the data file's with this added (then ".1", ".2", ...).
 constexpr const char* EmergencySuffix = ".save";
-
-// Which file the data file was, how long, when it was last modified, and a hash of all its
-// bytes, as the program last read or wrote it.
-struct FileAsRead {
-    dev_t Device = 0;
-    ino_t Inode = 0;
-    off_t Size = 0;
-    timespec Modified{};
-    std::uint64_t Hash = 0;
-};
-
-// How the data file differs from the file as read.
-enum class FileChange {
-    None,       // it is the file as read, byte for byte
-    Grew,       // text was added at its end; what was read is still there
-    Shrank,     // it is shorter than it was
-    Rewritten,  // its bytes are not those read
-    Replaced,   // the name names another file now
-    Gone,       // the name names nothing
-    NotAFile,   // the name names a pipe, a device or a directory
-};
 
 struct DataFile {
     std::string DataFileName = DefaultDataFileName;
@@ -90,8 +70,6 @@ constexpr int ChangedElsewhereCode = 200;
 // How the data file differs from what the program last read or wrote; a look that fails counts
 // as a change. Where the bytes are the same but the times are not, the times are taken as read.
 FileChange CheckFileAsRead(DataFile& file);
-// A change in words, after the file's name: "was cut shorter".
-const char* ChangeInWords(FileChange change);
 
 // Called for each label loaded, in turn, so the form shows them flashing by.
 using PaintRecord = std::function<void(const LabelRecord&)>;
