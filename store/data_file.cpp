@@ -630,7 +630,7 @@ void SaveDatabase(const LabelStore& store, DataFile& file) {
     }
     file.Writing = false;
     // The file as written is the file as read from here on.
-    if (!file.NullDevice) file.AsRead = FileAsItIs(file.Opened.Get());
+    if (!file.NullDevice) file.AsRead = FileAsWritten(file.Opened.Get());
     file.SyncedTable = std::move(lines);
     // The file now holds what was written: the labels past the 300th follow the table.
     file.TailStart = static_cast<off_t>(text.Size) - file.TailSize;

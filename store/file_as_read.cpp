@@ -64,6 +64,7 @@ bool SameSizeAndTime(const struct stat& now, const FileAsRead& asRead) {
 }
 
 bool StartsWithBytesRead(int fd, const FileAsRead& asRead) {
+    if (!asRead.Hashed) return false;
     std::uint64_t hash = 0;
     bool shorter = false;
     return HashOfStart(fd, asRead.Size, hash, shorter) == 0 && !shorter && hash == asRead.Hash;
@@ -90,6 +91,12 @@ FileAsRead FileAsItIs(int fd) {
         shorter)
         return {};
     return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, hash};
+}
+
+FileAsRead FileAsWritten(int fd) {
+    struct stat info {};
+    if (Files().Stat(fd, &info) != 0) return {};
+    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, 0, false};
 }
 
 }  // namespace labeldesk

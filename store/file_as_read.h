@@ -20,6 +20,9 @@ struct FileAsRead {
     off_t Size = 0;
     timespec Modified{};
     std::uint64_t Hash = 0;
+    // False for a file the program wrote whole and did not read back: its bytes are known to be
+    // the program's own only while its size and time are as written.
+    bool Hashed = true;
 };
 
 // How the file under a name differs from the file as read.
@@ -47,5 +50,8 @@ FileChange LookAtFile(const std::string& name, const FileAsRead& asRead, int ope
 // The open file as it is now, for after the program's own write. Where it cannot be read, a file
 // that every later look finds changed, so that nothing is written over it.
 FileAsRead FileAsItIs(int fd);
+// The same without reading it: for a file just written whole, whose bytes need no second look
+// unless another program changes it.
+FileAsRead FileAsWritten(int fd);
 
 }  // namespace labeldesk
