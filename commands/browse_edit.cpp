@@ -1,19 +1,48 @@
 #include "commands/commands.h"
+
+#include <exception>
+#include <string>
+
 #include "screens/main_screen.h"
 
 namespace labeldesk {
 
 namespace {
 
-// Types all seven fields into the edit buffer, each at its place in the form; each field typed is
-// also put into `typedSoFar`, when given, as soon as it is ended.
+// Where the program is made to end in the middle of a field's entry (a signal), leaves the field
+// holding what was typed of it up to then.
+class KeepTypedOnTheWayOut {
+  public:
+    KeepTypedOnTheWayOut(std::string& field, const Console& console, int width)
+        : Field(field), TheConsole(console), Width(width) {}
+    ~KeepTypedOnTheWayOut() {
+        if (std::uncaught_exceptions() > Unwinding)
+            PutText(Field, TheConsole.LineBeingTyped(), Width);
+    }
+    KeepTypedOnTheWayOut(const KeepTypedOnTheWayOut&) = delete;
+    KeepTypedOnTheWayOut& operator=(const KeepTypedOnTheWayOut&) = delete;
+
+  private:
+    std::string& Field;
+    const Console& TheConsole;
+    int Width;
+    int Unwinding = std::uncaught_exceptions();
+};
+
+// Types all seven fields into the edit buffer, each at its place in the form; each field is also
+// put into `typedSoFar`, when given, as it is typed, so that a way out leaves it what was typed.
 void EnterFields(Session& session, LabelRecord* typedSoFar = nullptr) {
+    LabelRecord scratch;
+    LabelRecord& label = typedSoFar ? *typedSoFar : scratch;
     for (Field field : AllFields) {
         const FieldPosition at = FormField(field);
         session.Screen().GoToXY(at.Column, at.Row);
         std::string& typed = FieldOf(session.Store.EditBuffer, field);
-        PutText(typed, session.TheConsole.ReadLine(at.Width), at.Width);
-        if (typedSoFar) FieldOf(*typedSoFar, field) = typed;
+        {
+            KeepTypedOnTheWayOut keep(FieldOf(label, field), session.TheConsole, at.Width);
+            PutText(typed, session.TheConsole.ReadLine(at.Width), at.Width);
+        }
+        FieldOf(label, field) = typed;
     }
 }
 

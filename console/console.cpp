@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <cctype>
+#include <utility>
 
 namespace labeldesk {
 
@@ -22,7 +23,8 @@ void Console::Delay(int milliseconds) { Port.Wait(Screen, milliseconds); }
 
 std::string Console::EnterLine() {
     PendingExtended.reset();
-    std::string line;
+    std::string& line = Typing;
+    line.clear();
     // Typing goes into the held line too, so it can be brought back up to its own end, or up to
     // the furthest place this entry has typed.
     std::string& held = HeldLine;
@@ -48,7 +50,7 @@ std::string Console::EnterLine() {
             case EntryKey::Enter:
                 held.resize(line.size());
                 Screen.WriteText("\r\n");
-                return line;
+                return std::exchange(line, {});
             case EntryKey::Backspace:
             case EntryKey::CtrlS:
                 eraseOne();

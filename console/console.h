@@ -81,6 +81,8 @@ class Console {
     // True, and the key taken, when Escape has been typed meanwhile (to stop a printer that
     // waits); other keys stay queued.
     bool TakeEscape() { return Port.TakeEscape(); }
+    // What the line entry under way holds so far, for a way out in the middle of it.
+    const std::string& LineBeingTyped() const { return Typing; }
 
   private:
     std::string EnterLine();
@@ -89,6 +91,7 @@ class Console {
     std::optional<std::uint8_t> PendingExtended;
     // The console's one line buffer: the last line entered, typed over by the next entry.
     std::string HeldLine;
+    std::string Typing;
 };
 
 // The number rule of ReadNumber on one run of characters above the blank: optional sign, then

@@ -173,7 +173,8 @@ TEST_F(OtherProgramTest, AFileCutShortStillGivesTheTableItsSave) {
         << Session.ErrorOutput();
 }
 
-// A label being added when the window closes is saved as typed so far, never as the form's dots.
+// A label being added when the window closes is saved as typed so far, the field being typed
+// too, never as the form's dots.
 TEST_F(OtherProgramTest, AHangUpDuringAnAddSavesWhatWasTyped) {
     WriteFileBytes(DataFile(), A);
     ASSERT_TRUE(Start());
@@ -188,7 +189,7 @@ TEST_F(OtherProgramTest, AHangUpDuringAnAddSavesWhatWasTyped) {
     ASSERT_TRUE(Session.WaitForText(64, 10, "HALF"));
     Session.SendSignal(SIGHUP);
     EXPECT_EQ(Session.WaitExit(), 255) << Session.Dump();
-    EXPECT_EQ(ReadFileBytes(Dir / "QEVA.DAT.save"), A + LabelLines({"NEW5", "", "", "", "", "", ""}));
+    EXPECT_EQ(ReadFileBytes(Dir / "QEVA.DAT.save"), A + LabelLines({"NEW5", "HALF", "", "", "", "", ""}));
     EXPECT_EQ(ReadFileBytes(DataFile()), A);
 }
 
