@@ -763,8 +763,13 @@ EmergencySaveResult EmergencySave(const LabelStore& store, const DataFile& file)
     auto tailLeftOut = std::make_shared<bool>(!TailReadsWhole(file));
     const NewText text = EmergencyText(std::move(lines), file, tailLeftOut);
     // Beside /dev/null is no place for labels: they go to the next place at once.
+    // The labels are no more open to others than the data file they come from.
+    std::optional<mode_t> mode;
+    if (struct stat info {}; !file.NullDevice && file.Opened.IsOpen() &&
+                             Files().Stat(file.Opened.Get(), &info) == 0)
+        mode = info.st_mode & NewFileMode();
     const SavedAs saved =
-        SaveInFirstFreePlace(file.DataFileName, EmergencySuffix, text, !file.NullDevice);
+        SaveInFirstFreePlace(file.DataFileName, EmergencySuffix, text, !file.NullDevice, mode);
     return {saved.Name, saved.Error, false, *tailLeftOut && file.TailEnd > file.TailStart};
 }
 

@@ -1,5 +1,7 @@
 #include "system/save_places.h"
 
+#include <optional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,16 +68,16 @@ std::string AbsoluteFolder(const char* variable) {
 
 // The text under BASE + suffix, then BASE + suffix + ".1", ... in `directory`.
 SavedAs SaveInFolder(const std::string& directory, const std::string& base,
-                     const std::string& suffix, const NewText& text) {
+                     const std::string& suffix, const NewText& text, std::optional<mode_t> mode) {
     std::size_t limit = NameLimitOf(directory);
     auto names = [&](int n) {
         return directory +
                NameWithin(base, suffix + (n == 0 ? "" : "." + std::to_string(n)), limit);
     };
-    SavedAs saved = SaveUnderNewName(directory, names, MostNames, text);
+    SavedAs saved = SaveUnderNewName(directory, names, MostNames, text, mode);
     if (saved.Error == ENAMETOOLONG && limit > ShortNameLimit) {
         limit = ShortNameLimit;
-        saved = SaveUnderNewName(directory, names, MostNames, text);
+        saved = SaveUnderNewName(directory, names, MostNames, text, mode);
     }
     return saved;
 }
@@ -89,17 +91,19 @@ std::pair<std::string, std::string> StateFolderParts() {
     return {home, std::string(DefaultStateHome) + StateFolder};
 }
 
-SavedAs SaveInStateFolder(const std::string& base, const std::string& suffix, const NewText& text) {
+SavedAs SaveInStateFolder(const std::string& base, const std::string& suffix, const NewText& text,
+                          std::optional<mode_t> mode) {
     const auto [root, below] = StateFolderParts();
     if (root.empty()) return {"", ENOENT};
     if (int error = MakeFolders(root, below, PrivateFolderMode)) return {"", error};
-    return SaveInFolder(root + below, base, suffix, text);
+    return SaveInFolder(root + below, base, suffix, text, mode);
 }
 
-SavedAs SaveInHomeFolder(const std::string& base, const std::string& suffix, const NewText& text) {
+SavedAs SaveInHomeFolder(const std::string& base, const std::string& suffix, const NewText& text,
+                         std::optional<mode_t> mode) {
     const std::string home = HomeFolderForSaves();
     if (home.empty()) return {"", ENOENT};
-    return SaveInFolder(home, base, suffix, text);
+    return SaveInFolder(home, base, suffix, text, mode);
 }
 
 SavedAs SaveInSharedFolder(const std::string& base, const std::string& suffix,
@@ -156,12 +160,12 @@ std::string StateFolderForSaves() {
 std::string HomeFolderForSaves() { return AbsoluteFolder("HOME"); }
 
 SavedAs SaveInFirstFreePlace(const std::string& fileName, const std::string& suffix,
-                             const NewText& text, bool besideFile) {
+                             const NewText& text, bool besideFile, std::optional<mode_t> mode) {
     const std::string base = BaseNameOf(fileName);
     SavedAs saved{"", ENOENT};
-    if (besideFile) saved = SaveInFolder(DirectoryOf(fileName), base, suffix, text);
-    if (saved.Error != 0) saved = SaveInStateFolder(base, suffix, text);
-    if (saved.Error != 0) saved = SaveInHomeFolder(base, suffix, text);
+    if (besideFile) saved = SaveInFolder(DirectoryOf(fileName), base, suffix, text, mode);
+    if (saved.Error != 0) saved = SaveInStateFolder(base, suffix, text, mode);
+    if (saved.Error != 0) saved = SaveInHomeFolder(base, suffix, text, mode);
     if (saved.Error != 0) saved = SaveInSharedFolder(base, suffix, text);
     return saved;
 }

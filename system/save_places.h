@@ -3,6 +3,9 @@
 // yet, so none is ever written through a symbolic link or over an earlier one.
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 
 #include "system/replace_file.h"
@@ -22,9 +25,11 @@ constexpr const char* BackupSuffix = "~";
 // A variable that does not hold an absolute path counts as not set. A place that fails for any
 // reason gives way to the next. A name too long for its directory keeps its start and gets a
 // hash of the whole base name, so that one file always gets the same shortened names. Gives the
-// name used, or where no place took the text, the errno of the last place's failure.
+// name used, or where no place took the text, the errno of the last place's failure. The file gets
+// `mode` where given (the one in /tmp is private whatever it is), else what the umask gives.
 SavedAs SaveInFirstFreePlace(const std::string& fileName, const std::string& suffix,
-                             const NewText& text, bool besideFile = true);
+                             const NewText& text, bool besideFile = true,
+                             std::optional<mode_t> mode = std::nullopt);
 
 // The folders a save goes to after the data file's own, with their slash ("" where none is set):
 // the state folder, which a save makes where it is missing, and the home directory.

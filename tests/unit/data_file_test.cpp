@@ -1445,6 +1445,22 @@ TEST_F(DataFileTest, ABackupHasTheDataFilesPermissions) {
     }
 }
 
+// The labels saved are no more open to others than the data file: a private file's save is
+// private too, wherever it goes.
+TEST_F(DataFileTest, AnEmergencySaveIsNoMoreOpenThanTheDataFile) {
+    const mode_t mask = ::umask(022);
+    for (mode_t mode : {0600u, 0640u, 0644u}) {
+        Load(LabelText(1));
+        ::chmod(File.DataFileName.c_str(), mode);
+        Store.Slot(1).LabelCode = "EDITED";
+        const EmergencySaveResult saved = EmergencySave(Store, File);
+        ASSERT_FALSE(saved.Name.empty());
+        EXPECT_EQ(ModeOf(saved.Name), mode) << std::oct << mode;
+        fs::remove(saved.Name);
+    }
+    ::umask(mask);
+}
+
 // The write must not drop text without its backup: where no backup can be made beside the file,
 // the write fails and the file is as it was.
 TEST_F(DataFileTest, WhereNoBackupCanBeMadeTheFileIsNotWritten) {
