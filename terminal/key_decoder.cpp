@@ -19,15 +19,27 @@ std::size_t Utf8Length(unsigned char lead) {
     return 0;
 }
 
-// The end of a control sequence (ESC [ parameters, intermediates, a final byte) at the start of
-// `bytes`: its length, 0 while it is not complete, npos where it is no such sequence.
-std::size_t ControlSequenceLength(std::string_view bytes) {
+// How far a control sequence (ESC [, parameter bytes, intermediate bytes, a final byte) at the
+// start of some bytes reaches: to its end, to the end of the bytes while it is not complete, or
+// to the byte that breaks it off.
+struct ControlSequence {
+    enum class Reach { Complete, Unfinished, Broken } How;
+    std::size_t Length;
+};
+
+ControlSequence ScanControlSequence(std::string_view bytes) {
+    using Reach = ControlSequence::Reach;
     std::size_t at = 2;
+    while (at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9') ++at;
+    // rxvt ends a key's number with $ for Shift. The $ is an intermediate byte, after which a
+    // final byte would still be due; taken as one, a key of rxvt's that the program does not
+    // know goes at once and whole, and the key typed after it is not swallowed as its end.
+    if (at > 2 && at < bytes.size() && bytes[at] == '$') return {Reach::Complete, at + 1};
     while (at < bytes.size() && bytes[at] >= 0x30 && bytes[at] <= 0x3F) ++at;
     while (at < bytes.size() && bytes[at] >= 0x20 && bytes[at] <= 0x2F) ++at;
-    if (at == bytes.size()) return 0;
-    if (bytes[at] >= 0x40 && bytes[at] <= 0x7E) return at + 1;
-    return std::string_view::npos;
+    if (at == bytes.size()) return {Reach::Unfinished, at};
+    if (bytes[at] >= 0x40 && bytes[at] <= 0x7E) return {Reach::Complete, at + 1};
+    return {Reach::Broken, at};
 }
 
 }  // namespace
@@ -66,10 +78,13 @@ KeyDecoder::Result KeyDecoder::Next(bool nothingMore) {
     // A sequence of a key the program does not know (a key the PC lacks, a report the terminal
     // sends of its own) is no Escape followed by letters that run commands.
     if (held[1] == '[') {
-        const std::size_t length = ControlSequenceLength(held);
-        if (length == 0 && !nothingMore) return {Outcome::Unfinished, {}};
-        if (length != 0 && length != std::string_view::npos) {
-            Held.erase(0, length);
+        using Reach = ControlSequence::Reach;
+        const ControlSequence sequence = ScanControlSequence(held);
+        if (sequence.How == Reach::Unfinished && !nothingMore) return {Outcome::Unfinished, {}};
+        // A sequence that breaks off once it has begun goes as far as it came, as a broken
+        // character does; ESC [ and nothing of a sequence after it is Escape and a bracket.
+        if (sequence.How == Reach::Complete || sequence.Length > 2) {
+            Held.erase(0, sequence.Length);
             return {Outcome::NoKey, {}};
         }
     } else if (held[1] == 'O' && held.size() >= 3 && held[2] >= 0x40 && held[2] <= 0x7E) {

@@ -79,6 +79,19 @@ KeyEvent WithModifiers(const ModifiedCodes& codes, int parameter) {
     return ExtKey(code ? code : codes.Alone);
 }
 
+constexpr int ShiftParameter = 2;
+constexpr int CtrlParameter = 5;
+constexpr int CtrlShiftParameter = 6;
+
+// rxvt tells the modifiers of a key that ends in a tilde by the last byte in place of the tilde,
+// with no modifier parameter: ESC [ 3 $ is xterm's ESC [ 3 ; 2 ~.
+struct RxvtEnding {
+    char Last;
+    int Parameter;
+};
+constexpr RxvtEnding RxvtEndings[] = {
+    {'$', ShiftParameter}, {'^', CtrlParameter}, {'@', CtrlShiftParameter}};
+
 std::vector<EscapeSequence> MakeEscapeSequences() {
     std::vector<EscapeSequence> table;
     auto add = [&](std::string bytes, KeyEvent key) { table.push_back({std::move(bytes), key}); };
@@ -101,6 +114,12 @@ std::vector<EscapeSequence> MakeEscapeSequences() {
         add("\x1bO" + letter, ExtKey(key.Codes.Alone));
         for (int m = 2; m <= 8; ++m)
             add("\x1b[1;" + std::to_string(m) + letter, WithModifiers(key.Codes, m));
+        // rxvt's arrows: the letter in lower case, ESC [ with Shift and ESC O with Ctrl.
+        if (key.Letter <= 'D') {
+            const std::string lower(1, static_cast<char>(key.Letter - 'A' + 'a'));
+            add("\x1b[" + lower, WithModifiers(key.Codes, ShiftParameter));
+            add("\x1bO" + lower, WithModifiers(key.Codes, CtrlParameter));
+        }
     }
     // Keys that end in a tilde: ESC [ n ~, and with modifiers ESC [ n ; m ~.
     struct TildeKey {
@@ -124,6 +143,8 @@ std::vector<EscapeSequence> MakeEscapeSequences() {
         add("\x1b[" + number + "~", ExtKey(key.Codes.Alone));
         for (int m = 2; m <= 8; ++m)
             add("\x1b[" + number + ";" + std::to_string(m) + "~", WithModifiers(key.Codes, m));
+        for (const RxvtEnding& ending : RxvtEndings)
+            add("\x1b[" + number + ending.Last, WithModifiers(key.Codes, ending.Parameter));
     }
     // The Linux console's F1 to F5.
     for (char letter = 'A'; letter <= 'E'; ++letter)

@@ -11,10 +11,10 @@
 namespace labeldesk {
 
 // The escape sequences terminals send for the keys the program uses, in both cursor forms
-// ("ESC [ D" and "ESC O D") and with Shift, Alt and Ctrl ("ESC [ 1 ; 5 D"), whatever the
-// terminal's description lists: a key that arrives as a sequence the description lacks must not
-// be taken for Escape and letters that run commands. A key with Ctrl or Alt gives the PC's code
-// for that combination.
+// ("ESC [ D" and "ESC O D") and with Shift, Alt and Ctrl in xterm's form ("ESC [ 1 ; 5 D") and
+// rxvt's ("ESC [ 3 $", "ESC O d"), whatever the terminal's description lists: a key that
+// arrives as a sequence the description lacks must not be taken for Escape and letters that run
+// commands. A key with Ctrl or Alt gives the PC's code for that combination.
 struct EscapeSequence {
     std::string Bytes;
     KeyEvent Key;

@@ -60,5 +60,91 @@ TEST_F(KeysTest, AnUpArrowInTheNormalFormIsNoAdd) {
     EXPECT_EQ(ReadFileBytes(DataFile()), LabelLines({"A1", "K", "one", "", "", "", ""}));
 }
 
+class RxvtKeysTest : public ProgramTest {
+  protected:
+    ::testing::AssertionResult StartRxvt() {
+        return Start({}, {{"TERM", "rxvt-unicode-256color"}});
+    }
+
+    // A key as urxvt sends it, alone on the line: the next key comes only once the program's
+    // wait for the rest of a sequence is long over.
+    void PressAlone(std::string_view bytes) {
+        Session.SendRaw(bytes);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+
+    ::testing::AssertionResult WaitForCodeField() {
+        return Session.WaitFor(
+            [&] {
+                return Session.Cursor() == std::pair{30, 10};
+            },
+            "the cursor in the code field");
+    }
+};
+
+// urxvt's Shift+Delete and Shift+Home once read as Escape and "[3$": the Escape erased the field,
+// so AB, Shift+Delete, Shift+Home saved a label coded "[7$". Keys without a character, in rxvt's
+// forms with Shift, Ctrl or both, and sequences of keys the program does not know, type nothing
+// and erase nothing.
+TEST_F(RxvtKeysTest, ModifiedKeysAndUnknownSequencesTypeNothingInAField) {
+    ASSERT_TRUE(StartRxvt());
+    ASSERT_TRUE(WaitForCommandKey());
+    Session.Type("a");
+    ASSERT_TRUE(WaitForCodeField());
+    Session.Type("AB");
+    PressAlone("\x1b[3$");  // Shift+Delete
+    PressAlone("\x1b[7$");  // Shift+Home
+    for (int field = 0; field < 7; ++field) Session.Press(Key::Enter);
+    ASSERT_TRUE(WaitForLabel("AB"));
+
+    Session.Type("a");
+    ASSERT_TRUE(WaitForCodeField());
+    TypeLine("CD");
+    Session.Type("K");
+    PressAlone("\x1b[3^");  // Ctrl+Delete
+    PressAlone("\x1b[8@");  // Ctrl+Shift+End
+    Session.Press(Key::Enter);
+    Session.Type("one");
+    PressAlone("\x1b[a");  // Shift+Up
+    PressAlone("\x1bOd");  // Ctrl+Left
+    Session.Press(Key::Enter);
+    Session.Type("two");
+    PressAlone("\x1b[25$");  // rxvt's Shift form of a key the PC lacks
+    PressAlone("\x1b[99z");
+    PressAlone("\x1b[?1;2c");
+    TypeLine("!");
+    for (int field = 0; field < 3; ++field) Session.Press(Key::Enter);
+    ASSERT_TRUE(WaitForLabel("CD", "one"));
+    ASSERT_TRUE(Quit());
+    EXPECT_EQ(ReadFileBytes(DataFile()), LabelLines({"AB", "", "", "", "", "", ""}) +
+                                             LabelLines({"CD", "K", "one", "two!", "", "", ""}));
+}
+
+// A sequence the program does not know, at the main screen, writes nothing: what follows it
+// writes just what it writes alone.
+TEST_F(RxvtKeysTest, AnUnknownSequenceAtTheMainScreenShowsNothing) {
+    WriteFileBytes(DataFile(), LabelLines({"A1", "K", "one", "", "", "", ""}));
+    ASSERT_TRUE(StartRxvt());
+    ASSERT_TRUE(WaitForLabel("A1", "one"));
+    Session.Type("x");
+    ASSERT_TRUE(WaitForEcho("x"));
+    std::size_t from = Session.Output().size();
+    Session.SendRaw("\x1b[A");
+    ASSERT_TRUE(WaitForEcho("H"));
+    const std::string upAlone = Session.Output().substr(from);
+
+    Session.Type("x");
+    ASSERT_TRUE(WaitForEcho("x"));
+    const ScreenSnapshot before = Snapshot();
+    from = Session.Output().size();
+    for (const char* unknown : {"\x1b[25$", "\x1b[99z", "\x1b[?1;2c", "\x1b[200~"})
+        PressAlone(unknown);
+    Session.SendRaw("\x1b[A");
+    ASSERT_TRUE(WaitForEcho("H"));
+    EXPECT_EQ(Session.Output().substr(from), upAlone) << Session.Dump();
+    EXPECT_EQ(ChangedCells(before), std::vector<std::string>{"40,21"}) << Session.Dump();
+    ASSERT_TRUE(Quit());
+}
+
 }  // namespace
 }  // namespace labeldesk::e2e

@@ -45,6 +45,33 @@ std::vector<std::string> Decode(const std::vector<std::string>& bursts, bool uni
 
 using Keys = std::vector<std::string>;
 
+// The bytes as they would show in a message, Escape as "ESC ".
+std::string Shown(const std::vector<std::string>& bursts) {
+    std::string shown;
+    for (const std::string& burst : bursts) {
+        shown += "[";
+        for (char byte : burst)
+            shown += byte == '\x1b' ? std::string("ESC ") : std::string(1, byte);
+        shown += "]";
+    }
+    return shown;
+}
+
+// The keys do not depend on where a read ends: the bursts as they came, their bytes in two reads
+// cut at every place, and one byte a read all give the same keys.
+void ExpectKeys(const std::vector<std::string>& bursts, const Keys& expected) {
+    EXPECT_EQ(Decode(bursts), expected) << Shown(bursts);
+    std::string whole;
+    for (const std::string& burst : bursts) whole += burst;
+    std::vector<std::string> byBytes;
+    for (std::size_t cut = 0; cut < whole.size(); ++cut) {
+        byBytes.push_back(whole.substr(cut, 1));
+        const std::vector<std::string> twoReads{whole.substr(0, cut), whole.substr(cut)};
+        EXPECT_EQ(Decode(twoReads), expected) << Shown(twoReads);
+    }
+    EXPECT_EQ(Decode(byBytes), expected) << Shown(byBytes);
+}
+
 TEST(KeyDecoderTest, BytesBecomeTheKeysTheyWereTypedAs) {
     struct Case {
         std::vector<std::string> Bursts;
@@ -77,11 +104,70 @@ TEST(KeyDecoderTest, BytesBecomeTheKeysTheyWereTypedAs) {
         {{"\xc3" "a"}, {"no key", "char 97"}},
         {{"\xe2\x82\xac"}, {"no key"}},
     };
+    for (const Case& c : cases) ExpectKeys(c.Bursts, c.Expected);
+}
+
+// rxvt tells Shift, Ctrl and both by the last byte ($, ^, @) and Shift and Ctrl arrows by a lower
+// case letter; each gives the PC's code that xterm's form of the same key gives.
+TEST(KeyDecoderTest, RxvtsModifiedKeysGiveWhatXtermsFormsGive) {
+    struct Case {
+        const char* Rxvt;
+        const char* Xterm;
+        int Code;
+    };
+    const Case cases[] = {
+        {"\x1b[2$", "\x1b[2;2~", 82},   {"\x1b[2^", "\x1b[2;5~", 146},
+        {"\x1b[2@", "\x1b[2;6~", 146},  {"\x1b[3$", "\x1b[3;2~", 83},
+        {"\x1b[3^", "\x1b[3;5~", 147},  {"\x1b[3@", "\x1b[3;6~", 147},
+        {"\x1b[5$", "\x1b[5;2~", 73},   {"\x1b[5^", "\x1b[5;5~", 132},
+        {"\x1b[5@", "\x1b[5;6~", 132},  {"\x1b[6$", "\x1b[6;2~", 81},
+        {"\x1b[6^", "\x1b[6;5~", 118},  {"\x1b[6@", "\x1b[6;6~", 118},
+        {"\x1b[7$", "\x1b[1;2H", 71},   {"\x1b[7^", "\x1b[1;5H", 119},
+        {"\x1b[7@", "\x1b[1;6H", 119},  {"\x1b[8$", "\x1b[1;2F", 79},
+        {"\x1b[8^", "\x1b[1;5F", 117},  {"\x1b[8@", "\x1b[1;6F", 117},
+        {"\x1b[a", "\x1b[1;2A", 72},    {"\x1b[b", "\x1b[1;2B", 80},
+        {"\x1b[c", "\x1b[1;2C", 77},    {"\x1b[d", "\x1b[1;2D", 75},
+        {"\x1bOa", "\x1b[1;5A", 141},   {"\x1bOb", "\x1b[1;5B", 145},
+        {"\x1bOc", "\x1b[1;5C", 116},   {"\x1bOd", "\x1b[1;5D", 115},
+        {"\x1b[11^", "\x1b[11;5~", 94}, {"\x1b[23$", "\x1b[23;2~", 135},
+    };
     for (const Case& c : cases) {
-        std::string shown;
-        for (const std::string& burst : c.Bursts) shown += "[" + burst.substr(burst[0] == 27) + "]";
-        EXPECT_EQ(Decode(c.Bursts), c.Expected) << shown;
+        const Keys expected{"ext " + std::to_string(c.Code)};
+        ExpectKeys({c.Rxvt}, expected);
+        EXPECT_EQ(Decode({c.Xterm}), expected) << Shown({c.Xterm});
     }
+    // The $ ends the key: what is typed after it is a key of its own, however soon it comes.
+    ExpectKeys({"\x1b[3$\x1b[7$"}, {"ext 83", "ext 71"});
+    ExpectKeys({"\x1b[3$p"}, {"ext 83", "char 112"});
+}
+
+// A sequence the program does not know goes whole, up to its final byte, and types nothing: no
+// Escape that erases a field, no letters that run commands.
+TEST(KeyDecoderTest, AnUnknownSequenceIsDroppedWhole) {
+    struct Case {
+        std::vector<std::string> Bursts;
+        Keys Expected;
+    };
+    const Case cases[] = {
+        {{"\x1b[99z"}, {"no key"}},
+        {{"\x1b[?1;2c"}, {"no key"}},
+        {{"\x1b[200~"}, {"no key"}},
+        {{"\x1b[99zq"}, {"no key", "char 113"}},
+        // A key in rxvt's form that the PC lacks ends at its $, and the letter after it stays.
+        {{"\x1b[25$"}, {"no key"}},
+        {{"\x1b[25$n"}, {"no key", "char 110"}},
+        // A $ after more than one number is an intermediate byte, as in a mode report.
+        {{"\x1b[4;2$yn"}, {"no key", "char 110"}},
+        {{"\x1b[?1;2$yn"}, {"no key", "char 110"}},
+        // A sequence broken off, by the end of the wait or by the start of another, goes as far
+        // as it came; Escape and a bracket alone are still what they are.
+        {{"\x1b[1;5", ""}, {"no key"}},
+        {{"\x1b[3", ""}, {"no key"}},
+        {{"\x1b[3\x1b[A"}, {"no key", "ext 72"}},
+        {{"\x1b[1;\xc3\xa9"}, {"no key", "char 130"}},
+        {{"\x1b[\x1b[A"}, {"char 27", "char 91", "ext 72"}},
+    };
+    for (const Case& c : cases) ExpectKeys(c.Bursts, c.Expected);
 }
 
 // Outside UTF-8 a byte is a character of the locale: in the C locale, a byte above 127 is none.

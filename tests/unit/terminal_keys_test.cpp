@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace labeldesk {
@@ -33,6 +35,39 @@ TEST(TerminalKeysTest, KeysTheTerminalDescriptionNamesGiveTheirPcCodes) {
                                   [&](const EscapeSequence& row) { return row.Bytes == c.Bytes; });
         ASSERT_NE(found, table.end()) << c.Terminal << " " << c.Bytes + 1;
         EXPECT_EQ(found->Key, c.Key) << c.Terminal << " " << c.Bytes + 1;
+    }
+}
+
+// rxvt-unicode's shifted and Ctrl keys, as its description spells them (kDC is Shift+Delete,
+// kDC5 Ctrl+Delete, kDC6 Ctrl+Shift+Delete), give the PC's codes for those keys: the first row of
+// the table that holds the bytes, as the decoder takes them.
+TEST(TerminalKeysTest, RxvtUnicodesModifiedKeysGiveThePcCodes) {
+    int status = 0;
+    ASSERT_EQ(setupterm("rxvt-unicode-256color", -1, &status), OK);
+    const std::vector<EscapeSequence> table = TerminalKeySequences();
+    const std::pair<const char*, int> cases[] = {
+        {"kIC", 82},    {"kIC5", 146},  {"kIC6", 146},  {"kDC", 83},    {"kDC5", 147},
+        {"kDC6", 147},  {"kPRV", 73},   {"kPRV5", 132}, {"kPRV6", 132}, {"kNXT", 81},
+        {"kNXT5", 118}, {"kNXT6", 118}, {"kHOM", 71},   {"kHOM5", 119}, {"kHOM6", 119},
+        {"kEND", 79},   {"kEND5", 117}, {"kEND6", 117}, {"kUP", 72},    {"kDN", 80},
+        {"kRIT", 77},   {"kLFT", 75},   {"kUP5", 141},  {"kDN5", 145},  {"kRIT5", 116},
+        {"kLFT5", 115},
+    };
+    std::vector<std::string> spelt;
+    for (const auto& named : cases) {
+        const char* bytes = tigetstr(named.first);
+        spelt.push_back(bytes != nullptr && bytes != reinterpret_cast<char*>(-1) ? bytes : "");
+    }
+    del_curterm(cur_term);
+    for (std::size_t at = 0; at < std::size(cases); ++at) {
+        auto [name, code] = cases[at];
+        const std::string& bytes = spelt[at];
+        ASSERT_FALSE(bytes.empty()) << name << " is not in the description";
+        auto found = std::find_if(table.begin(), table.end(),
+                                  [&](const EscapeSequence& row) { return row.Bytes == bytes; });
+        ASSERT_NE(found, table.end()) << name << " " << bytes.substr(1);
+        EXPECT_EQ(found->Key, ExtKey(static_cast<std::uint8_t>(code)))
+            << name << " " << bytes.substr(1);
     }
 }
 
