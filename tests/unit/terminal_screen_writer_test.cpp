@@ -346,6 +346,84 @@ TEST(ScreenWriterTest, PaddingOfOldTerminalsIsNeverSentAsText) {
     EXPECT_EQ(writer.Frame(screen).find("$<"), std::string::npos);
 }
 
+// Blanks in one colour, as a banner over the form has them: erased (ech in a row, el to its end)
+// where the terminal erases in the current colour, and written as blanks where it erases to its
+// own colours.
+TEST(ScreenWriterTest, BlanksAreErasedWhereTheTerminalErasesInColour) {
+    struct Case {
+        const char* Type;
+        bool Erases;
+    };
+    for (Case terminal :
+         {Case{"xterm-256color", true}, Case{"linux", true}, Case{"st-256color", true},
+          Case{"tmux-256color", false}, Case{"screen", false}}) {
+        const TerminalAbilities can = AbilitiesOf(terminal.Type);
+        ScreenWriter writer(can, true, ScreenRows, ScreenColumns);
+        ScreenModel screen;
+        writer.Frame(screen);
+        for (int row = 8; row <= 12; ++row)
+            for (int column = 20; column <= 59; ++column)
+                screen.Cells[row - 1][column - 1] = {' ', MakeAttribute(White, Blue)};
+        for (int column = 30; column <= ScreenColumns; ++column)
+            screen.Cells[19][column - 1] = {' ', MakeAttribute(White, Red)};
+        const std::string bytes = writer.Frame(screen);
+        const bool blanksWritten = bytes.find("        ") != std::string::npos;
+        EXPECT_EQ(blanksWritten, !terminal.Erases) << terminal.Type;
+        if (terminal.Erases) {
+            EXPECT_LT(bytes.size(), 120u) << terminal.Type;
+            EXPECT_NE(bytes.find(can.EraseLine), std::string::npos) << terminal.Type;
+        }
+    }
+}
+
+// Outside UTF-8 the line-drawing set is switched on where a run of line drawing begins and off
+// where a character that needs the other set comes: a box with capitals and blanks inside it takes
+// one switch in and none out.
+TEST(ScreenWriterTest, LineDrawingIsSwitchedOnlyWhereItsRunBeginsAndEnds) {
+    for (const char* type : {"xterm", "vt100", "tmux-256color", "linux"}) {
+        const TerminalAbilities can = AbilitiesOf(type);
+        ScreenWriter writer(can, false, ScreenRows, ScreenColumns);
+        ScreenModel screen;
+        writer.Frame(screen);
+        const std::uint8_t look = MakeAttribute(White, Blue);
+        const std::string inside = " LABEL 12 PAGE 3 OF 4 ";
+        const int right = 10 + static_cast<int>(inside.size()) + 1;
+        auto box = [&](int row, int column, int glyph) {
+            screen.Cells[row - 1][column - 1] = {static_cast<std::uint8_t>(glyph), look};
+        };
+        for (int column = 10; column <= right; ++column) {
+            const bool side = column == 10 || column == right;
+            box(5, column, side ? (column == 10 ? 0xDA : 0xBF) : 0xC4);
+            box(7, column, side ? (column == 10 ? 0xC0 : 0xD9) : 0xC4);
+            box(6, column, side ? 0xB3 : static_cast<unsigned char>(inside[column - 11]));
+        }
+        const std::string bytes = writer.Frame(screen);
+        auto count = [&](const std::string& part) {
+            int found = 0;
+            for (auto at = bytes.find(part); at != std::string::npos; at = bytes.find(part, at + 1))
+                ++found;
+            return found;
+        };
+        EXPECT_EQ(count(can.LineDrawingOn), 1) << type;
+        EXPECT_EQ(count(can.LineDrawingOff), 0) << type;
+    }
+}
+
+// Outside UTF-8 a block is a blank in the block's colour: on a terminal with the colours for it,
+// letters between blocks change colours alone, with no reset of every attribute.
+TEST(ScreenWriterTest, BlocksBetweenLettersNeedNoReset) {
+    const TerminalAbilities can = AbilitiesOf("xterm-256color");
+    ScreenWriter writer(can, false, ScreenRows, ScreenColumns);
+    ScreenModel screen;
+    writer.Frame(screen);
+    for (int column = 1; column <= 30; ++column)
+        screen.Cells[9][column - 1] = {static_cast<std::uint8_t>(column % 2 ? 0xDB : 'a'),
+                                       MakeAttribute(Yellow, Blue)};
+    const std::string bytes = writer.Frame(screen);
+    EXPECT_EQ(bytes.find(can.AttributesOff), std::string::npos);
+    EXPECT_EQ(bytes.find(can.ReverseOn), std::string::npos);
+}
+
 // After Forget (a resize) everything is drawn again on a cleared screen.
 TEST(ScreenWriterTest, AForgottenScreenIsDrawnWhole) {
     ScreenWriter writer(AbilitiesOf("xterm-256color"), true, ScreenRows, ScreenColumns);
