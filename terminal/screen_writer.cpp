@@ -177,13 +177,14 @@ const std::string& ScreenWriter::FilledMove(Move move, int first, int second) {
 ScreenWriter::Shown ScreenWriter::ShownFor(const Cell& cell) const {
     Shown shown{cell.Char, Pens[cell.Attr], true};
     if (Glyphs[cell.Char].Reverse) {
-        // A block is a blank in the glyph's colour. Where that colour can be a background, it is
-        // one: the cell looks the same, and needs no change of attributes to reach or leave.
+        // A block is a cell all of the glyph's colour. Where that colour can be a background, it
+        // is one, in front of it too: the cell looks the same, and takes no change of attributes
+        // and only the background's colour to reach from the text beside it and to leave.
         Pen& look = shown.Look;
         const int backgrounds = std::min(Can.Colours, 16);
         if (look.Foreground >= 0 && look.Foreground < backgrounds && !look.Bold && !look.Blink &&
             !BackgroundOf[static_cast<std::size_t>(look.Foreground)].empty())
-            look = Pen{look.Background, look.Foreground, false, false, false};
+            look = Pen{look.Foreground, look.Foreground, false, false, false};
         else
             look.Reverse = true;
     }

@@ -22,6 +22,8 @@
 namespace labeldesk {
 namespace {
 
+constexpr int Anything = -100;
+
 // A terminal to write the frames to, read back cell by cell, with libvterm's own character sets:
 // Shift Out and Shift In and the designations of ESC ( and ESC ) as a VT100 has them.
 class Vterm {
@@ -45,7 +47,13 @@ class Vterm {
         bool Bold = false;
         bool Blink = false;
         bool Reverse = false;
-        friend bool operator==(const Seen&, const Seen&) = default;
+        // A foreground of Anything matches every foreground: a blank's does not show.
+        friend bool operator==(const Seen& a, const Seen& b) {
+            const bool foreground = a.Foreground == b.Foreground || a.Foreground == Anything ||
+                                    b.Foreground == Anything;
+            return foreground && a.Glyph == b.Glyph && a.Background == b.Background &&
+                   a.Bold == b.Bold && a.Blink == b.Blink && a.Reverse == b.Reverse;
+        }
     };
     Seen At(int column, int row) const {
         VTermScreenCell cell;
@@ -210,7 +218,9 @@ Vterm::Seen Expected(const Cell& cell, const TerminalAbilities& can, bool unicod
     }
     const PlainGlyph plain = PlainGlyphOf(cell.Char);
     if (plain.Reverse && !can.ReverseOn.empty()) {
-        std::swap(seen.Foreground, seen.Background);
+        // A cell all of the block's colour, however it is made: as seen, the background.
+        seen.Background = look.Foreground;
+        seen.Foreground = Anything;
         return seen;
     }
     seen.Glyph = static_cast<unsigned char>(plain.Ascii);
