@@ -14,7 +14,7 @@ packages=(g++ cmake make pkg-config libncurses-dev libcups2-dev libcairo2-dev li
   fonts-dejavu-core libxxhash-dev)
 if [ "${1:-}" = "--tests" ] || [ "${1:-}" = "--bench" ]; then
   packages+=(libgtest-dev libvterm-dev cups-daemon cups-client cups mandoc dpkg-dev file clang
-    libclang-rt-dev poppler-utils)
+    libclang-rt-dev poppler-utils ncurses-term)
 fi
 if [ "${1:-}" = "--bench" ]; then
   packages+=(libbenchmark-dev nano less)

@@ -31,40 +31,52 @@ std::string WithoutPadding(const char* text) {
     return plain;
 }
 
-std::string StringAbility(const char* name) {
+constexpr int Blank = TerminalDefaultColour;
+
+}  // namespace
+
+std::string TerminfoString(const char* name) {
     char* text = tigetstr(name);
     if (text == nullptr || text == reinterpret_cast<char*>(-1)) return {};
     return WithoutPadding(text);
 }
 
-constexpr int Blank = TerminalDefaultColour;
-
-}  // namespace
+std::string TerminfoFilled(const std::string& capability, int first, int second) {
+    if (capability.empty()) return {};
+    const char* text = tiparm(capability.c_str(), first, second);
+    return text == nullptr ? std::string{} : WithoutPadding(text);
+}
 
 TerminalAbilities AbilitiesFromTerminfo() {
     TerminalAbilities can;
-    can.MoveCursor = StringAbility("cup");
-    can.MoveToColumn = StringAbility("hpa");
-    can.MoveToRow = StringAbility("vpa");
-    can.MoveRight = StringAbility("cuf");
-    can.MoveRightOne = StringAbility("cuf1");
-    can.MoveLeftOne = StringAbility("cub1");
-    can.ReturnToStart = StringAbility("cr");
-    can.ClearScreen = StringAbility("clear");
-    can.AttributesOff = StringAbility("sgr0");
-    can.BoldOn = StringAbility("bold");
-    can.BlinkOn = StringAbility("blink");
-    can.ReverseOn = StringAbility("rev");
-    can.Foreground = StringAbility("setaf");
-    can.Background = StringAbility("setab");
-    can.LineDrawingOn = StringAbility("smacs");
-    can.LineDrawingOff = StringAbility("rmacs");
-    can.LineDrawingMap = StringAbility("acsc");
+    can.MoveCursor = TerminfoString("cup");
+    can.MoveToColumn = TerminfoString("hpa");
+    can.MoveToRow = TerminfoString("vpa");
+    can.MoveRight = TerminfoString("cuf");
+    can.MoveRightOne = TerminfoString("cuf1");
+    can.MoveLeftOne = TerminfoString("cub1");
+    can.ReturnToStart = TerminfoString("cr");
+    can.ClearScreen = TerminfoString("clear");
+    can.AttributesOff = TerminfoString("sgr0");
+    can.BoldOn = TerminfoString("bold");
+    can.BlinkOn = TerminfoString("blink");
+    can.ReverseOn = TerminfoString("rev");
+    can.Foreground = TerminfoString("setaf");
+    can.Background = TerminfoString("setab");
+    can.LineDrawingOn = TerminfoString("smacs");
+    can.LineDrawingOff = TerminfoString("rmacs");
+    can.LineDrawingMap = TerminfoString("acsc");
+    can.LineDrawingStart = TerminfoString("enacs");
+    can.EraseLine = TerminfoString("el");
+    can.EraseChars = TerminfoString("ech");
+    can.EraseBelow = TerminfoString("ed");
+    can.Repeat = TerminfoString("rep");
+    can.ErasesInColour = tigetflag("bce") > 0;
     can.AutoMargins = tigetflag("am") > 0;
     can.LateWrap = tigetflag("xenl") > 0;
     can.Colours =
         can.Foreground.empty() || can.Background.empty() ? 0 : std::max(0, tigetnum("colors"));
-    can.DefaultColours = !StringAbility("op").empty() || !StringAbility("oc").empty();
+    can.DefaultColours = !TerminfoString("op").empty() || !TerminfoString("oc").empty();
     return can;
 }
 
@@ -78,6 +90,16 @@ ScreenWriter::ScreenWriter(TerminalAbilities abilities, bool unicode, int height
             const auto glyph = static_cast<unsigned char>(map[at]);
             if (glyph < lineDrawing.size()) lineDrawing[glyph] = map[at + 1];
         }
+    // The line-drawing sets terminals switch to (DEC's, or the PC's own font on a console) change
+    // only the lower-case range and what acsc names; the rest reads alike in both, so it is
+    // written in whichever set is on.
+    auto neutral = [&](const std::string& text) {
+        if (Can.LineDrawingOn.empty() || text.size() != 1 || text[0] < ' ' || text[0] >= '_')
+            return false;
+        for (std::size_t at = 1; at < map.size(); at += 2)
+            if (map[at] == text[0]) return false;
+        return true;
+    };
     for (int byte = 0; byte < 256; ++byte) {
         Glyph& glyph = Glyphs[static_cast<std::size_t>(byte)];
         std::string text;
@@ -90,6 +112,7 @@ ScreenWriter::ScreenWriter(TerminalAbilities abilities, bool unicode, int height
                 drawing != 0 && drawing < lineDrawing.size() && lineDrawing[drawing];
             text = std::string(1, glyph.LineDrawing ? lineDrawing[drawing] : plain.Ascii);
             glyph.Reverse = plain.Reverse && !Can.ReverseOn.empty();
+            glyph.Neutral = !glyph.LineDrawing && neutral(text);
         }
         glyph.Size = static_cast<std::uint8_t>(text.copy(glyph.Bytes.data(), glyph.Bytes.size()));
 
@@ -104,8 +127,8 @@ ScreenWriter::ScreenWriter(TerminalAbilities abilities, bool unicode, int height
         }
     }
     for (int colour = 0; colour < 16; ++colour) {
-        ForegroundOf[static_cast<std::size_t>(colour)] = Filled(Can.Foreground, colour);
-        BackgroundOf[static_cast<std::size_t>(colour)] = Filled(Can.Background, colour);
+        ForegroundOf[static_cast<std::size_t>(colour)] = TerminfoFilled(Can.Foreground, colour);
+        BackgroundOf[static_cast<std::size_t>(colour)] = TerminfoFilled(Can.Background, colour);
     }
 }
 
@@ -117,12 +140,6 @@ void ScreenWriter::Forget(int height, int width) {
     CursorRow = 0;
 }
 
-std::string ScreenWriter::Filled(const std::string& capability, int first, int second) const {
-    if (capability.empty()) return {};
-    const char* text = tiparm(capability.c_str(), first, second);
-    return text == nullptr ? std::string{} : WithoutPadding(text);
-}
-
 const std::string& ScreenWriter::FilledMove(Move move, int first, int second) {
     const auto key = (static_cast<std::uint32_t>(move) << 24) |
                      (static_cast<std::uint32_t>(first & 0xFFF) << 12) |
@@ -131,17 +148,27 @@ const std::string& ScreenWriter::FilledMove(Move move, int first, int second) {
     if (added) {
         switch (move) {
             case Move::Right:
-                kept->second = Filled(Can.MoveRight, first);
+                kept->second = TerminfoFilled(Can.MoveRight, first);
                 break;
             case Move::ToColumn:
-                kept->second = Filled(Can.MoveToColumn, first);
+                kept->second = TerminfoFilled(Can.MoveToColumn, first);
                 break;
             case Move::ToRow:
-                kept->second = Filled(Can.MoveToRow, first);
+                kept->second = TerminfoFilled(Can.MoveToRow, first);
                 break;
             case Move::ToCell:
-                kept->second = Filled(Can.MoveCursor, first, second);
+                kept->second = TerminfoFilled(Can.MoveCursor, first, second);
                 break;
+            case Move::Erase:
+                kept->second = TerminfoFilled(Can.EraseChars, first);
+                break;
+            case Move::RepeatLast: {
+                // rep writes its character, then has the terminal repeat it to `first` in all
+                // (ECMA-48's REP): that second part repeats a glyph of any length.
+                const std::string filled = TerminfoFilled(Can.Repeat, 'x', first);
+                if (filled.size() > 1 && filled[0] == 'x') kept->second = filled.substr(1);
+                break;
+            }
         }
     }
     return kept->second;
@@ -149,8 +176,29 @@ const std::string& ScreenWriter::FilledMove(Move move, int first, int second) {
 
 ScreenWriter::Shown ScreenWriter::ShownFor(const Cell& cell) const {
     Shown shown{cell.Char, Pens[cell.Attr], true};
-    if (Glyphs[cell.Char].Reverse) shown.Look.Reverse = true;
+    if (Glyphs[cell.Char].Reverse) {
+        // A block is a cell all of the glyph's colour. Where that colour can be a background, it
+        // is one, in front of it too: the cell looks the same, and takes no change of attributes
+        // and only the background's colour to reach from the text beside it and to leave.
+        Pen& look = shown.Look;
+        const int backgrounds = std::min(Can.Colours, 16);
+        if (look.Foreground >= 0 && look.Foreground < backgrounds && !look.Bold && !look.Blink &&
+            !BackgroundOf[static_cast<std::size_t>(look.Foreground)].empty())
+            look = Pen{look.Foreground, look.Foreground, false, false, false};
+        else
+            look.Reverse = true;
+    }
     return shown;
+}
+
+bool ScreenWriter::Erasable(const Shown& shown) const {
+    const Glyph& glyph = Glyphs[shown.Char];
+    if (glyph.Text() != " " || glyph.LineDrawing) return false;
+    const Pen& look = shown.Look;
+    // What an erase leaves besides the background differs from terminal to terminal: the
+    // attributes are never left to it. Without bce it leaves the terminal's own colours.
+    if (look.Reverse || look.Blink) return false;
+    return Can.ErasesInColour || look == Pen{};
 }
 
 bool ScreenWriter::SameOnScreen(const Shown& a, const Shown& b) const {
@@ -193,6 +241,96 @@ void ScreenWriter::SetLineDrawing(std::string& out, bool on) {
     LineDrawingOn = on;
 }
 
+bool ScreenWriter::WritableNow(const Glyph& glyph) const {
+    return glyph.LineDrawing == LineDrawingOn || glyph.Neutral;
+}
+
+void ScreenWriter::SetGlyphSet(std::string& out, const Glyph& glyph) {
+    if (!WritableNow(glyph)) SetLineDrawing(out, glyph.LineDrawing);
+}
+
+std::pair<int, int> ScreenWriter::RunOf(const ScreenModel& screen, int row, int column,
+                                        const Shown& want) const {
+    const int width = std::min(Columns, ScreenColumns);
+    int last = column, lastChanged = column;
+    for (int at = column + 1; at <= width; ++at) {
+        if (!SameOnScreen(ShownFor(screen.At(at, row)), want)) break;
+        last = at;
+        if (!SameOnScreen(Screen[row - 1][at - 1], want)) lastChanged = at;
+    }
+    return {last, lastChanged};
+}
+
+int ScreenWriter::EraseRun(std::string& out, const ScreenModel& screen, int row, int column,
+                           const Shown& want) {
+    if (!Erasable(want)) return column;
+    const auto [last, lastChanged] = RunOf(screen, row, column, want);
+    const int count = lastChanged - column + 1;
+    const int height = std::min(Rows, ScreenRows);
+    // el and ed reach the terminal's edge: only where the program's screen reaches it too.
+    const bool toEdge = last == Columns && Columns <= ScreenColumns;
+    std::string erase;
+    int erased = lastChanged;
+    if (toEdge && !Can.EraseLine.empty() && static_cast<int>(Can.EraseLine.size()) < count) {
+        erase = Can.EraseLine;
+        erased = last;
+        // The rows below all the same blank too: one erase to the end of the screen.
+        if (!Can.EraseBelow.empty() && Rows <= ScreenRows && row < height) {
+            bool below = true, changed = false;
+            for (int under = row + 1; below && under <= height; ++under)
+                for (int at = 1; below && at <= Columns; ++at) {
+                    below = SameOnScreen(ShownFor(screen.At(at, under)), want);
+                    changed = changed || !SameOnScreen(Screen[under - 1][at - 1], want);
+                }
+            if (below && changed) {
+                erase = Can.EraseBelow;
+                for (int under = row + 1; under <= height; ++under)
+                    for (int at = 1; at <= Columns; ++at) Screen[under - 1][at - 1] = want;
+            }
+        }
+    } else if (!Can.EraseChars.empty()) {
+        // ech leaves the cursor where it was: it is worth it where it and the move on after it
+        // cost less than the blanks.
+        const std::string& chars = FilledMove(Move::Erase, count);
+        const std::string& past = FilledMove(Move::Right, count);
+        if (!chars.empty() && !past.empty() && static_cast<int>(chars.size() + past.size()) < count)
+            erase = chars;
+    }
+    if (erase.empty()) return column;
+    MoveTo(out, row, column);
+    SetPen(out, want.Look);
+    out += erase;
+    for (int at = column; at <= erased; ++at) Screen[row - 1][at - 1] = want;
+    return erased + 1;
+}
+
+int ScreenWriter::RepeatRun(std::string& out, const ScreenModel& screen, int row, int column,
+                            const Shown& want) {
+    if (Can.Repeat.empty()) return column;
+    auto [last, lastChanged] = RunOf(screen, row, column, want);
+    // The terminal's bottom-right corner, on a terminal that would scroll for it, stays unwritten.
+    if (lastChanged == Columns && row == Rows && Can.AutoMargins && !Can.LateWrap) --lastChanged;
+    const int count = lastChanged - column + 1;
+    if (count < 2) return column;
+    const Glyph& glyph = Glyphs[want.Char];
+    const std::string& again = FilledMove(Move::RepeatLast, count);
+    if (again.empty() ||
+        static_cast<int>(glyph.Size + again.size()) >= count * static_cast<int>(glyph.Size))
+        return column;
+    MoveTo(out, row, column);
+    SetPen(out, want.Look);
+    SetGlyphSet(out, glyph);
+    out += glyph.Text();
+    out += again;
+    for (int at = column; at <= lastChanged; ++at) Screen[row - 1][at - 1] = want;
+    // At the last column the cursor stays or wraps, as the terminal has it: not known.
+    if (lastChanged == Columns)
+        CursorRow = 0;
+    else
+        CursorColumn = lastChanged + 1;
+    return lastChanged + 1;
+}
+
 void ScreenWriter::MoveTo(std::string& out, int row, int column) {
     if (CursorRow == row && CursorColumn == column) return;
     // The cheap moves first; cup, the dearest to fill in, only where they are not cheaper.
@@ -207,9 +345,7 @@ void ScreenWriter::MoveTo(std::string& out, int row, int column) {
         for (int at = from; at < to; ++at) {
             const Shown& cell = Screen[row - 1][at - 1];
             const Glyph& glyph = Glyphs[cell.Char];
-            if (!cell.Known || !PenKnown || cell.Look != Current ||
-                glyph.LineDrawing != LineDrawingOn)
-                return {};
+            if (!cell.Known || !PenKnown || cell.Look != Current || !WritableNow(glyph)) return {};
             cells += glyph.Text();
             if (cells.size() > 8) return {};
         }
@@ -254,13 +390,37 @@ std::string ScreenWriter::Frame(const ScreenModel& screen) {
     const int height = std::min(Rows, ScreenRows);
     const int width = std::min(Columns, ScreenColumns);
     if (!Cleared) {
+        // The screen is cleared to its commonest blank where the terminal clears in colour and
+        // the program's screen is all of the terminal's: those cells then need nothing more.
+        Pen clearLook{};
+        if (Can.ErasesInColour && Rows <= ScreenRows && Columns <= ScreenColumns) {
+            std::unordered_map<std::uint32_t, int> counts;
+            int most = 0;
+            for (int row = 1; row <= height; ++row)
+                for (int column = 1; column <= width; ++column) {
+                    const Shown shown = ShownFor(screen.At(column, row));
+                    if (!Erasable(shown)) continue;
+                    const Pen& look = shown.Look;
+                    const auto key = static_cast<std::uint32_t>(
+                        ((look.Foreground + 1) & 0xFFF) | ((look.Background + 1) & 0xFFF) << 12 |
+                        std::uint32_t{look.Bold} << 24);
+                    if (const int count = ++counts[key]; count > most) {
+                        most = count;
+                        clearLook = look;
+                    }
+                }
+        }
+        if (Can.ClearScreen.empty()) clearLook = Pen{};
         SetPen(out, Pen{});
         if (Can.LineDrawingOn.empty()) LineDrawingOn = false;
         SetLineDrawing(out, false);
+        // Shift Out reaches the line-drawing set only once enacs has put it there.
+        out += Can.LineDrawingStart;
+        SetPen(out, clearLook);
         const bool cleared = !Can.ClearScreen.empty();
         out += Can.ClearScreen;
         for (auto& line : Screen)
-            for (Shown& cell : line) cell = Shown{' ', Pen{}, cleared};
+            for (Shown& cell : line) cell = Shown{' ', clearLook, cleared};
         CursorRow = cleared ? 1 : 0;
         CursorColumn = 1;
         Cleared = true;
@@ -271,19 +431,36 @@ std::string ScreenWriter::Frame(const ScreenModel& screen) {
         if (DrawnValid && RowKnown[row - 1] &&
             std::memcmp(&screen.Cells[row - 1], &Drawn.Cells[row - 1], sizeof Drawn.Cells[0]) == 0)
             continue;
-        for (int column = 1; column <= width; ++column) {
+        for (int column = 1; column <= width;) {
             const Cell& cell = screen.At(column, row);
             Shown& shown = Screen[row - 1][column - 1];
-            if (DrawnValid && shown.Known && cell == Drawn.At(column, row)) continue;
+            if (DrawnValid && shown.Known && cell == Drawn.At(column, row)) {
+                ++column;
+                continue;
+            }
             const Shown want = ShownFor(cell);
-            if (SameOnScreen(shown, want)) continue;
+            if (SameOnScreen(shown, want)) {
+                ++column;
+                continue;
+            }
+            if (const int next = EraseRun(out, screen, row, column, want); next != column) {
+                column = next;
+                continue;
+            }
+            if (const int next = RepeatRun(out, screen, row, column, want); next != column) {
+                column = next;
+                continue;
+            }
             const bool lastColumn = column == Columns;
             // The terminal's bottom-right corner, on a terminal that would scroll for it.
-            if (lastColumn && row == Rows && Can.AutoMargins && !Can.LateWrap) continue;
+            if (lastColumn && row == Rows && Can.AutoMargins && !Can.LateWrap) {
+                ++column;
+                continue;
+            }
             MoveTo(out, row, column);
             const Glyph& glyph = Glyphs[want.Char];
             SetPen(out, want.Look);
-            SetLineDrawing(out, glyph.LineDrawing);
+            SetGlyphSet(out, glyph);
             out += glyph.Text();
             shown = want;
             // At the last column the cursor stays or wraps, as the terminal has it: not known.
@@ -291,6 +468,7 @@ std::string ScreenWriter::Frame(const ScreenModel& screen) {
                 CursorRow = 0;
             else
                 CursorColumn = column + 1;
+            ++column;
         }
         bool known = true;
         for (int column = 1; column <= width; ++column)

@@ -9,36 +9,50 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "console/screen_model.h"
 #include "console/terminal_colours.h"
 
 namespace labeldesk {
 
+// A string capability of the terminfo entry set up last (setupterm), its padding taken out; empty
+// where the terminal lacks it. Every terminfo string the program sends comes through here, so no
+// padding mark of an old terminal's delays ever shows as text.
+std::string TerminfoString(const char* name);
+// A parametrised capability from TerminfoString filled in with its parameters.
+std::string TerminfoFilled(const std::string& capability, int first, int second = 0);
+
 // What the terminal can do, read from its terminfo description: each string is empty where the
 // terminal lacks it. The parametrised ones are terminfo's own strings, filled in when used.
 struct TerminalAbilities {
-    std::string MoveCursor;       // cup (row, column), required
-    std::string MoveToColumn;     // hpa (column)
-    std::string MoveToRow;        // vpa (row)
-    std::string MoveRight;        // cuf (count)
-    std::string MoveRightOne;     // cuf1
-    std::string MoveLeftOne;      // cub1
-    std::string ReturnToStart;    // cr
-    std::string ClearScreen;      // clear
-    std::string AttributesOff;    // sgr0
-    std::string BoldOn;           // bold
-    std::string BlinkOn;          // blink
-    std::string ReverseOn;        // rev
-    std::string Foreground;       // setaf (colour)
-    std::string Background;       // setab (colour)
-    std::string LineDrawingOn;    // smacs
-    std::string LineDrawingOff;   // rmacs
-    std::string LineDrawingMap;   // acsc: pairs of (VT100 glyph, the terminal's character)
-    bool AutoMargins = false;     // am: writing the last column moves the cursor on
-    bool LateWrap = false;        // xenl: ...only at the next character
-    int Colours = 0;              // colors
-    bool DefaultColours = false;  // op: the terminal's own colours can be asked for again
+    std::string MoveCursor;        // cup (row, column), required
+    std::string MoveToColumn;      // hpa (column)
+    std::string MoveToRow;         // vpa (row)
+    std::string MoveRight;         // cuf (count)
+    std::string MoveRightOne;      // cuf1
+    std::string MoveLeftOne;       // cub1
+    std::string ReturnToStart;     // cr
+    std::string ClearScreen;       // clear
+    std::string AttributesOff;     // sgr0
+    std::string BoldOn;            // bold
+    std::string BlinkOn;           // blink
+    std::string ReverseOn;         // rev
+    std::string Foreground;        // setaf (colour)
+    std::string Background;        // setab (colour)
+    std::string LineDrawingOn;     // smacs
+    std::string LineDrawingOff;    // rmacs
+    std::string LineDrawingMap;    // acsc: pairs of (VT100 glyph, the terminal's character)
+    std::string LineDrawingStart;  // enacs: makes smacs select the line-drawing set
+    std::string EraseLine;         // el: from the cursor to the end of the line
+    std::string EraseChars;        // ech (count): from the cursor on, the cursor staying
+    std::string EraseBelow;        // ed: from the cursor to the end of the screen
+    std::string Repeat;            // rep (character, count)
+    bool ErasesInColour = false;   // bce: an erased cell takes the current background
+    bool AutoMargins = false;      // am: writing the last column moves the cursor on
+    bool LateWrap = false;         // xenl: ...only at the next character
+    int Colours = 0;               // colors
+    bool DefaultColours = false;   // op: the terminal's own colours can be asked for again
 };
 
 // The abilities of the terminal described by the terminfo entry set up last (setupterm).
@@ -75,6 +89,8 @@ class ScreenWriter {
         std::array<char, 4> Bytes{};
         std::uint8_t Size = 0;
         bool LineDrawing = false;
+        // Shown alike in the line-drawing set and out of it.
+        bool Neutral = false;
         bool Reverse = false;
         std::string_view Text() const { return {Bytes.data(), Size}; }
     };
@@ -86,12 +102,27 @@ class ScreenWriter {
     };
     bool SameOnScreen(const Shown& a, const Shown& b) const;
     Shown ShownFor(const Cell& cell) const;
+    // A blank the terminal can make by erasing, with the pen set to its look.
+    bool Erasable(const Shown& shown) const;
     void MoveTo(std::string& out, int row, int column);
     void SetPen(std::string& out, const Pen& pen);
     void SetLineDrawing(std::string& out, bool on);
-    std::string Filled(const std::string& capability, int first, int second = 0) const;
-    // The cursor moves, filled in once for each place and distance and then kept.
-    enum class Move : std::uint8_t { Right, ToColumn, ToRow, ToCell };
+    // Brings the line-drawing set to what `glyph` needs; a glyph alike in both sets needs none.
+    void SetGlyphSet(std::string& out, const Glyph& glyph);
+    bool WritableNow(const Glyph& glyph) const;
+    // Draws the cells from `column` of `row` on that show as `want` does, where erasing or
+    // repeating them is cheaper than writing them; the first column not drawn, or `column` when
+    // nothing was.
+    int EraseRun(std::string& out, const ScreenModel& screen, int row, int column,
+                 const Shown& want);
+    int RepeatRun(std::string& out, const ScreenModel& screen, int row, int column,
+                  const Shown& want);
+    // The last column of the run from `column` on that shows as `want`, and the last of those
+    // the terminal does not show yet.
+    std::pair<int, int> RunOf(const ScreenModel& screen, int row, int column,
+                              const Shown& want) const;
+    // The cursor moves, erases and repeats, filled in once for each place and count and then kept.
+    enum class Move : std::uint8_t { Right, ToColumn, ToRow, ToCell, Erase, RepeatLast };
     const std::string& FilledMove(Move move, int first, int second = 0);
 
     TerminalAbilities Can;

@@ -215,12 +215,6 @@ void GiveBackTerminal(std::string_view restore, const termios& modes) {
     SetModesBefore(modes, deadline);
 }
 
-std::string Ability(const char* name) {
-    char* text = tigetstr(name);
-    if (text == nullptr || text == reinterpret_cast<char*>(-1)) return {};
-    return text;
-}
-
 class TerminfoTerminal final : public TerminalPort {
   public:
     TerminfoTerminal(bool unicode, WindowSize size, int escapeDelay, int lineBytesPerSecond)
@@ -230,7 +224,7 @@ class TerminfoTerminal final : public TerminalPort {
           Size(size),
           EscapeDelay(escapeDelay),
           LineBytesPerSecond(lineBytesPerSecond),
-          Bell(Ability("bel")) {
+          Bell(TerminfoString("bel")) {
         if (Bell.empty()) Bell = "\a";
     }
 
@@ -432,12 +426,12 @@ class TerminfoTerminal final : public TerminalPort {
                               std::to_string(MinimumColumns) + " x " + std::to_string(MinimumRows) +
                               " (now " + std::to_string(Size.Columns) + " x " +
                               std::to_string(Size.Rows) + ")";
+        // The cursor stays after the request's last line, where writing it left the cursor.
         ScreenModel plain;
         plain.GoToXY(1, 1);
         plain.WriteText(request.substr(0, ScreenColumns));
-        plain.GoToXY(1, 3);
+        plain.GoToXY(1, std::clamp(Size.Rows, 1, 3));
         plain.WriteText("or press Ctrl-C to leave");
-        plain.GoToXY(1, 1);
         Writer.Forget(Size.Rows, Size.Columns);
         std::string out = Writer.Frame(plain);
         Writer.Forget(Size.Rows, Size.Columns);
@@ -479,7 +473,7 @@ std::unique_ptr<TerminalPort> StartTerminal(TerminalGuard& guard) {
         throw TerminalRefusal{named + "unknown terminal type"};
     TERMINAL* description = cur_term;
     guard.Push([description] { del_curterm(description); });
-    if (Ability("cup").empty()) throw TerminalRefusal{named + "it cannot move the cursor"};
+    if (TerminfoString("cup").empty()) throw TerminalRefusal{named + "it cannot move the cursor"};
 
     termios saved{};
     if (tcgetattr(STDIN_FILENO, &saved) != 0)
@@ -504,16 +498,18 @@ std::unique_ptr<TerminalPort> StartTerminal(TerminalGuard& guard) {
                                                        SlowLineBytesPerSecond(saved));
 
     // The program's own screen, the keypad sending its keys, the cursor shown; and back.
-    const std::string start = Ability("smcup") + Ability("smkx") + Ability("cnorm");
-    const std::string modesOff = Ability("rmacs") + Ability("sgr0");
-    const std::string end = Ability("rmkx") + Ability("cnorm") + Ability("rmcup");
-    const std::string moveCursor = Ability("cup");
+    const std::string start =
+        TerminfoString("smcup") + TerminfoString("smkx") + TerminfoString("cnorm");
+    const std::string modesOff = TerminfoString("rmacs") + TerminfoString("sgr0");
+    const std::string end =
+        TerminfoString("rmkx") + TerminfoString("cnorm") + TerminfoString("rmcup");
+    const std::string moveCursor = TerminfoString("cup");
     guard.Push([saved, modesOff, end, moveCursor] {
         // Ctrl-Break empties the keyboard queue before the program ends.
         if (BreakRequested()) tcflush(STDIN_FILENO, TCIFLUSH);
         // The cursor goes to the bottom row, where the shell's prompt is to come.
-        const char* bottom = tiparm(moveCursor.c_str(), SizeOfWindow().Rows - 1, 0);
-        GiveBackTerminal(modesOff + (bottom ? bottom : "") + end, saved);
+        const std::string bottom = TerminfoFilled(moveCursor, SizeOfWindow().Rows - 1, 0);
+        GiveBackTerminal(modesOff + bottom + end, saved);
     });
     WriteToTerminal(start);
     return terminal;

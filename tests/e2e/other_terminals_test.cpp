@@ -41,6 +41,12 @@ TEST_F(OtherTerminalsTest, EightyByTwentyFourShowsTheWholeFormAndWorks) {
 TEST_F(OtherTerminalsTest, ASmallTerminalAsksToBeEnlargedUntilItIs) {
     ASSERT_TRUE(StartSized(20, 70));
     ASSERT_TRUE(Session.WaitForScreenText("at least 80 x 24"));
+    // The cursor stands after the request, where writing it left it.
+    ASSERT_TRUE(Session.WaitFor(
+        [&] {
+            return Session.Cursor() == std::pair{25, 3};
+        },
+        "the cursor after \"or press Ctrl-C to leave\""));
     // Keys typed at a screen the user cannot see are not taken as commands.
     Session.Type("a");
     Session.Resize(25, 80);
@@ -84,8 +90,8 @@ TEST_F(OtherTerminalsTest, ALargerTerminalShowsTheProgramAtItsTopLeftAndARepaint
 TEST_F(OtherTerminalsTest, OnASlowLineHeldKeysSendOnlyTheScreenOfTheLast) {
     std::string labels;
     for (char letter = 'A'; letter <= 'L'; ++letter)
-        labels += LabelLines({std::string(1, letter) + "1", "K", std::string(30, letter), "", "",
-                              "", ""});
+        labels += LabelLines(
+            {std::string(1, letter) + "1", "K", std::string(30, letter), "", "", "", ""});
     WriteFileBytes(DataFile(), labels);
     Session.LineSpeed = B9600;
     ASSERT_TRUE(StartSized(25, 80));
@@ -133,6 +139,27 @@ TEST_F(OtherTerminalsTest, ATerminalWithoutUtf8StillDrawsTheFrameAndItsColours) 
     TypeLine("");
     ASSERT_TRUE(WaitForCommandKey());
     EXPECT_TRUE(Quit());
+}
+
+// Terminals whose line drawing goes through Shift Out show their lines in the C locale, on the
+// form and on the form drawn again after a search, never the letters Shift Out would give without
+// the terminal's set being chosen first.
+TEST_F(OtherTerminalsTest, ShiftOutTerminalsDrawLinesOutsideUtf8) {
+    for (const char* term : {"tmux-256color", "screen", "vt100", "linux"}) {
+        TerminalSession session;
+        ASSERT_TRUE(StartCopy(session, {}, {{"LANG", "C"}, {"LC_ALL", "C"}, {"TERM", term}}));
+        ASSERT_TRUE(WaitForCommandKeyIn(session)) << term;
+        EXPECT_EQ(session.TextAt(1, 1, 5), "O\u2502 \u250C\u2500") << term << session.Dump();
+        EXPECT_EQ(session.Cell(77, 16).Text, "\u2518") << term;
+        EXPECT_FALSE(session.ScreenContains("qqq")) << term << session.Dump();
+        session.Type("s");
+        ASSERT_TRUE(session.WaitForScreenText("Enter the Code that You would Like to Locate"))
+            << term;
+        session.Type("\r");
+        ASSERT_TRUE(WaitForCommandKeyIn(session)) << term;
+        EXPECT_EQ(session.TextAt(1, 1, 5), "O\u2502 \u250C\u2500") << term << session.Dump();
+        EXPECT_TRUE(QuitWithQ(session)) << term;
+    }
 }
 
 TEST_F(OtherTerminalsTest, ACharacterTheLocaleCannotReadLosesNothingAfterIt) {

@@ -54,11 +54,23 @@ INSTANTIATE_TEST_SUITE_P(
         WayOut{"HangUpSignal", {}, {}, Signal(SIGHUP), 255, "^C"},
         // Signals that are no break end the program as they would have, the terminal given
         // back and the labels saved first (here none was changed, and it says so).
-        WayOut{"QuitSignal", {}, {{"LSAN_OPTIONS", "detect_leaks=0"}}, Signal(SIGQUIT), -SIGQUIT,
+        WayOut{"QuitSignal",
+               {},
+               {{"LSAN_OPTIONS", "detect_leaks=0"}},
+               Signal(SIGQUIT),
+               -SIGQUIT,
                "no label was changed"},
-        WayOut{"UserSignal", {}, {{"LSAN_OPTIONS", "detect_leaks=0"}}, Signal(SIGUSR1), -SIGUSR1,
+        WayOut{"UserSignal",
+               {},
+               {{"LSAN_OPTIONS", "detect_leaks=0"}},
+               Signal(SIGUSR1),
+               -SIGUSR1,
                "no label was changed"},
-        WayOut{"AlarmSignal", {}, {{"LSAN_OPTIONS", "detect_leaks=0"}}, Signal(SIGALRM), -SIGALRM,
+        WayOut{"AlarmSignal",
+               {},
+               {{"LSAN_OPTIONS", "detect_leaks=0"}},
+               Signal(SIGALRM),
+               -SIGALRM,
                "no label was changed"},
         // Taken, then found unable to move the cursor.
         WayOut{"TerminalThatCannotMoveTheCursor",
@@ -68,6 +80,31 @@ INSTANTIATE_TEST_SUITE_P(
                1,
                "cannot use the terminal \"dumb\": it cannot move the cursor"}),
     [](const ::testing::TestParamInfo<WayOut>& test) { return std::string(test.param.Name); });
+
+// What a quit sends an old terminal, byte for byte: line drawing and attributes off, the cursor to
+// the bottom row and the keypad back, with none of the padding marks of its description, which
+// such a terminal would show as text in the last screen and before the shell's prompt.
+class OldTerminalWayOutTest : public ProgramTest {};
+
+TEST_F(OldTerminalWayOutTest, AQuitSendsTheWayOutWithoutPadding) {
+    struct Case {
+        const char* Term;
+        std::string WayOut;
+    };
+    for (const Case& terminal : {Case{"vt100", "\x0F\x1B[m\x0F\x1B[25;1H\x1B[?1l\x1B>"},
+                                 Case{"vt220", "\x1B(B\x1B[m\x1B(B\x1B[25;1H\x1B[?25h"}}) {
+        TerminalSession session;
+        ASSERT_TRUE(
+            StartCopy(session, {}, {{"TERM", terminal.Term}, {"LANG", "C"}, {"LC_ALL", "C"}}));
+        ASSERT_TRUE(WaitForCommandKeyIn(session)) << terminal.Term;
+        session.Pump(milliseconds(100));
+        const std::size_t shown = session.Output().size();
+        session.Type("q");
+        EXPECT_EQ(session.WaitExit(), 0) << terminal.Term;
+        EXPECT_EQ(session.Output().substr(shown), terminal.WayOut) << terminal.Term;
+        EXPECT_EQ(session.Output().find("$<"), std::string::npos) << terminal.Term;
+    }
+}
 
 }  // namespace
 }  // namespace labeldesk::e2e

@@ -1,25 +1,36 @@
-#include "terminal/screen_writer.h"
-
 #include <gtest/gtest.h>
+
+#include "terminal/screen_writer.h"
 // Before the terminfo header, whose names of abilities would otherwise clash with libvterm's.
 #include <vterm.h>
+// clang-format off
 #include <curses.h>
 #include <term.h>
+// clang-format on
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "console/cp437.h"
 
 namespace labeldesk {
 namespace {
 
-// A terminal of 25 x 80 to write the frames to, read back cell by cell.
+constexpr int Anything = -100;
+
+// A terminal to write the frames to, read back cell by cell, with libvterm's own character sets:
+// Shift Out and Shift In and the designations of ESC ( and ESC ) as a VT100 has them.
 class Vterm {
   public:
-    Vterm() : Term(vterm_new(ScreenRows, ScreenColumns)) {
-        vterm_set_utf8(Term, 1);
+    explicit Vterm(int height = ScreenRows, int width = ScreenColumns, bool utf8 = true)
+        : Term(vterm_new(height, width)) {
+        vterm_set_utf8(Term, utf8 ? 1 : 0);
         Screen = vterm_obtain_screen(Term);
         vterm_screen_reset(Screen, 1);
     }
@@ -36,7 +47,13 @@ class Vterm {
         bool Bold = false;
         bool Blink = false;
         bool Reverse = false;
-        friend bool operator==(const Seen&, const Seen&) = default;
+        // A foreground of Anything matches every foreground: a blank's does not show.
+        friend bool operator==(const Seen& a, const Seen& b) {
+            const bool foreground = a.Foreground == b.Foreground || a.Foreground == Anything ||
+                                    b.Foreground == Anything;
+            return foreground && a.Glyph == b.Glyph && a.Background == b.Background &&
+                   a.Bold == b.Bold && a.Blink == b.Blink && a.Reverse == b.Reverse;
+        }
     };
     Seen At(int column, int row) const {
         VTermScreenCell cell;
@@ -53,6 +70,13 @@ class Vterm {
         seen.Bold = cell.attrs.bold;
         seen.Blink = cell.attrs.blink;
         seen.Reverse = cell.attrs.reverse;
+        return seen;
+    }
+    // As the user sees the cell: reverse video swaps its colours.
+    Seen Looked(int column, int row) const {
+        Seen seen = At(column, row);
+        if (seen.Reverse) std::swap(seen.Foreground, seen.Background);
+        seen.Reverse = false;
         return seen;
     }
     std::pair<int, int> Cursor() const {
@@ -75,17 +99,21 @@ TerminalAbilities AbilitiesOf(const char* terminal) {
 }
 
 // Screens that change as the program's do: boxes of one colour, text, single cells and the
-// cursor, over every byte and attribute.
+// cursor, over every byte and attribute; blanks in runs of one colour (to the end of a row, to the
+// end of the screen, in its middle), frames of line drawing with text inside them, and blocks.
 void Change(ScreenModel& screen, std::mt19937& random) {
     auto pick = [&](int low, int high) {
         return std::uniform_int_distribution<int>(low, high)(random);
     };
-    switch (pick(0, 3)) {
+    auto anyAttribute = [&] { return static_cast<std::uint8_t>(pick(0, 255)); };
+    // Blanks come as the code page has them: space, NUL and 255.
+    auto blank = [&] { return std::array<std::uint8_t, 3>{' ', 0, 0xFF}[pick(0, 2)]; };
+    switch (pick(0, 7)) {
         case 0: {
             const int left = pick(1, ScreenColumns), top = pick(1, ScreenRows);
             const int right = pick(left, ScreenColumns), bottom = pick(top, ScreenRows);
-            const auto attr = static_cast<std::uint8_t>(pick(0, 255));
-            const auto glyph = static_cast<std::uint8_t>(pick(0, 255));
+            const auto attr = anyAttribute();
+            const auto glyph = pick(0, 1) ? blank() : static_cast<std::uint8_t>(pick(0, 255));
             for (int row = top; row <= bottom; ++row)
                 for (int column = left; column <= right; ++column)
                     screen.Cells[row - 1][column - 1] = Cell{glyph, attr};
@@ -94,17 +122,70 @@ void Change(ScreenModel& screen, std::mt19937& random) {
         case 1:
             for (int n = pick(1, 30); n > 0; --n)
                 screen.Cells[pick(0, ScreenRows - 1)][pick(0, ScreenColumns - 1)] =
-                    Cell{static_cast<std::uint8_t>(pick(0, 255)),
-                         static_cast<std::uint8_t>(pick(0, 255))};
+                    Cell{static_cast<std::uint8_t>(pick(0, 255)), anyAttribute()};
             break;
         case 2: {
             // A line typed along a row, as a field's entry echoes it.
             const int row = pick(1, ScreenRows), from = pick(1, ScreenColumns);
-            const auto attr = static_cast<std::uint8_t>(pick(0, 255));
-            for (int column = from; column <= std::min(ScreenColumns, from + pick(0, 30));
-                 ++column)
+            const auto attr = anyAttribute();
+            for (int column = from; column <= std::min(ScreenColumns, from + pick(0, 30)); ++column)
                 screen.Cells[row - 1][column - 1] =
                     Cell{static_cast<std::uint8_t>(pick(32, 126)), attr};
+            break;
+        }
+        case 3: {
+            // Blanks of one colour from a cell to the end of its row, or of the screen.
+            const int row = pick(1, ScreenRows), from = pick(1, ScreenColumns);
+            const Cell cell{blank(), anyAttribute()};
+            const int last = pick(0, 1) ? row : ScreenRows;
+            for (int at = row; at <= last; ++at)
+                for (int column = at == row ? from : 1; column <= ScreenColumns; ++column)
+                    screen.Cells[at - 1][column - 1] = cell;
+            break;
+        }
+        case 4: {
+            // A box of line drawing, single or double, with blanks and text inside.
+            const int left = pick(1, ScreenColumns - 2), top = pick(1, ScreenRows - 2);
+            const int right = pick(left + 2, ScreenColumns), bottom = pick(top + 2, ScreenRows);
+            const auto attr = anyAttribute();
+            const bool twice = pick(0, 1);
+            for (int row = top; row <= bottom; ++row)
+                for (int column = left; column <= right; ++column) {
+                    const bool side = column == left || column == right;
+                    const bool edge = row == top || row == bottom;
+                    std::uint8_t glyph = ' ';
+                    if (side && edge)
+                        glyph = row == top ? (column == left ? 0xDA : 0xBF)
+                                           : (column == left ? 0xC0 : 0xD9);
+                    else if (edge)
+                        glyph = twice ? 0xCD : 0xC4;
+                    else if (side)
+                        glyph = twice ? 0xBA : 0xB3;
+                    else if (pick(0, 3) == 0)
+                        glyph = static_cast<std::uint8_t>(pick(32, 126));
+                    screen.Cells[row - 1][column - 1] = Cell{glyph, attr};
+                }
+            break;
+        }
+        case 5: {
+            // Blocks and glyphs of the code page side by side, as a label full of them has.
+            const int row = pick(1, ScreenRows), from = pick(1, ScreenColumns);
+            const auto attr = anyAttribute();
+            for (int column = from; column <= std::min(ScreenColumns, from + pick(0, 40)); ++column)
+                screen.Cells[row - 1][column - 1] =
+                    Cell{static_cast<std::uint8_t>(pick(0, 2) ? pick(0xB0, 0xDF) : pick(32, 126)),
+                         pick(0, 4) ? attr : anyAttribute()};
+            break;
+        }
+        case 6: {
+            // A few changes in the middle of blanks of one colour, as a step over a banner.
+            const int row = pick(1, ScreenRows);
+            const Cell cell{' ', anyAttribute()};
+            for (int column = 1; column <= ScreenColumns; ++column)
+                screen.Cells[row - 1][column - 1] = cell;
+            for (int n = pick(0, 3); n > 0; --n)
+                screen.Cells[row - 1][pick(0, ScreenColumns - 1)] =
+                    Cell{static_cast<std::uint8_t>(pick(33, 126)), cell.Attr};
             break;
         }
         default:
@@ -114,35 +195,107 @@ void Change(ScreenModel& screen, std::mt19937& random) {
     screen.CursorRow = pick(1, ScreenRows);
 }
 
-// What the terminal must show for a cell: on a UTF-8 terminal the code page's glyph in the
-// attribute's colours.
-Vterm::Seen Expected(const Cell& cell, int colours) {
-    const CellLook look = LookOf(cell.Attr, colours);
-    return {Cp437ToUnicode(cell.Char), look.Foreground, look.Background, look.Bold, look.Blink,
-            false};
+// The VT100's line-drawing set, as a terminal shows each character of it (libvterm draws less
+// than and greater than or equal in their slanted forms).
+char32_t LineDrawingShown(char character) {
+    static constexpr std::u32string_view Set =  // '`' to '~'
+        U"\u25C6\u2592\u2409\u240C\u240D\u240A\u00B0\u00B1\u2424\u240B\u2518\u2510\u250C\u2514"
+        U"\u253C\u23BA\u23BB\u2500\u23BC\u23BD\u251C\u2524\u2534\u252C\u2502\u2A7D\u2A7E\u03C0"
+        U"\u2260\u00A3\u00B7";
+    const auto at = static_cast<unsigned char>(character);
+    return at >= '`' && at <= '~' ? Set[at - '`'] : at;
 }
 
-TEST(ScreenWriterTest, EveryFrameLeavesTheTerminalShowingTheScreenModel) {
-    const TerminalAbilities can = AbilitiesOf("xterm-256color");
-    ScreenWriter writer(can, true, ScreenRows, ScreenColumns);
-    Vterm terminal;
-    std::mt19937 random(11);
-    ScreenModel screen;
-    for (int frame = 0; frame < 150; ++frame) {
-        Change(screen, random);
-        terminal.Write(writer.Frame(screen));
-        for (int row = 1; row <= ScreenRows; ++row)
-            for (int column = 1; column <= ScreenColumns; ++column) {
-                const Cell& cell = screen.At(column, row);
-                // The terminal's bottom-right cell is written too; the cursor then waits.
-                ASSERT_EQ(terminal.At(column, row), Expected(cell, can.Colours))
-                    << "frame " << frame << " at " << column << "," << row << " byte "
-                    << int{cell.Char} << " attribute " << int{cell.Attr};
+// What the user must see in a cell. On a UTF-8 terminal the code page's glyph in the attribute's
+// colours; otherwise the line-drawing glyph the terminal's acsc names for it, else its ASCII
+// stand-in, and a block as a blank in reverse video.
+Vterm::Seen Expected(const Cell& cell, const TerminalAbilities& can, bool unicode) {
+    const CellLook look = LookOf(cell.Attr, can.Colours);
+    Vterm::Seen seen{U' ', look.Foreground, look.Background, look.Bold, look.Blink, false};
+    if (unicode) {
+        seen.Glyph = Cp437ToUnicode(cell.Char);
+        return seen;
+    }
+    const PlainGlyph plain = PlainGlyphOf(cell.Char);
+    if (plain.Reverse && !can.ReverseOn.empty()) {
+        // A cell all of the block's colour, however it is made: as seen, the background.
+        seen.Background = look.Foreground;
+        seen.Foreground = Anything;
+        return seen;
+    }
+    seen.Glyph = static_cast<unsigned char>(plain.Ascii);
+    const std::string& map = can.LineDrawingMap;
+    if (plain.LineDrawing != 0 && !can.LineDrawingOn.empty())
+        for (std::size_t at = 0; at + 1 < map.size(); at += 2)
+            if (map[at] == plain.LineDrawing) {
+                seen.Glyph = LineDrawingShown(map[at + 1]);
+                break;
             }
-        ASSERT_EQ(terminal.Cursor(), (std::pair{screen.CursorColumn, screen.CursorRow}))
-            << "frame " << frame;
+    return seen;
+}
+
+struct TerminalCase {
+    const char* Type;
+    bool Unicode;
+};
+
+void PrintTo(const TerminalCase& terminal, std::ostream* out) {
+    *out << terminal.Type << (terminal.Unicode ? " in UTF-8" : " in C");
+}
+
+class ScreenWriterOnTerminalTest : public ::testing::TestWithParam<TerminalCase> {};
+
+// Random frames one after another, each read back from the terminal cell by cell against what
+// the screen model says must show there, on a terminal of the screen's size and on a larger one
+// whose cells past the screen must stay the terminal's own blanks.
+TEST_P(ScreenWriterOnTerminalTest, EveryFrameLeavesTheTerminalShowingTheScreenModel) {
+    const TerminalCase terminalCase = GetParam();
+    const TerminalAbilities can = AbilitiesOf(terminalCase.Type);
+    ASSERT_TRUE(can.Colours == 0 || can.DefaultColours) << "the colours expected assume op";
+    for (auto [height, width] : {std::pair{ScreenRows, ScreenColumns}, std::pair{30, 100}}) {
+        ScreenWriter writer(can, terminalCase.Unicode, height, width);
+        Vterm terminal(height, width, terminalCase.Unicode);
+        std::mt19937 random(11);
+        ScreenModel screen;
+        for (int frame = 0; frame < 150; ++frame) {
+            Change(screen, random);
+            const std::string bytes = writer.Frame(screen);
+            ASSERT_EQ(bytes.find("$<"), std::string::npos) << "padding sent, frame " << frame;
+            terminal.Write(bytes);
+            for (int row = 1; row <= height; ++row)
+                for (int column = 1; column <= width; ++column) {
+                    const bool onScreen = row <= ScreenRows && column <= ScreenColumns;
+                    // A terminal that would scroll for its bottom-right cell never gets it.
+                    if (onScreen && row == height && column == width && can.AutoMargins &&
+                        !can.LateWrap)
+                        continue;
+                    const Cell cell = onScreen ? screen.At(column, row) : Cell{};
+                    const Vterm::Seen want =
+                        onScreen ? Expected(cell, can, terminalCase.Unicode) : Vterm::Seen{};
+                    ASSERT_EQ(terminal.Looked(column, row), want)
+                        << height << "x" << width << " frame " << frame << " at " << column << ","
+                        << row << " byte " << int{cell.Char} << " attribute " << int{cell.Attr};
+                }
+            ASSERT_EQ(terminal.Cursor(), (std::pair{screen.CursorColumn, screen.CursorRow}))
+                << height << "x" << width << " frame " << frame;
+        }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, ScreenWriterOnTerminalTest, ::testing::ValuesIn([] {
+                             std::vector<TerminalCase> cases;
+                             for (const char* type : {"xterm", "xterm-256color", "tmux-256color",
+                                                      "screen", "rxvt-unicode-256color",
+                                                      "st-256color", "vt100", "vt220", "linux"})
+                                 for (bool unicode : {true, false})
+                                     cases.push_back({type, unicode});
+                             return cases;
+                         }()),
+                         [](const ::testing::TestParamInfo<TerminalCase>& test) {
+                             std::string name = test.param.Type;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name + (test.param.Unicode ? "_Utf8" : "_C");
+                         });
 
 // Outside UTF-8 (line drawing, reverse-video blocks, 8 colours with bold) the frames one after
 // another show what one frame of the last screen alone shows.
@@ -201,6 +354,84 @@ TEST(ScreenWriterTest, PaddingOfOldTerminalsIsNeverSentAsText) {
     screen.WriteText("padding");
     screen.GoToXY(70, 20);
     EXPECT_EQ(writer.Frame(screen).find("$<"), std::string::npos);
+}
+
+// Blanks in one colour, as a banner over the form has them: erased (ech in a row, el to its end)
+// where the terminal erases in the current colour, and written as blanks where it erases to its
+// own colours.
+TEST(ScreenWriterTest, BlanksAreErasedWhereTheTerminalErasesInColour) {
+    struct Case {
+        const char* Type;
+        bool Erases;
+    };
+    for (Case terminal :
+         {Case{"xterm-256color", true}, Case{"linux", true}, Case{"st-256color", true},
+          Case{"tmux-256color", false}, Case{"screen", false}}) {
+        const TerminalAbilities can = AbilitiesOf(terminal.Type);
+        ScreenWriter writer(can, true, ScreenRows, ScreenColumns);
+        ScreenModel screen;
+        writer.Frame(screen);
+        for (int row = 8; row <= 12; ++row)
+            for (int column = 20; column <= 59; ++column)
+                screen.Cells[row - 1][column - 1] = {' ', MakeAttribute(White, Blue)};
+        for (int column = 30; column <= ScreenColumns; ++column)
+            screen.Cells[19][column - 1] = {' ', MakeAttribute(White, Red)};
+        const std::string bytes = writer.Frame(screen);
+        const bool blanksWritten = bytes.find("        ") != std::string::npos;
+        EXPECT_EQ(blanksWritten, !terminal.Erases) << terminal.Type;
+        if (terminal.Erases) {
+            EXPECT_LT(bytes.size(), 120u) << terminal.Type;
+            EXPECT_NE(bytes.find(can.EraseLine), std::string::npos) << terminal.Type;
+        }
+    }
+}
+
+// Outside UTF-8 the line-drawing set is switched on where a run of line drawing begins and off
+// where a character that needs the other set comes: a box with capitals and blanks inside it takes
+// one switch in and none out.
+TEST(ScreenWriterTest, LineDrawingIsSwitchedOnlyWhereItsRunBeginsAndEnds) {
+    for (const char* type : {"xterm", "vt100", "tmux-256color", "linux"}) {
+        const TerminalAbilities can = AbilitiesOf(type);
+        ScreenWriter writer(can, false, ScreenRows, ScreenColumns);
+        ScreenModel screen;
+        writer.Frame(screen);
+        const std::uint8_t look = MakeAttribute(White, Blue);
+        const std::string inside = " LABEL 12 PAGE 3 OF 4 ";
+        const int right = 10 + static_cast<int>(inside.size()) + 1;
+        auto box = [&](int row, int column, int glyph) {
+            screen.Cells[row - 1][column - 1] = {static_cast<std::uint8_t>(glyph), look};
+        };
+        for (int column = 10; column <= right; ++column) {
+            const bool side = column == 10 || column == right;
+            box(5, column, side ? (column == 10 ? 0xDA : 0xBF) : 0xC4);
+            box(7, column, side ? (column == 10 ? 0xC0 : 0xD9) : 0xC4);
+            box(6, column, side ? 0xB3 : static_cast<unsigned char>(inside[column - 11]));
+        }
+        const std::string bytes = writer.Frame(screen);
+        auto count = [&](const std::string& part) {
+            int found = 0;
+            for (auto at = bytes.find(part); at != std::string::npos; at = bytes.find(part, at + 1))
+                ++found;
+            return found;
+        };
+        EXPECT_EQ(count(can.LineDrawingOn), 1) << type;
+        EXPECT_EQ(count(can.LineDrawingOff), 0) << type;
+    }
+}
+
+// Outside UTF-8 a block is a blank in the block's colour: on a terminal with the colours for it,
+// letters between blocks change colours alone, with no reset of every attribute.
+TEST(ScreenWriterTest, BlocksBetweenLettersNeedNoReset) {
+    const TerminalAbilities can = AbilitiesOf("xterm-256color");
+    ScreenWriter writer(can, false, ScreenRows, ScreenColumns);
+    ScreenModel screen;
+    writer.Frame(screen);
+    for (int column = 1; column <= 30; ++column)
+        screen.Cells[9][column - 1] = {static_cast<std::uint8_t>(column % 2 ? 0xDB : 'a'),
+                                       MakeAttribute(Yellow, Blue)};
+    const std::string bytes = writer.Frame(screen);
+    EXPECT_EQ(bytes.find(can.AttributesOff), std::string::npos);
+    EXPECT_EQ(bytes.find(can.ReverseOn), std::string::npos);
 }
 
 // After Forget (a resize) everything is drawn again on a cleared screen.
