@@ -13,15 +13,9 @@
 
 #include "console/screen_model.h"
 #include "console/terminal_colours.h"
+#include "terminal/terminfo.h"
 
 namespace labeldesk {
-
-// A string capability of the terminfo entry set up last (setupterm), its padding taken out; empty
-// where the terminal lacks it. Every terminfo string the program sends comes through here, so no
-// padding mark of an old terminal's delays ever shows as text.
-std::string TerminfoString(const char* name);
-// A parametrised capability from TerminfoString filled in with its parameters.
-std::string TerminfoFilled(const std::string& capability, int first, int second = 0);
 
 // What the terminal can do, read from its terminfo description: each string is empty where the
 // terminal lacks it. The parametrised ones are terminfo's own strings, filled in when used.

@@ -1,12 +1,10 @@
 #include "terminal/terminal_keys.h"
 
-#include <curses.h>
-#include <term.h>
-
 #include <string_view>
 #include <utility>
 
 #include "console/cp437.h"
+#include "terminal/terminfo.h"
 
 namespace labeldesk {
 
@@ -163,12 +161,10 @@ const std::vector<EscapeSequence>& EscapeSequences() {
 std::vector<EscapeSequence> TerminalKeySequences() {
     std::vector<EscapeSequence> sequences;
     for (const TerminfoKey& key : TerminfoKeys) {
-        const char* bytes = tigetstr(key.Name);
+        const std::string bytes = TerminfoString(key.Name);
         // Only a sequence can be told from typed characters; a single byte (Backspace as ^H or
         // DEL) is read as the character it is.
-        if (bytes == nullptr || bytes == reinterpret_cast<char*>(-1) || bytes[0] != '\x1b' ||
-            bytes[1] == '\0')
-            continue;
+        if (bytes.size() < 2 || bytes[0] != '\x1b') continue;
         sequences.push_back({bytes, key.Key});
     }
     const std::vector<EscapeSequence>& known = EscapeSequences();
