@@ -263,9 +263,10 @@ bool TimeStartUp(TerminalSession& session, const std::vector<std::string>& args,
 std::size_t TypeEchoed(TerminalSession& session, const std::string& text) {
     std::size_t before = session.Output().size();
     for (char c : text) {
-        auto [col, row] = session.Cursor();
+        // Not a structured binding: clang before 16 cannot capture one in a lambda.
+        const std::pair<int, int> at = session.Cursor();
         session.Type(std::string(1, c));
-        ReadUntil(session, [&] { return session.Cursor() == std::pair{col + 1, row}; });
+        ReadUntil(session, [&] { return session.Cursor() == std::pair{at.first + 1, at.second}; });
     }
     Settle(session);
     return session.Output().size() - before;
@@ -323,10 +324,10 @@ void Search(TerminalSession& session, const std::string& fileBytes, bool utf8,
                    session.Cursor() == std::pair{35, 12};
         });
         for (std::size_t at = 0; ok && at < fields[0].size(); ++at) {
-            auto [col, row] = session.Cursor();
+            const std::pair<int, int> typedAt = session.Cursor();
             session.Type(fields[0].substr(at, 1));
             ok = stages.SeenWhen(session, [&] {
-                return session.Cursor() == std::pair{col + 1, row};
+                return session.Cursor() == std::pair{typedAt.first + 1, typedAt.second};
             });
         }
         session.Press(e2e::Key::Enter);
