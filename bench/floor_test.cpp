@@ -344,7 +344,7 @@ TEST(ScreenFloor, ErasesAndRepeatsWhereTheTerminalCan) {
 // xterm has: the drawing makes each change in the bytes counted, never more than the blanks and
 // glyphs alone would take.
 TEST(ScreenFloor, RandomChangesAreDrawnInTheCountedBytes) {
-    std::mt19937 random(17);
+    std::mt19937 random(437);
     const std::vector<std::string> glyphs = {"a", "b", "\xE2\x94\x80", "\xE2\x95\x90", " "};
     std::optional<FloorAbilities> can = FloorAbilitiesOf("xterm-256color");
     ASSERT_TRUE(can.has_value());
