@@ -1,6 +1,12 @@
 // The benchmark's floor on fixed screens, so that its counts can be trusted.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <vterm.h>
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <random>
 
 #include "bench/screen_floor.h"
 
@@ -160,6 +166,236 @@ TEST(ScreenFloor, DrawingMakesTheChangeInTheCountedBytes) {
             EXPECT_EQ(glyphs[at], after[at].Text)
                 << "column " << at % 80 + 1 << " row " << at / 80 + 1;
         EXPECT_EQ(cursor, c.CursorAfter);
+    }
+}
+
+// What `tput -T terminal` writes for `arguments`; nothing where it fails (an ability the
+// terminal lacks, a flag that is false).
+std::optional<std::string> Tput(const std::string& terminal, const std::string& arguments) {
+    std::FILE* pipe = ::popen(("env -u TERMINFO -u TERMINFO_DIRS HOME=/nonexistent tput -T " +
+                               terminal + " " + arguments + " 2>/dev/null")
+                                  .c_str(),
+                              "r");
+    if (!pipe) return std::nullopt;
+    std::string out;
+    char chunk[256];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+        out.append(chunk, got);
+    const int status = ::pclose(pipe);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return out;
+}
+
+const std::vector<std::string> Terminals = {
+    "xterm-256color", "xterm", "tmux-256color", "screen", "rxvt-unicode-256color",
+    "st-256color",    "vt100", "vt220",         "linux"};
+
+// The floor reads each terminal's description and puts in parameters as the terminal library
+// does: every string as tput writes it (which leaves the padding out), parameters and all, for
+// the abilities the floor uses and for cup, setaf and setab, whose parameters take the rest of
+// the terminfo language (%i, conditionals, arithmetic).
+TEST(FloorAbilities, ReadAndExpandedAsTheTerminalLibraryDoes) {
+    struct Use {
+        std::string Name;
+        std::array<int, 9> Parameters;
+        std::string Arguments;
+    };
+    const std::vector<Use> uses = {{"el", {}, ""},           {"ed", {}, ""},
+                                   {"ech", {1}, "1"},        {"ech", {9}, "9"},
+                                   {"ech", {10}, "10"},      {"ech", {80}, "80"},
+                                   {"rep", {65, 2}, "65 2"}, {"rep", {65, 80}, "65 80"},
+                                   {"cup", {0, 0}, "0 0"},   {"cup", {24, 79}, "24 79"},
+                                   {"setaf", {1}, "1"},      {"setaf", {12}, "12"},
+                                   {"setaf", {200}, "200"},  {"setab", {4}, "4"},
+                                   {"setab", {15}, "15"}};
+    for (const std::string& terminal : Terminals) {
+        SCOPED_TRACE(terminal);
+        std::optional<Description> description = DescriptionOf(terminal);
+        ASSERT_TRUE(description.has_value());
+        FloorAbilities can = FloorAbilitiesFrom(*description);
+        EXPECT_EQ(can.BackgroundErase, Tput(terminal, "bce").has_value());
+        for (const Use& use : uses) {
+            SCOPED_TRACE(use.Name + " " + use.Arguments);
+            auto found = description->Strings.find(use.Name);
+            std::optional<std::string> expanded;
+            if (found != description->Strings.end())
+                expanded = ExpandAbility(found->second, use.Parameters);
+            ASSERT_EQ(found != description->Strings.end(), Tput(terminal, use.Name).has_value());
+            if (expanded) *expanded = WithoutPadding(*expanded);
+            EXPECT_EQ(expanded, Tput(terminal, use.Name + " " + use.Arguments));
+        }
+        EXPECT_EQ(can.EraseLine, Tput(terminal, "el").value_or(""));
+        EXPECT_EQ(can.EraseBelow, Tput(terminal, "ed").value_or(""));
+    }
+    EXPECT_FALSE(DescriptionOf("no-such-terminal").has_value());
+    EXPECT_FALSE(DescriptionOf("xterm; true").has_value());
+}
+
+struct EraseCase {
+    std::string What;
+    std::string Terminal;                        // whose description the floor reads
+    std::function<void(Screen&, Screen&)> Make;  // the screens before and after
+    int Bytes;
+    std::string Takes;
+};
+
+Screen Filled(const std::string& glyph) {
+    Screen screen = Blank();
+    for (e2e::CellView& cell : screen) cell.Text = glyph;
+    return screen;
+}
+
+void Blanks(Screen& screen, int col, int row, int count, int background = e2e::DefaultColour) {
+    for (int at = 0; at < count; ++at) {
+        e2e::CellView& cell = screen[static_cast<std::size_t>((row - 1) * 80 + col - 1 + at)];
+        cell = e2e::CellView{};
+        cell.Background = background;
+    }
+}
+
+// Blank cells in one colour are erased where the terminal can and where that is cheaper than
+// the blanks; a repeated glyph is repeated. The drawing, played on a terminal showing the screen
+// before, shows the screen after, and is as long as the floor counts. The cursor starts and ends
+// at the command key's place.
+TEST(ScreenFloor, ErasesAndRepeatsWhereTheTerminalCan) {
+    const std::string box = "\xE2\x94\x80";
+    const std::vector<EraseCase> cases = {
+        {"a row of blanks: el", "xterm-256color",
+         [](Screen& before, Screen& after) {
+             before = Filled("x");
+             after = before;
+             Blanks(after, 1, 5, 80);
+         },
+         4 + 3 + 8, "\x1b[5H\x1b[K\x1b[21;40H"},
+        {"a run in the middle of a row: ech, and the move after it from where it began",
+         "xterm-256color",
+         [](Screen& before, Screen& after) {
+             before = Filled("x");
+             after = before;
+             Blanks(after, 11, 5, 20);
+             after[static_cast<std::size_t>(4 * 80 + 34)].Text = "y";
+         },
+         7 + 5 + 5 + 1 + 8, "\x1b[5;11H\x1b[20X\x1b[24Cy"},
+        {"a short run stays blanks", "xterm-256color",
+         [](Screen& before, Screen& after) {
+             before = Filled("x");
+             after = before;
+             Blanks(after, 11, 5, 3);
+         },
+         7 + 3 + 8, "\x1b[5;11H   \x1b[21;40H"},
+        {"blanks in two colours are two runs: ech and el", "linux",
+         [](Screen& before, Screen& after) {
+             before = Filled("x");
+             after = before;
+             Blanks(after, 1, 5, 40, 1);
+             Blanks(after, 41, 5, 40, 4);
+         },
+         4 + 5 + 5 + 3 + 8, "\x1b[5H\x1b[40X\x1b[40C\x1b[K"},
+        {"blanks in two colours are two runs: rep and el", "xterm-256color",
+         [](Screen& before, Screen& after) {
+             before = Filled("x");
+             after = before;
+             Blanks(after, 1, 5, 40, 1);
+             Blanks(after, 41, 5, 40, 4);
+         },
+         4 + 6 + 3 + 8, "\x1b[5H \x1b[39b\x1b[K"},
+        {"a whole screen: ed from the top, then the text", "xterm-256color",
+         [](Screen& before, Screen& after) {
+             before = Filled("x");
+             after = Blank();
+             PutText(after, 36, 11, "Code Found!");
+         },
+         3 + 3 + 8 + 11 + 8, "\x1b[H\x1b[J\x1b[11;36HCode Found!"},
+        {"a repeated glyph: rep", "xterm-256color",
+         [&](Screen& before, Screen& after) {
+             before = Blank();
+             after = before;
+             for (int col = 1; col <= 30; ++col) Put(after, col, 5, box);
+         },
+         4 + 3 + 5 + 8, box + "\x1b[29b"},
+        {"erases also where rep is missing", "linux",
+         [](Screen& before, Screen& after) {
+             before = Filled("x");
+             after = Blank();
+             PutText(after, 36, 11, "Code Found!");
+         },
+         3 + 3 + 8 + 11 + 8, "\x1b[H\x1b[J"},
+    };
+    for (const EraseCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::optional<FloorAbilities> can = FloorAbilitiesOf(c.Terminal);
+        ASSERT_TRUE(can.has_value());
+        Screen before, after;
+        c.Make(before, after);
+        std::string drawing;
+        FloorCount floor = ScreenFloor(before, after, 80, {40, 21}, {40, 21}, true, &drawing, *can);
+        EXPECT_EQ(floor.Bytes, c.Bytes) << drawing;
+        EXPECT_EQ(static_cast<int>(drawing.size()), floor.Bytes);
+        EXPECT_NE(drawing.find(c.Takes), std::string::npos) << drawing;
+        auto [glyphs, cursor] = Played(DrawingOf(before, {40, 21}) + drawing);
+        for (std::size_t at = 0; at < after.size(); ++at)
+            ASSERT_EQ(glyphs[at], after[at].Text)
+                << "column " << at % 80 + 1 << " row " << at / 80 + 1;
+        EXPECT_EQ(cursor, std::pair(40, 21));
+    }
+}
+
+// Random changes of runs of glyphs and of blanks in a few colours, with every erase and rep an
+// xterm has: the drawing makes each change in the bytes counted, never more than the blanks and
+// glyphs alone would take.
+TEST(ScreenFloor, RandomChangesAreDrawnInTheCountedBytes) {
+    std::mt19937 random(437);
+    const std::vector<std::string> glyphs = {"a", "b", "\xE2\x94\x80", "\xE2\x95\x90", " "};
+    std::optional<FloorAbilities> can = FloorAbilitiesOf("xterm-256color");
+    ASSERT_TRUE(can.has_value());
+    auto scatter = [&](Screen& screen, int runs) {
+        for (int run = 0; run < runs; ++run) {
+            const int start = static_cast<int>(random() % (80 * 25));
+            const int length = static_cast<int>(random() % 90) + 1;
+            e2e::CellView cell;
+            cell.Text = glyphs[random() % glyphs.size()];
+            cell.Background = static_cast<int>(random() % 3) - 1;
+            for (int at = start; at < std::min(start + length, 80 * 25); ++at)
+                screen[static_cast<std::size_t>(at)] = cell;
+        }
+    };
+    for (int change = 0; change < 300; ++change) {
+        SCOPED_TRACE("change " + std::to_string(change));
+        Screen before = Blank();
+        scatter(before, 40);
+        Screen after = before;
+        scatter(after, static_cast<int>(random() % 30) + 1);
+        const std::pair<int, int> from{random() % 80 + 1, random() % 25 + 1};
+        const std::pair<int, int> to{random() % 80 + 1, random() % 25 + 1};
+        std::string drawing;
+        FloorCount floor = ScreenFloor(before, after, 80, from, to, true, &drawing, *can);
+        EXPECT_EQ(static_cast<int>(drawing.size()), floor.Bytes);
+        EXPECT_LE(floor.Bytes, ScreenFloor(before, after, 80, from, to, true).Bytes);
+        auto [shown, cursor] = Played(DrawingOf(before, from) + drawing);
+        for (std::size_t at = 0; at < after.size(); ++at)
+            ASSERT_EQ(shown[at], after[at].Text)
+                << "column " << at % 80 + 1 << " row " << at / 80 + 1;
+        EXPECT_EQ(cursor, to);
+    }
+}
+
+// Where erased cells do not take the current background (no bce), blanks are written: the
+// floor is the one of a terminal that can erase nothing, though el, ed and clear are listed.
+TEST(ScreenFloor, NoEraseWithoutBackgroundErase) {
+    Screen before = Filled("x");
+    Screen after = Blank();
+    PutText(after, 36, 11, "Code Found!");
+    for (const std::string terminal : {"tmux-256color", "screen", "vt100", "vt220"}) {
+        SCOPED_TRACE(terminal);
+        std::optional<FloorAbilities> can = FloorAbilitiesOf(terminal);
+        ASSERT_TRUE(can.has_value());
+        ASSERT_FALSE(can->BackgroundErase);
+        std::string drawing;
+        FloorCount floor = ScreenFloor(before, after, 80, {40, 21}, {40, 21}, true, &drawing, *can);
+        EXPECT_EQ(floor.Bytes, ScreenFloor(before, after, 80, {40, 21}, {40, 21}, true).Bytes);
+        EXPECT_EQ(drawing.find("\x1b[J"), std::string::npos);
+        EXPECT_EQ(drawing.find("\x1b[K"), std::string::npos);
+        EXPECT_GT(floor.Bytes, 80 * 25 - 11);
     }
 }
 

@@ -1,8 +1,9 @@
 // Runs the real labeldesk in an 80x25 pseudo-terminal read through libvterm, drives it with keys
-// and counts what it writes: start-up, memory, idle wake-ups, one step, an added label, a search,
-// a print, key latency, held keys over a slow line, and load and quit of small and large files;
-// nano, less and a floor program on the same data file beside it. Prints a Markdown table and the
-// targets met or missed in this run, also written to the file named by the argument.
+// and counts what it writes: start-up, memory, idle wake-ups, one step, an added label, a search
+// with its banners, a print, a step over code page 437 glyphs, key latency, held keys over a slow
+// line, and load and quit of small and large files; nano, less and a floor program on the same
+// data file beside it. Prints a Markdown table and the targets met or missed in this run, also
+// written to the file named by the argument.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -42,6 +43,12 @@ constexpr int Steps = 200;
 // Each search waits out its notice, so there are fewer of them.
 constexpr int Searches = 20;
 constexpr int Prints = 200;
+// Steps over labels full of code page 437 glyphs, down from the last label and back.
+constexpr int Cp437Walk = 20;
+
+// The terminal every program here runs on, and what its description lets the floor use.
+constexpr char BenchTerminal[] = "xterm-256color";
+FloorAbilities Abilities;
 
 struct Row {
     std::string What;
@@ -75,6 +82,33 @@ long StatusNumber(pid_t pid, const std::string& name) {
 
 std::string Megabytes(long kilobytes) { return Fixed(kilobytes / 1024.0, 2) + " MB"; }
 
+// Screen changes of one kind, each against its floor: their means, and the one that costs the
+// most for its floor, on which a target for every one of them is checked.
+struct Changes {
+    int Count = 0;
+    long Bytes = 0, Cells = 0, Floor = 0;
+    int DearestBytes = 0, DearestFloor = 0;
+
+    void Add(int bytes, const FloorCount& floor) {
+        if (Count == 0 || static_cast<double>(bytes) * DearestFloor >
+                              static_cast<double>(DearestBytes) * floor.Bytes) {
+            DearestBytes = bytes;
+            DearestFloor = floor.Bytes;
+        }
+        ++Count;
+        Bytes += bytes;
+        Cells += floor.ChangedCells;
+        Floor += floor.Bytes;
+    }
+
+    std::string Means() const {
+        auto mean = [&](long total) { return Fixed(static_cast<double>(total) / Count); };
+        return mean(Bytes) + " bytes, " + mean(Cells) + " changed cells, floor " + mean(Floor) +
+               " bytes; the dearest for its floor " + std::to_string(DearestBytes) +
+               " bytes, floor " + std::to_string(DearestFloor);
+    }
+};
+
 // What the targets are checked against, all from this run; empty where a row failed.
 struct Measured {
     std::optional<double> TypedCharacterBytes;
@@ -86,6 +120,10 @@ struct Measured {
     std::optional<double> PeakKilobytes;
     std::optional<double> WakeUps;
     std::optional<double> SlowLineSettled;  // from the last key held over the slow line
+    Changes Banner;                         // S to the prompt for the code
+    Changes CodeFound;                      // Enter on a code that a label has, to the notice
+    Changes Cp437Steps;                     // N and P over labels full of code page 437 glyphs
+    std::vector<int> Cp437StepBytes;        // each of those steps, in turn
 };
 
 struct PeerStart {
@@ -157,7 +195,8 @@ bool FormShows(const TerminalSession& session, const std::array<std::string, 7>&
 
 std::map<std::string, std::string> Environment(const std::filesystem::path& dir, bool utf8) {
     std::string locale = utf8 ? "C.UTF-8" : "C";
-    return {{"LANG", locale},
+    return {{"TERM", BenchTerminal},
+            {"LANG", locale},
             {"LC_ALL", locale},
             {"LABELDESK_PRINTER", (dir / "printer.out").string()}};
 }
@@ -184,24 +223,39 @@ std::string MedianAndP95(const std::vector<double>& times) {
 class Stages {
   public:
     Stages(const TerminalSession& session, bool utf8)
-        : Session(session), Shown(Snapshot(session)), Cursor(session.Cursor()), Utf8(utf8) {}
+        : Session(session),
+          Shown(Snapshot(session)),
+          Cursor(session.Cursor()),
+          Written(session.Output().size()),
+          Utf8(utf8) {}
 
-    void Next() {
+    // The screen as it is now is the next stage: what it took, and its floor.
+    struct Stage {
+        int Bytes;
+        FloorCount Floor;
+    };
+    Stage Next() {
         Screen now = Snapshot(Session);
-        FloorCount floor =
-            ScreenFloor(Shown, now, Session.Columns(), Cursor, Session.Cursor(), Utf8);
+        FloorCount floor = ScreenFloor(Shown, now, Session.Columns(), Cursor, Session.Cursor(),
+                                       Utf8, nullptr, Abilities);
         Cells += floor.ChangedCells;
         Floor += floor.Bytes;
         Shown = std::move(now);
         Cursor = Session.Cursor();
+        const std::size_t written = Session.Output().size();
+        const Stage stage{static_cast<int>(written - Written), floor};
+        Written = written;
+        return stage;
     }
 
     // Waits until `ready`, lets what is still on its way come, and takes the screen as the next
-    // stage; false where it did not come.
-    bool SeenWhen(TerminalSession& session, const std::function<bool()>& ready) {
+    // stage, added to `changes` where given; false where it did not come.
+    bool SeenWhen(TerminalSession& session, const std::function<bool()>& ready,
+                  Changes* changes = nullptr) {
         if (!ReadUntil(session, ready)) return false;
         Settle(session);
-        Next();
+        const Stage stage = Next();
+        if (changes) changes->Add(stage.Bytes, stage.Floor);
         return true;
     }
 
@@ -211,6 +265,7 @@ class Stages {
     const TerminalSession& Session;
     Screen Shown;
     std::pair<int, int> Cursor;
+    std::size_t Written;  // the output's size at the last stage
     bool Utf8;
 };
 
@@ -263,9 +318,10 @@ bool TimeStartUp(TerminalSession& session, const std::vector<std::string>& args,
 std::size_t TypeEchoed(TerminalSession& session, const std::string& text) {
     std::size_t before = session.Output().size();
     for (char c : text) {
-        auto [col, row] = session.Cursor();
+        // Not a structured binding: clang before 16 cannot capture one in a lambda.
+        const std::pair<int, int> at = session.Cursor();
         session.Type(std::string(1, c));
-        ReadUntil(session, [&] { return session.Cursor() == std::pair{col + 1, row}; });
+        ReadUntil(session, [&] { return session.Cursor() == std::pair{at.first + 1, at.second}; });
     }
     Settle(session);
     return session.Output().size() - before;
@@ -290,8 +346,8 @@ bool StepBackAndForth(TerminalSession& session, const std::string& back, const s
         Settle(session);
         std::string* drawing =
             drawings && step < 2 ? &(*drawings)[static_cast<std::size_t>(step)] : nullptr;
-        FloorCount floor =
-            ScreenFloor(shown, Snapshot(session), 80, cursor, session.Cursor(), utf8, drawing);
+        FloorCount floor = ScreenFloor(shown, Snapshot(session), 80, cursor, session.Cursor(), utf8,
+                                       drawing, Abilities);
         steps.Bytes += static_cast<long>(session.Output().size() - bytes);
         steps.Cells += floor.ChangedCells;
         steps.Floor += floor.Bytes;
@@ -311,28 +367,34 @@ struct FloorInputs {
 // a character at a time, Enter, the notice that it was found, and the label on the form.
 void Search(TerminalSession& session, const std::string& fileBytes, bool utf8,
             const std::string& locale) {
+    Measured& measured = ResultsFor(utf8);
     StepCounts searches;
     for (int search = 0; search < Searches; ++search) {
         const auto fields = LabelFields(fileBytes, 10 + 13 * search);
         Stages stages(session, utf8);
         const std::size_t bytes = session.Output().size();
         session.Type("s");
-        bool ok = stages.SeenWhen(session, [&] {
-            return session.TextAt(19, 9, 44) == "Enter the Code that You would Like to Locate" &&
-                   session.Cell(34, 12).Text == ":" && session.Cell(50, 12).Text == ":" &&
-                   session.Cursor() == std::pair{35, 12};
-        });
+        bool ok = stages.SeenWhen(
+            session,
+            [&] {
+                return session.TextAt(19, 9, 44) ==
+                           "Enter the Code that You would Like to Locate" &&
+                       session.Cell(34, 12).Text == ":" && session.Cell(50, 12).Text == ":" &&
+                       session.Cursor() == std::pair{35, 12};
+            },
+            &measured.Banner);
         for (std::size_t at = 0; ok && at < fields[0].size(); ++at) {
-            auto [col, row] = session.Cursor();
+            const std::pair<int, int> typedAt = session.Cursor();
             session.Type(fields[0].substr(at, 1));
             ok = stages.SeenWhen(session, [&] {
-                return session.Cursor() == std::pair{col + 1, row};
+                return session.Cursor() == std::pair{typedAt.first + 1, typedAt.second};
             });
         }
         session.Press(e2e::Key::Enter);
         const auto entered = Clock::now();
-        ok = ok &&
-             stages.SeenWhen(session, [&] { return session.TextAt(36, 11, 11) == "Code Found!"; });
+        ok = ok && stages.SeenWhen(
+                       session, [&] { return session.TextAt(36, 11, 11) == "Code Found!"; },
+                       &measured.CodeFound);
         ok = ok && ReadUntil(session, [&] { return FormShows(session, fields); });
         if (!ok) {
             Note("search (" + locale + ")", "failed:\n" + session.Dump());
@@ -344,6 +406,12 @@ void Search(TerminalSession& session, const std::string& fileBytes, bool utf8,
     Note("search (" + locale + "): S, a 6-character code, Enter; mean of " + count +
              ", summed over the screens it shows",
          searches.Means());
+    Note("S banner (" + locale +
+             "): S on the form to the prompt for the code, one frame; mean of " + count,
+         measured.Banner.Means());
+    Note("\"Code Found!\" (" + locale +
+             "): Enter on a code a label has to the notice, that frame alone; mean of " + count,
+         measured.CodeFound.Means());
     Note("search (" + locale +
              "): Enter to the label found, less the 1000 ms notice, median / p95 of " + count +
              " (only " + count + ": each search waits out the notice)",
@@ -493,7 +561,8 @@ void Interactive(const std::filesystem::path& dir, const std::filesystem::path& 
         return;
     }
     Settle(session);
-    FloorCount floor = ScreenFloor(shown, Snapshot(session), 80, cursor, session.Cursor(), utf8);
+    FloorCount floor = ScreenFloor(shown, Snapshot(session), 80, cursor, session.Cursor(), utf8,
+                                   nullptr, Abilities);
     const int addBytes = static_cast<int>(session.Output().size() - bytes);
     measured.AddBytes = addBytes;
     measured.AddFloor = floor.Bytes;
@@ -582,6 +651,48 @@ void SlowLine(const std::filesystem::path& dir, bool utf8) {
     ResultsFor(utf8).SlowLineSettled = settled;
     Note(what, std::to_string(session.Output().size() - from) + " bytes / " +
                    Fixed(settled / 1000.0, 2) + " s");
+    session.Type("q");
+    session.WaitExit(milliseconds{60000});
+}
+
+// Steps over labels whose lines are full of code page 437 glyphs (line drawing, accented letters,
+// blocks): from the last of them P down through Cp437Walk labels and N back up, each step seen
+// whole before the next key and counted against its floor.
+void Cp437Steps(const std::filesystem::path& dir, bool utf8) {
+    constexpr long labels = 2 * Cp437Walk;
+    const std::string locale = utf8 ? "UTF-8" : "C";
+    const std::string what = "N/P step over labels full of code page 437 glyphs (" + locale +
+                             "): " + std::to_string(Cp437Walk) + " P and " +
+                             std::to_string(Cp437Walk) + " N, each line 30 glyphs in runs";
+    const std::filesystem::path file = dir / "CP437.DAT";
+    e2e::WriteFileBytes(file, Cp437LabelFileBytes(labels));
+    Measured& measured = ResultsFor(utf8);
+    TerminalSession session;
+    if (!session.Start({file.string()}, Environment(dir, utf8), dir) ||
+        !ReadUntil(session, [&] { return LabelShown(session, Cp437Code(labels)); })) {
+        Note(what, "failed:\n" + session.Dump());
+        return;
+    }
+    Settle(session);
+    for (int step = 0; step < 2 * Cp437Walk; ++step) {
+        const bool back = step < Cp437Walk;
+        const long to = back ? labels - 1 - step : step + 1;
+        const Screen shown = Snapshot(session);
+        const auto cursor = session.Cursor();
+        const std::size_t from = session.Output().size();
+        session.Type(back ? "p" : "n");
+        if (!ReadUntil(session, [&] { return LabelShown(session, Cp437Code(to)); })) {
+            Note(what, "failed:\n" + session.Dump());
+            return;
+        }
+        Settle(session);
+        const FloorCount floor = ScreenFloor(shown, Snapshot(session), 80, cursor, session.Cursor(),
+                                             utf8, nullptr, Abilities);
+        const int bytes = static_cast<int>(session.Output().size() - from);
+        measured.Cp437Steps.Add(bytes, floor);
+        measured.Cp437StepBytes.push_back(bytes);
+    }
+    Note(what, measured.Cp437Steps.Means());
     session.Type("q");
     session.WaitExit(milliseconds{60000});
 }
@@ -776,6 +887,30 @@ std::optional<double> Times(double factor, std::optional<double> value) {
     return factor * *value;
 }
 
+// Every change of `changes` at most `factor` times its floor: checked on the dearest of them.
+void EveryWithin(const std::string& what, const Changes& changes, double factor) {
+    std::optional<double> bytes, limit;
+    if (changes.Count > 0) {
+        bytes = changes.DearestBytes;
+        limit = factor * changes.DearestFloor;
+    }
+    Target(what, bytes, limit, " bytes", 1);
+}
+
+// No step in the C locale dearer than the same step in UTF-8: checked on the step that costs the
+// most in C beside UTF-8.
+void NeverDearerInC(const std::string& what) {
+    const std::vector<int>& c = Results.C.Cp437StepBytes;
+    const std::vector<int>& utf8 = Results.Utf8.Cp437StepBytes;
+    std::optional<double> bytes, limit;
+    for (std::size_t step = 0; step < c.size() && c.size() == utf8.size(); ++step)
+        if (!bytes || c[step] - utf8[step] > *bytes - *limit) {
+            bytes = c[step];
+            limit = utf8[step];
+        }
+    Target(what, bytes, limit, " bytes", 0);
+}
+
 void Targets() {
     for (bool utf8 : {true, false}) {
         const Measured& m = ResultsFor(utf8);
@@ -806,7 +941,15 @@ void Targets() {
         Target("idle wake-ups per second" + locale + ": none", m.WakeUps, 0.0, "", 1);
         Target("held keys over 9600 baud" + locale + ": at most 1.5 s after the last key",
                Times(1 / 1000.0, m.SlowLineSettled), 1.5, " s", 2);
+        EveryWithin("S banner" + locale + ": every one at most 1.2\u00D7 its floor", m.Banner, 1.2);
+        EveryWithin("\"Code Found!\"" + locale + ": every one at most 1.2\u00D7 its floor",
+                    m.CodeFound, 1.2);
+        EveryWithin("N/P step over code page 437 glyphs" + locale +
+                        ": every one at most 1.2\u00D7 its floor",
+                    m.Cp437Steps, 1.2);
     }
+    NeverDearerInC(
+        "N/P step over code page 437 glyphs (C): none dearer than the same step in UTF-8");
     Target("load and quit, 80 MB: at most 3\u00D7 cp of the file", Results.LargeQuit,
            Times(3, Results.Copy), " ms", 0);
     Target("load, delete and quit, 80 MB: at most 3\u00D7 cp of the file", Results.LargeRewrite,
@@ -821,6 +964,13 @@ void Targets() {
 
 int main(int argc, char** argv) {
     using namespace labeldesk::bench;
+    std::optional<FloorAbilities> can = FloorAbilitiesOf(BenchTerminal);
+    if (!can) {
+        std::cerr << "labeldesk_bench: infocmp cannot read the terminal description of "
+                  << BenchTerminal << ", which the floor is counted on\n";
+        return 1;
+    }
+    Abilities = *can;
     labeldesk::e2e::TempDir dir;
     auto write = [&](const std::string& name, const std::string& bytes) {
         labeldesk::e2e::WriteFileBytes(dir / name, bytes);
@@ -835,6 +985,8 @@ int main(int argc, char** argv) {
     write("LABELS300.DAT", labels300);
     Interactive(dir.Path(), file300, labels300, false, nullptr);
     SlowLine(dir.Path(), false);
+    Cp437Steps(dir.Path(), true);
+    Cp437Steps(dir.Path(), false);
 
     write("LABELS300.DAT", labels300);
     LoadAndQuit(dir.Path(), file300, "load and quit, 300 labels");

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace labeldesk::bench {
 
@@ -32,7 +34,7 @@ inline std::string LabelFileBytes(long count, bool wide = false) {
 
 // The code that LabelFileBytes gives label `label` of a narrow file.
 inline std::string NarrowCode(long label) {
-    char code[16];
+    char code[24];
     std::snprintf(code, sizeof code, "L%05ld", label);
     return code;
 }
@@ -60,6 +62,53 @@ inline std::string DistinctLabelFileBytes(long count) {
             for (auto at = static_cast<long>(text.size()); at < Widths[field]; ++at)
                 text += Glyphs[(label * 7 + at * 5 + static_cast<long>(field) * 11) % GlyphCount];
             bytes += text + "\r\n";
+        }
+    }
+    return bytes;
+}
+
+// The code of label `label` of Cp437LabelFileBytes.
+inline std::string Cp437Code(long label) { return "G" + NarrowCode(label).substr(1); }
+
+// Code page 437 bytes the labels of Cp437LabelFileBytes are made of: the frames' line drawing
+// (which a terminal without UTF-8 shows from its line-drawing set), accented letters (shown as
+// plain letters there) and blocks (shown in reverse video there).
+inline constexpr std::string_view Cp437Lines = "\xC4\xCD\xB3\xBA";  // ─ ═ │ ║
+inline constexpr std::string_view Cp437Joints =
+    "\xDA\xBF\xC0\xD9\xC3\xB4\xC2\xC1\xC5\xC9\xBB\xC8\xBC\xCC\xB9\xCB\xCA\xCE";  // ┌┐└┘├┤┬┴┼╔╗╚╝╠╣╦╩╬
+inline constexpr std::string_view Cp437Letters =
+    "\x82\x81\x85\x87\x94\x84\x8A\x88\xA4\xA0\xA1\xA2\xA3\x8E\x99\x9A\xE1";  // éüàçöäèêñáíóúÄÖÜß
+inline constexpr std::string_view Cp437Blocks = "\xB0\xB1\xB2\xDB\xDC\xDF\xDD\xDE";  // ░▒▓█▄▀▌▐
+
+// `count` labels whose five lines are full (30 characters) of code page 437 glyphs in runs:
+// a line drawn with one glyph, joints and corners, accented letters, blocks, each run of two to
+// six, chosen afresh for every line, so that neighbouring labels differ in most of their cells.
+// Codes ("G" and the label's number) and sort keys are ASCII.
+inline std::string Cp437LabelFileBytes(long count) {
+    std::string bytes;
+    std::uint32_t state = 437;
+    auto next = [&state](std::uint32_t below) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 16) % below;
+    };
+    for (long label = 1; label <= count; ++label) {
+        bytes += Cp437Code(label) + "\r\n" + "K" + NarrowCode(label).substr(1) + "\r\n";
+        for (int line = 0; line < 5; ++line) {
+            std::string shown;
+            while (shown.size() < 30) {
+                const std::uint32_t kind = next(4);
+                const std::size_t length = 2 + next(5);
+                const char along = Cp437Lines[next(static_cast<std::uint32_t>(Cp437Lines.size()))];
+                for (std::size_t at = 0; at < length && shown.size() < 30; ++at) {
+                    const std::string_view from = kind == 1   ? Cp437Joints
+                                                  : kind == 2 ? Cp437Letters
+                                                  : kind == 3 ? Cp437Blocks
+                                                              : std::string_view();
+                    shown +=
+                        from.empty() ? along : from[next(static_cast<std::uint32_t>(from.size()))];
+                }
+            }
+            bytes += shown + "\r\n";
         }
     }
     return bytes;

@@ -31,5 +31,31 @@ TEST(LabelsData, DistinctNeighboursDifferInEveryCharacterOfEveryLine) {
     }
 }
 
+TEST(LabelsData, Cp437LabelsAreFullOfGlyphsInRunsAndNeighboursDiffer) {
+    const long count = 40;
+    const std::string bytes = Cp437LabelFileBytes(count);
+    const std::string glyphs = std::string(Cp437Lines) + std::string(Cp437Joints) +
+                               std::string(Cp437Letters) + std::string(Cp437Blocks);
+    for (long label = 1; label <= count; ++label) {
+        const auto here = LabelFields(bytes, label);
+        EXPECT_EQ(here[0], Cp437Code(label));
+        std::string lines;
+        for (std::size_t line = 2; line < here.size(); ++line) lines += here[line];
+        for (std::string_view kind : {Cp437Lines, Cp437Joints, Cp437Letters, Cp437Blocks})
+            EXPECT_NE(lines.find_first_of(kind), std::string::npos) << "label " << label;
+        for (std::size_t line = 2; line < here.size(); ++line) {
+            ASSERT_EQ(here[line].size(), 30u) << "label " << label << " line " << line;
+            EXPECT_EQ(here[line].find_first_not_of(glyphs), std::string::npos)
+                << "label " << label << " line " << line;
+        }
+        if (label == count) break;
+        const auto next = LabelFields(bytes, label + 1);
+        int differ = 0;
+        for (std::size_t line = 2; line < here.size(); ++line)
+            for (std::size_t at = 0; at < 30; ++at) differ += here[line][at] != next[line][at];
+        EXPECT_GT(differ, 5 * 30 * 3 / 4) << "label " << label;
+    }
+}
+
 }  // namespace
 }  // namespace labeldesk::bench

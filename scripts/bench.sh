@@ -21,7 +21,10 @@ trap 'rm -f "$table" "$stores"' EXIT
   echo
   echo "Made by scripts/bench.sh: labeldesk in an 80x25 pseudo-terminal read through libvterm."
   echo "Start-up times leave out the 500 ms the start-up notice stays; the floor of a screen"
-  echo "change is the changed cells' glyph bytes plus the cheapest cursor moves, colours left out."
+  echo "change is the fewest bytes that make it on the terminal (xterm-256color): the changed"
+  echo "cells' glyphs, the cheapest cursor moves, and el, ech, ed, clear and rep where its terminfo"
+  echo "description lists them (the erases only with bce); colours and the switches in and out of"
+  echo "line drawing are left out."
   echo
   cat "$table"
   echo
