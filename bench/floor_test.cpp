@@ -59,36 +59,63 @@ void PutText(Screen& screen, int col, int row, const std::string& text) {
     }
 }
 
-// The glyphs a terminal shows after `bytes`, and its cursor.
-std::pair<std::vector<std::string>, std::pair<int, int>> Played(const std::string& bytes) {
+// The cells a terminal shows after `bytes` (colours as PC numbers, as a session reads them), and
+// its cursor.
+std::pair<Screen, std::pair<int, int>> Played(const std::string& bytes) {
     VTerm* term = vterm_new(25, 80);
     vterm_set_utf8(term, 1);
     VTermScreen* screen = vterm_obtain_screen(term);
     vterm_screen_reset(screen, 1);
     vterm_input_write(term, bytes.data(), bytes.size());
-    std::vector<std::string> glyphs;
+    auto colour = [](const VTermColor& c, bool foreground) {
+        if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c))
+            return e2e::DefaultColour;
+        if (!VTERM_COLOR_IS_INDEXED(&c) || c.indexed.idx > 15) return e2e::OtherColour;
+        return AnsiColour(c.indexed.idx);
+    };
+    Screen cells;
     for (int row = 0; row < 25; ++row) {
         for (int col = 0; col < 80; ++col) {
             VTermScreenCell cell;
             vterm_screen_get_cell(screen, VTermPos{row, col}, &cell);
-            std::uint32_t c = cell.chars[0];
-            std::string glyph;
-            if (c == 0) {
-                glyph = " ";
-            } else if (c < 0x80) {
-                glyph += static_cast<char>(c);
-            } else {
-                glyph += static_cast<char>(0xE0 | (c >> 12));
-                glyph += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                glyph += static_cast<char>(0x80 | (c & 0x3F));
+            e2e::CellView view;
+            if (std::uint32_t c = cell.chars[0]; c >= 0x800) {
+                view.Text = {static_cast<char>(0xE0 | (c >> 12)),
+                             static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                             static_cast<char>(0x80 | (c & 0x3F))};
+            } else if (c >= 0x80) {
+                view.Text = {static_cast<char>(0xC0 | (c >> 6)),
+                             static_cast<char>(0x80 | (c & 0x3F))};
+            } else if (c != 0) {
+                view.Text = std::string(1, static_cast<char>(c));
             }
-            glyphs.push_back(glyph);
+            view.Foreground = colour(cell.fg, true);
+            view.Background = colour(cell.bg, false);
+            if (cell.attrs.reverse) std::swap(view.Foreground, view.Background);
+            view.Bold = cell.attrs.bold;
+            cells.push_back(view);
         }
     }
     VTermPos cursor;
     vterm_state_get_cursorpos(vterm_obtain_state(term), &cursor);
     vterm_free(term);
-    return {glyphs, {cursor.col + 1, cursor.row + 1}};
+    return {cells, {cursor.col + 1, cursor.row + 1}};
+}
+
+// A cell for failure messages: its glyph, colours (PC numbers, -1 the terminal's own) and bold.
+std::string Described(const e2e::CellView& cell) {
+    return "\"" + cell.Text + "\" " + std::to_string(cell.Foreground) + " on " +
+           std::to_string(cell.Background) + (cell.Bold ? " bold" : "");
+}
+
+// Whether `shown` is `want`, and where not, the first cell that differs.
+::testing::AssertionResult SameCells(const Screen& shown, const Screen& want) {
+    for (std::size_t at = 0; at < want.size(); ++at)
+        if (shown[at] != want[at])
+            return ::testing::AssertionFailure()
+                   << "column " << at % 80 + 1 << " row " << at / 80 + 1 << " shows "
+                   << Described(shown[at]) << ", not " << Described(want[at]);
+    return ::testing::AssertionSuccess();
 }
 
 struct Change {
@@ -161,10 +188,8 @@ TEST(ScreenFloor, DrawingMakesTheChangeInTheCountedBytes) {
             ScreenFloor(before, after, 80, c.CursorBefore, c.CursorAfter, true, &drawing);
         EXPECT_EQ(static_cast<int>(drawing.size()), floor.Bytes);
         EXPECT_NE(drawing.find(c.Takes), std::string::npos) << drawing;
-        auto [glyphs, cursor] = Played(DrawingOf(before, c.CursorBefore) + drawing);
-        for (std::size_t at = 0; at < after.size(); ++at)
-            EXPECT_EQ(glyphs[at], after[at].Text)
-                << "column " << at % 80 + 1 << " row " << at / 80 + 1;
+        auto [shown, cursor] = Played(DrawingOf(before, c.CursorBefore) + drawing);
+        EXPECT_TRUE(SameCells(shown, after));
         EXPECT_EQ(cursor, c.CursorAfter);
     }
 }
@@ -290,7 +315,7 @@ TEST(ScreenFloor, ErasesAndRepeatsWhereTheTerminalCan) {
              Blanks(after, 1, 5, 40, 1);
              Blanks(after, 41, 5, 40, 4);
          },
-         4 + 5 + 5 + 3 + 8, "\x1b[5H\x1b[40X\x1b[40C\x1b[K"},
+         4 + 5 + 5 + 5 + 5 + 3 + 8, "\x1b[5H\x1b[44m\x1b[40X\x1b[40C\x1b[41m\x1b[K"},
         {"blanks in two colours are two runs: rep and el", "xterm-256color",
          [](Screen& before, Screen& after) {
              before = Filled("x");
@@ -298,7 +323,7 @@ TEST(ScreenFloor, ErasesAndRepeatsWhereTheTerminalCan) {
              Blanks(after, 1, 5, 40, 1);
              Blanks(after, 41, 5, 40, 4);
          },
-         4 + 6 + 3 + 8, "\x1b[5H \x1b[39b\x1b[K"},
+         4 + 5 + 6 + 5 + 3 + 8, "\x1b[5H\x1b[44m \x1b[39b\x1b[41m\x1b[K"},
         {"a whole screen: ed from the top, then the text", "xterm-256color",
          [](Screen& before, Screen& after) {
              before = Filled("x");
@@ -332,50 +357,76 @@ TEST(ScreenFloor, ErasesAndRepeatsWhereTheTerminalCan) {
         EXPECT_EQ(floor.Bytes, c.Bytes) << drawing;
         EXPECT_EQ(static_cast<int>(drawing.size()), floor.Bytes);
         EXPECT_NE(drawing.find(c.Takes), std::string::npos) << drawing;
-        auto [glyphs, cursor] = Played(DrawingOf(before, {40, 21}) + drawing);
-        for (std::size_t at = 0; at < after.size(); ++at)
-            ASSERT_EQ(glyphs[at], after[at].Text)
-                << "column " << at % 80 + 1 << " row " << at / 80 + 1;
+        auto [shown, cursor] = Played(DrawingOf(before, {40, 21}) + drawing);
+        EXPECT_TRUE(SameCells(shown, after));
         EXPECT_EQ(cursor, std::pair(40, 21));
     }
 }
 
-// Random changes of runs of glyphs and of blanks in a few colours, with every erase and rep an
-// xterm has: the drawing makes each change in the bytes counted, never more than the blanks and
-// glyphs alone would take.
+// Random changes of runs of glyphs and of blanks in a few looks, with every erase and rep the
+// terminal has, in UTF-8 and with single-byte glyphs whose lines come from the line-drawing set
+// (by its own escape on xterm, by Shift Out on tmux and the Linux console, whose bright colours
+// are bold ones): the drawing makes each change, colours and all, in the bytes counted, never
+// more than the blanks and glyphs alone would take. The terminal starts with the pen the screen
+// before left and, where the set is reached by Shift Out, with enacs long sent.
 TEST(ScreenFloor, RandomChangesAreDrawnInTheCountedBytes) {
-    std::mt19937 random(437);
-    const std::vector<std::string> glyphs = {"a", "b", "\xE2\x94\x80", "\xE2\x95\x90", " "};
-    std::optional<FloorAbilities> can = FloorAbilitiesOf("xterm-256color");
-    ASSERT_TRUE(can.has_value());
-    auto scatter = [&](Screen& screen, int runs) {
-        for (int run = 0; run < runs; ++run) {
-            const int start = static_cast<int>(random() % (80 * 25));
-            const int length = static_cast<int>(random() % 90) + 1;
-            e2e::CellView cell;
-            cell.Text = glyphs[random() % glyphs.size()];
-            cell.Background = static_cast<int>(random() % 3) - 1;
-            for (int at = start; at < std::min(start + length, 80 * 25); ++at)
-                screen[static_cast<std::size_t>(at)] = cell;
-        }
+    struct Setup {
+        std::string Terminal;
+        bool Utf8;
+        std::vector<std::string> Glyphs;
+        std::vector<int> Foregrounds;
     };
-    for (int change = 0; change < 300; ++change) {
-        SCOPED_TRACE("change " + std::to_string(change));
-        Screen before = Blank();
-        scatter(before, 40);
-        Screen after = before;
-        scatter(after, static_cast<int>(random() % 30) + 1);
-        const std::pair<int, int> from{random() % 80 + 1, random() % 25 + 1};
-        const std::pair<int, int> to{random() % 80 + 1, random() % 25 + 1};
-        std::string drawing;
-        FloorCount floor = ScreenFloor(before, after, 80, from, to, true, &drawing, *can);
-        EXPECT_EQ(static_cast<int>(drawing.size()), floor.Bytes);
-        EXPECT_LE(floor.Bytes, ScreenFloor(before, after, 80, from, to, true).Bytes);
-        auto [shown, cursor] = Played(DrawingOf(before, from) + drawing);
-        for (std::size_t at = 0; at < after.size(); ++at)
-            ASSERT_EQ(shown[at], after[at].Text)
-                << "column " << at % 80 + 1 << " row " << at / 80 + 1;
-        EXPECT_EQ(cursor, to);
+    const std::string line = "\xE2\x94\x80", upright = "\xE2\x94\x82", doubled = "\xE2\x95\x90";
+    const std::vector<Setup> setups = {
+        {"xterm-256color", true, {"a", "b", line, doubled, " "}, {-1, 4, 12}},
+        {"xterm-256color", false, {"a", "B", line, upright, " "}, {-1, 4, 12}},
+        {"tmux-256color", false, {"q", "B", line, upright, " "}, {-1, 4, 12}},
+        {"linux", false, {"a", "B", line, upright, " "}, {-1, 4}},
+    };
+    std::mt19937 random(437);
+    for (const Setup& setup : setups) {
+        SCOPED_TRACE(setup.Terminal + (setup.Utf8 ? " in UTF-8" : " in C"));
+        std::optional<Description> description = DescriptionOf(setup.Terminal);
+        ASSERT_TRUE(description.has_value());
+        const FloorAbilities can = FloorAbilitiesFrom(*description);
+        FloorAbilities glyphsAlone = can;
+        glyphsAlone.BackgroundErase = false;
+        glyphsAlone.RepeatGlyph.clear();
+        auto scatter = [&](Screen& screen, int runs) {
+            for (int run = 0; run < runs; ++run) {
+                const int start = static_cast<int>(random() % (80 * 25));
+                const int length = static_cast<int>(random() % 90) + 1;
+                e2e::CellView cell;
+                cell.Text = setup.Glyphs[random() % setup.Glyphs.size()];
+                cell.Foreground = setup.Foregrounds[random() % setup.Foregrounds.size()];
+                cell.Background = static_cast<int>(random() % 3) - 1;
+                cell.Bold = random() % 4 == 0;
+                for (int at = start; at < std::min(start + length, 80 * 25); ++at)
+                    screen[static_cast<std::size_t>(at)] = cell;
+            }
+        };
+        for (int change = 0; change < 300; ++change) {
+            SCOPED_TRACE("change " + std::to_string(change));
+            Screen before = Blank();
+            scatter(before, 40);
+            Screen after = before;
+            scatter(after, static_cast<int>(random() % 30) + 1);
+            const std::pair<int, int> from{random() % 80 + 1, random() % 25 + 1};
+            const std::pair<int, int> to{random() % 80 + 1, random() % 25 + 1};
+            const FloorStart start{PenOf(before.back())};
+            std::string drawing;
+            FloorCount floor =
+                ScreenFloor(before, after, 80, from, to, setup.Utf8, &drawing, can, start);
+            EXPECT_EQ(static_cast<int>(drawing.size()), floor.Bytes);
+            EXPECT_LE(floor.Bytes,
+                      ScreenFloor(before, after, 80, from, to, setup.Utf8, nullptr, glyphsAlone,
+                                  start)
+                          .Bytes);
+            auto [shown, cursor] =
+                Played(can.LineDrawingStart + DrawingOf(before, from) + drawing);
+            ASSERT_TRUE(SameCells(shown, after)) << drawing;
+            EXPECT_EQ(cursor, to);
+        }
     }
 }
 

@@ -1,18 +1,22 @@
 // The fewest bytes a terminal needs to go from one screen to the next: the glyphs of the cells
-// that changed, the cheapest cursor moves between them and to the final cursor place, and, where
+// that changed, the cheapest cursor moves between them and to the final cursor place, the
+// cheapest changes of colour and boldness to give each written cell its look, the switches in
+// and out of the line-drawing set a terminal of single-byte glyphs needs for its lines and, where
 // the terminal's description lists them, the erase commands and `rep` that make runs of cells
-// cheaper than their glyphs. Colours are not counted. Screens are row-major lists of cells,
-// 1-based places.
+// cheaper than their glyphs. Screens are row-major lists of cells, 1-based places.
 #pragma once
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "bench/terminal_description.h"
+#include "console/terminal_colours.h"
 #include "e2e/terminal_session.h"
 
 namespace labeldesk::bench {
@@ -40,6 +44,16 @@ struct FloorAbilities {
     std::string ClearScreen;       // clear: the whole screen, the cursor home
     std::string EraseCharacters;   // ech (count), unexpanded; the cursor stays
     std::string RepeatGlyph;       // rep (glyph, count), unexpanded
+    std::string AttributesOff;     // sgr0: every attribute off, the terminal's own colours
+    std::string BoldOn;            // bold
+    std::string Foreground;        // setaf (colour), unexpanded
+    std::string Background;        // setab (colour), unexpanded
+    std::string OwnColours;        // op: the terminal's own colours again, attributes kept
+    int Colours = 0;               // colors
+    std::string LineDrawingOn;     // smacs
+    std::string LineDrawingOff;    // rmacs
+    std::string LineDrawingMap;    // acsc: pairs of (VT100 glyph, the terminal's character)
+    std::string LineDrawingStart;  // enacs: makes smacs select the line-drawing set
 };
 
 inline FloorAbilities FloorAbilitiesFrom(const Description& description) {
@@ -54,6 +68,17 @@ inline FloorAbilities FloorAbilitiesFrom(const Description& description) {
     can.ClearScreen = string("clear");
     can.EraseCharacters = string("ech");
     can.RepeatGlyph = string("rep");
+    can.AttributesOff = string("sgr0");
+    can.BoldOn = string("bold");
+    can.Foreground = string("setaf");
+    can.Background = string("setab");
+    can.OwnColours = string("op");
+    auto colours = description.Numbers.find("colors");
+    can.Colours = colours == description.Numbers.end() ? 0 : colours->second;
+    can.LineDrawingOn = string("smacs");
+    can.LineDrawingOff = string("rmacs");
+    can.LineDrawingMap = string("acsc");
+    can.LineDrawingStart = string("enacs");
     return can;
 }
 
@@ -63,88 +88,54 @@ inline std::optional<FloorAbilities> FloorAbilitiesOf(const std::string& termina
     return FloorAbilitiesFrom(*description);
 }
 
-// The cheapest move from (col, row) to (toCol, toRow); `now` holds the screen as it is to be,
-// whose cells of the current row may be written over as they are to step right. With `text`, the
-// move's bytes (glyphs as UTF-8) are added to it.
-inline int MoveBytes(const std::vector<e2e::CellView>& now, int columns, int col, int row,
-                     int toCol, int toRow, bool utf8, std::string* text = nullptr) {
-    if (col == toCol && row == toRow) return 0;
-    enum class Way { Place, Over, Right, Left, Return, Back, LineFeed, ReturnLineFeed };
-    // ESC [ row ; col H, the numbers left out where they are 1.
-    Way best = Way::Place;
-    int bestBytes = 3 + (toRow > 1 ? Digits(toRow) : 0) + (toCol > 1 ? 1 + Digits(toCol) : 0);
-    auto consider = [&](int bytes, Way way) {
-        if (bytes >= bestBytes) return;
-        bestBytes = bytes;
-        best = way;
-    };
-    auto cell = [&](int c) -> const e2e::CellView& {
-        return now[static_cast<std::size_t>((row - 1) * columns + c - 1)];
-    };
-    if (row == toRow && toCol > col) {
-        int over = 0;
-        for (int c = col; c < toCol && over < bestBytes; ++c) over += GlyphBytes(cell(c), utf8);
-        consider(over, Way::Over);
-        consider(toCol - col == 1 ? 3 : 3 + Digits(toCol - col), Way::Right);
-    }
-    if (row == toRow && toCol < col) {
-        if (toCol == 1)
-            consider(1, Way::Return);
-        else if (col - toCol == 1)
-            consider(1, Way::Back);
-        else
-            consider(3 + Digits(col - toCol), Way::Left);
-    }
-    if (toRow == row + 1 && toCol == col) consider(1, Way::LineFeed);
-    if (toRow == row + 1 && toCol == 1) consider(2, Way::ReturnLineFeed);
-    if (!text) return bestBytes;
-    switch (best) {
-        case Way::Place:
-            *text += "\x1b[" + (toRow > 1 ? std::to_string(toRow) : std::string()) +
-                     (toCol > 1 ? ";" + std::to_string(toCol) : std::string()) + "H";
-            break;
-        case Way::Over:
-            for (int c = col; c < toCol; ++c) *text += cell(c).Text;
-            break;
-        case Way::Right:
-            *text += toCol - col == 1 ? "\x1b[C" : "\x1b[" + std::to_string(toCol - col) + "C";
-            break;
-        case Way::Left:
-            *text += "\x1b[" + std::to_string(col - toCol) + "D";
-            break;
-        case Way::Return:
-            *text += "\r";
-            break;
-        case Way::Back:
-            *text += "\b";
-            break;
-        case Way::LineFeed:
-            *text += "\n";
-            break;
-        case Way::ReturnLineFeed:
-            *text += "\r\n";
-            break;
-    }
-    return bestBytes;
+// The colours and boldness a glyph written now takes, as a cell shows them.
+struct FloorPen {
+    int Foreground = e2e::DefaultColour;
+    int Background = e2e::DefaultColour;
+    bool Bold = false;
+    friend bool operator==(const FloorPen&, const FloorPen&) = default;
+};
+
+inline FloorPen PenOf(const e2e::CellView& cell) {
+    return {cell.Foreground, cell.Background, cell.Bold};
 }
+
+// The terminal as a change finds it: the pen and the character set the output before it left,
+// or, `Fresh`, nothing sent to it yet (its own colours, and enacs still to send).
+struct FloorStart {
+    FloorPen Pen;
+    bool LineDrawing = false;
+    bool Fresh = false;
+};
+
+// The VT100 line-drawing set as terminals (and libvterm) show it: its character, and the glyph.
+constexpr std::pair<char, std::string_view> LineDrawingGlyphs[] = {
+    {'`', "◆"}, {'a', "▒"}, {'f', "°"}, {'g', "±"}, {'h', "␤"}, {'i', "␋"}, {'j', "┘"},
+    {'k', "┐"}, {'l', "┌"}, {'m', "└"}, {'n', "┼"}, {'o', "⎺"}, {'p', "⎻"}, {'q', "─"},
+    {'r', "⎼"}, {'s', "⎽"}, {'t', "├"}, {'u', "┤"}, {'v', "┴"}, {'w', "┬"}, {'x', "│"},
+    {'y', "≤"}, {'z', "≥"}, {'{', "π"}, {'|', "≠"}, {'}', "£"}, {'~', "·"}};
 
 // The cheapest way through a screen change, found cell by cell in row-major order. At each cell
 // the cursor stands there (or, after the last column, at the end of the row before), with
 // nothing erased ahead of it or with an erase of one blank look still covering cells ahead: the
-// rest of a run of blanks (ech), of the row (el) or of the screen (ed, clear). From there it
-// writes the cell's glyph, repeats it over the run of equal cells (rep), erases ahead, or, where
-// the cell is already right, moves on to the next cell that is not. The cells before the cursor
-// are final, so an erase never reaches back over them; glyphs are written over what an erase
-// blanked where they differ from it.
+// rest of a run of blanks (ech), of the row (el) or of the screen (ed, clear); and with the pen
+// and the character set the last cell written (or the start) left. From there it writes the
+// cell's glyph, repeats it over the run of equal cells (rep), erases ahead, or, where the cell is
+// already right, moves on to the next cell that is not. A cell is written, or an erase made, with
+// the pen brought to its look by the cheaper of the strings that change what differs and a reset
+// (sgr0) with what it has to set again. The cells before the cursor are final, so an erase never
+// reaches back over them; glyphs are written over what an erase blanked where they differ from
+// it.
 class FloorPlan {
   public:
     FloorPlan(const std::vector<e2e::CellView>& before, const std::vector<e2e::CellView>& after,
-              int columns, bool utf8, const FloorAbilities& can)
+              int columns, bool utf8, const FloorAbilities& can, const FloorStart& start)
         : Before(before),
           After(after),
           Columns(columns),
           Cells(static_cast<int>(std::min(before.size(), after.size()))),
-          Utf8(utf8) {
+          Utf8(utf8),
+          Began(start) {
         Erase = can.BackgroundErase;
         EraseLine = Erase ? can.EraseLine : std::string();
         EraseBelow = Erase ? can.EraseBelow : std::string();
@@ -196,6 +187,14 @@ class FloorPlan {
             for (int at = Cells - 1; at >= 0; --at)
                 NextOtherThan[look][Index(at)] =
                     CellAt(After, at) != Looks[look] ? at : NextOtherThan[look][Index(at + 1)];
+
+        // The pens: the one the change starts with, then each look of the screen to be.
+        Pens.push_back(Began.Fresh ? FloorPen{} : Began.Pen);
+        CellPens.resize(Index(Cells));
+        for (int at = 0; at < Cells; ++at) CellPens[Index(at)] = PenIndex(PenOf(CellAt(After, at)));
+        for (const e2e::CellView& look : Looks) LookPens.push_back(PenIndex(PenOf(look)));
+        ReadColours(can);
+        ReadLineDrawing(can);
     }
 
     // The change's floor from cursor `from` to cursor `to`; with `drawing`, its bytes are added.
@@ -204,30 +203,38 @@ class FloorPlan {
         for (int at = 0; at < Cells; ++at)
             if (CellAt(Before, at) != CellAt(After, at)) ++floor.ChangedCells;
         const int first = NextChanged[0];
+        const int set = LineDrawing && Began.LineDrawing && !Began.Fresh ? 1 : 0;
         if (first == Cells) {
-            floor.Bytes = MoveBytes(After, Columns, from.first, from.second, to.first, to.second,
-                                    Utf8, drawing);
+            floor.Bytes = MoveBytes(from, to, 0, set, drawing);
             return floor;
         }
-        States.assign(static_cast<std::size_t>(Cells + 1) * KindCount(), Entry{});
+        States.assign(static_cast<std::size_t>(Cells + 1) * KindCount() * PenCount() * SetCount(),
+                      Entry{});
         Finish = Entry{};
         Start = from;
         End = to;
-        Reach(State{first, Kind::At, 0}, MoveTo(from, first), Step{Op::StartMove, 0}, Origin);
+        StartSet = set;
+        // Shift Out reaches the line-drawing set only once enacs has put it there.
+        StartBytes = LineDrawing && Began.Fresh ? static_cast<int>(LineDrawingStart.size()) : 0;
+        Reach(State{first, Kind::At, 0, 0, set}, StartBytes + MoveTo(from, first, 0, set),
+              Step{Op::StartMove}, Origin);
         const int here = (from.second - 1) * Columns + from.first - 1;
         if (here >= 0 && here <= first)
-            Reach(State{here, Kind::At, 0}, 0, Step{Op::StartMove, 0}, Origin);
+            Reach(State{here, Kind::At, 0, 0, set}, StartBytes, Step{Op::StartMove}, Origin);
         if (Erase) {
-            Reach(State{0, Kind::At, 0}, MoveTo(from, 0), Step{Op::StartMove, 0}, Origin);
+            Reach(State{0, Kind::At, 0, 0, set}, StartBytes + MoveTo(from, 0, 0, set),
+                  Step{Op::StartMove}, Origin);
             for (int look = 0; !ClearScreen.empty() && look < LookCount(); ++look)
-                Reach(State{0, Kind::Below, look}, static_cast<int>(ClearScreen.size()),
-                      Step{Op::Clear, 0}, Origin);
+                Erased(State{0, Kind::At, 0, 0, set}, State{0, Kind::Below, look, 0, 0},
+                       StartBytes + static_cast<int>(ClearScreen.size()), Op::Clear, 0, Origin);
         }
         for (int at = 0; at <= Cells; ++at)
             for (Kind kind :
                  {Kind::Wrapped, Kind::WrappedBelow, Kind::At, Kind::Run, Kind::Line, Kind::Below})
                 for (int look = 0; look < (HasLook(kind) ? LookCount() : 1); ++look)
-                    Leave(State{at, kind, look});
+                    for (int pen = 0; pen < PenCount(); ++pen)
+                        for (int on = 0; on < SetCount(); ++on)
+                            Leave(State{at, kind, look, pen, on});
         floor.Bytes = Finish.Cost;
         if (drawing) Draw(*drawing);
         return floor;
@@ -236,34 +243,57 @@ class FloorPlan {
   private:
     // Where the cursor stands and what an erase still covers ahead of it: Run, Line and Below
     // are ech, el and ed (or clear) of look `Look`; Wrapped is the cursor left in the last
-    // column after writing there, `At` naming the cell after it.
-    enum class Kind { At, Wrapped, Run, Line, Below, WrappedBelow };
-    enum class Op { StartMove, Clear, Write, Repeat, Move, EraseRun, EraseLine, EraseBelow, End };
+    // column after writing there, `At` naming the cell after it. `Pen` is the pen's number,
+    // `LineDrawing` 1 where the line-drawing set is on.
+    enum class Kind : std::uint8_t { At, Wrapped, Run, Line, Below, WrappedBelow };
+    enum class Op : std::uint8_t {
+        StartMove,
+        Clear,
+        Write,
+        Repeat,
+        Move,
+        EraseRun,
+        EraseLine,
+        EraseBelow,
+        End
+    };
+    // How the pen came to the look of what was written: it had it, the strings of what differs,
+    // or a reset and what it has to set again.
+    enum class Route : std::uint8_t { Kept, Changed, Reset };
     struct State {
         int At;
         Kind What;
         int Look;
+        int Pen;
+        int LineDrawing;
     };
     struct Step {
         Op Did;
-        int Count;  // cells repeated or erased
+        Route By = Route::Kept;
+        int Count = 0;  // cells repeated or erased
     };
     static constexpr int Origin = -1;
     struct Entry {
         int Cost = INT_MAX;
         int From = Origin;  // the state it was reached from
-        Step By{Op::End, 0};
+        Step By{Op::End};
     };
     static constexpr std::size_t MaxLooks = 16;
+    // Which character set a glyph needs on a terminal of single-byte glyphs with a line-drawing
+    // set: the set, the other, or either, as a blank and the letters the set leaves alone.
+    enum class Needs : std::uint8_t { Either, Plain, LineDrawing };
 
     static std::size_t Index(int at) { return static_cast<std::size_t>(at); }
     static const e2e::CellView& CellAt(const std::vector<e2e::CellView>& screen, int at) {
         return screen[Index(at)];
     }
-    // libvterm, like the terminals, gives an erased cell the pen's colours but no bold.
+    // The terminals give an erased cell the pen's background, libvterm the whole pen: a blank is
+    // erased with the pen of its look, never a bold one.
     static bool Erasable(const e2e::CellView& cell) { return cell.Text == " " && !cell.Bold; }
     static bool HasLook(Kind kind) { return kind != Kind::At && kind != Kind::Wrapped; }
     int LookCount() const { return static_cast<int>(Looks.size()); }
+    int PenCount() const { return static_cast<int>(Pens.size()); }
+    int SetCount() const { return LineDrawing ? 2 : 1; }
     std::size_t KindCount() const { return 2 + 4 * std::max<std::size_t>(Looks.size(), 1); }
     std::size_t Id(const State& state) const {
         std::size_t kind = state.What == Kind::At ? 0
@@ -271,13 +301,153 @@ class FloorPlan {
                                ? 1
                                : 2 + 4 * static_cast<std::size_t>(state.Look) +
                                      static_cast<std::size_t>(state.What) - 2;
-        return Index(state.At) * KindCount() + kind;
+        return ((Index(state.At) * KindCount() + kind) * Index(PenCount()) + Index(state.Pen)) *
+                   Index(SetCount()) +
+               Index(state.LineDrawing);
     }
     State StateOf(std::size_t id) const {
+        const int on = static_cast<int>(id % Index(SetCount()));
+        id /= Index(SetCount());
+        const int pen = static_cast<int>(id % Index(PenCount()));
+        id /= Index(PenCount());
         const int at = static_cast<int>(id / KindCount());
         const std::size_t kind = id % KindCount();
-        if (kind < 2) return {at, kind == 0 ? Kind::At : Kind::Wrapped, 0};
-        return {at, static_cast<Kind>((kind - 2) % 4 + 2), static_cast<int>((kind - 2) / 4)};
+        if (kind < 2) return {at, kind == 0 ? Kind::At : Kind::Wrapped, 0, pen, on};
+        return {at, static_cast<Kind>((kind - 2) % 4 + 2), static_cast<int>((kind - 2) / 4), pen,
+                on};
+    }
+
+    int PenIndex(const FloorPen& pen) {
+        auto found = std::find(Pens.begin(), Pens.end(), pen);
+        if (found != Pens.end()) return static_cast<int>(found - Pens.begin());
+        Pens.push_back(pen);
+        return PenCount() - 1;
+    }
+
+    // The strings that bring the pen from each look to each other one. A change the terminal
+    // has no string for is left out of the count: the floor counts only what it can name.
+    void ReadColours(const FloorAbilities& can) {
+        const bool colours = can.Colours > 0 && !can.Foreground.empty() && !can.Background.empty();
+        auto colour = [&](const std::string& ability, int pc) {
+            if (!colours || pc < 0) return std::string();
+            return WithoutPadding(ExpandAbility(ability, {AnsiColour(pc)}).value_or(""));
+        };
+        std::vector<std::string> foregrounds, backgrounds;
+        for (const FloorPen& pen : Pens) {
+            foregrounds.push_back(colour(can.Foreground, pen.Foreground));
+            backgrounds.push_back(colour(can.Background, pen.Background));
+        }
+        const std::string& off = can.AttributesOff;
+        ResetLeavesLineDrawing =
+            !can.LineDrawingOff.empty() && off.find(can.LineDrawingOff) != std::string::npos;
+        const std::size_t count = Pens.size();
+        Changes.assign(count * count, std::nullopt);
+        Resets.assign(count, std::nullopt);
+        for (std::size_t to = 0; to < count; ++to) {
+            const FloorPen& want = Pens[to];
+            auto set = [&](bool bold, bool foreground, bool background) {
+                return (bold && want.Bold ? can.BoldOn : std::string()) +
+                       (foreground ? foregrounds[to] : std::string()) +
+                       (background ? backgrounds[to] : std::string());
+            };
+            const bool plain = want.Foreground == e2e::DefaultColour &&
+                               want.Background == e2e::DefaultColour && !want.Bold;
+            if (!off.empty()) Resets[to] = off + (plain ? std::string() : set(true, true, true));
+            for (std::size_t from = 0; from < count; ++from) {
+                const FloorPen& had = Pens[from];
+                std::optional<std::string>& change = Changes[from * count + to];
+                if (had == want) {
+                    change = std::string();
+                    continue;
+                }
+                // Bold goes off only with everything else.
+                if (had.Bold && !want.Bold && !off.empty()) continue;
+                const bool toOwn = (want.Foreground == e2e::DefaultColour &&
+                                    had.Foreground != e2e::DefaultColour) ||
+                                   (want.Background == e2e::DefaultColour &&
+                                    had.Background != e2e::DefaultColour);
+                auto keep = [&](const std::string& text) {
+                    if (!change || text.size() < change->size()) change = text;
+                };
+                const bool bold = want.Bold && !had.Bold;
+                if (!toOwn || (off.empty() && can.OwnColours.empty()))
+                    keep(set(bold, want.Foreground != had.Foreground,
+                             want.Background != had.Background));
+                if (!can.OwnColours.empty() && colours)
+                    keep(can.OwnColours + set(bold, want.Foreground != e2e::DefaultColour,
+                                              want.Background != e2e::DefaultColour));
+            }
+        }
+    }
+
+    void ReadLineDrawing(const FloorAbilities& can) {
+        LineDrawing = !Utf8 && !can.LineDrawingOn.empty() && !can.LineDrawingOff.empty();
+        LineDrawingOn = can.LineDrawingOn;
+        LineDrawingOff = can.LineDrawingOff;
+        LineDrawingStart = can.LineDrawingStart;
+        CellNeeds.assign(Index(Cells), Needs::Either);
+        CellCharacters.assign(Index(Cells), '\0');
+        if (!LineDrawing) return;
+        const std::string& map = can.LineDrawingMap;
+        for (int at = 0; at < Cells; ++at) {
+            const std::string& text = CellAt(After, at).Text;
+            if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) {
+                // The line-drawing sets change only the lower-case range and what acsc names.
+                bool either = text[0] >= ' ' && text[0] < '_';
+                for (std::size_t pair = 1; either && pair < map.size(); pair += 2)
+                    either = map[pair] != text[0];
+                CellNeeds[Index(at)] = either ? Needs::Either : Needs::Plain;
+                continue;
+            }
+            CellNeeds[Index(at)] = Needs::Plain;
+            for (const auto& [vt100, glyph] : LineDrawingGlyphs) {
+                if (glyph != text) continue;
+                for (std::size_t pair = 0; pair + 1 < map.size(); pair += 2)
+                    if (map[pair] == vt100) {
+                        CellNeeds[Index(at)] = Needs::LineDrawing;
+                        CellCharacters[Index(at)] = map[pair + 1];
+                    }
+            }
+        }
+    }
+
+    // A cell's glyph as it is written: the terminal's character in the line-drawing set, or the
+    // glyph as UTF-8.
+    std::string GlyphText(int at) const {
+        if (CellNeeds[Index(at)] == Needs::LineDrawing)
+            return std::string(1, CellCharacters[Index(at)]);
+        return CellAt(After, at).Text;
+    }
+    bool WritableIn(int at, int on) const {
+        const Needs needs = CellNeeds[Index(at)];
+        return needs == Needs::Either || (needs == Needs::LineDrawing) == (on == 1);
+    }
+    // The bytes that switch the set from `on` to what cell `at` needs, and the set then.
+    std::pair<int, int> SwitchFor(int at, int on) const {
+        if (WritableIn(at, on)) return {0, on};
+        return on == 1 ? std::pair{static_cast<int>(LineDrawingOff.size()), 0}
+                       : std::pair{static_cast<int>(LineDrawingOn.size()), 1};
+    }
+
+    // The ways to bring the pen from `pen` to `to` with the set at `on`: for each, its bytes and
+    // the set after it.
+    template <typename Each>
+    void PenRoutes(int pen, int on, int to, Each each) const {
+        const auto& change = Changes[Index(pen) * Pens.size() + Index(to)];
+        if (change) each(static_cast<int>(change->size()), on, pen == to ? Route::Kept : Route::Changed);
+        if (pen != to && Resets[Index(to)])
+            each(static_cast<int>(Resets[Index(to)]->size()), ResetLeavesLineDrawing ? 0 : on,
+                 Route::Reset);
+    }
+    std::string RouteText(Route route, int pen, int to) const {
+        switch (route) {
+            case Route::Changed:
+                return *Changes[Index(pen) * Pens.size() + Index(to)];
+            case Route::Reset:
+                return *Resets[Index(to)];
+            default:
+                return {};
+        }
     }
 
     std::pair<int, int> Place(int at) const { return {at % Columns + 1, at / Columns + 1}; }
@@ -286,9 +456,81 @@ class FloorPlan {
             return {Columns, state.At / Columns};
         return Place(state.At);
     }
-    int MoveTo(std::pair<int, int> from, int at, std::string* text = nullptr) const {
-        auto [col, row] = Place(at);
-        return MoveBytes(After, Columns, from.first, from.second, col, row, Utf8, text);
+
+    // The cheapest move from `from` to `to` with pen `pen` and the set at `on`. Cells of the
+    // current row may be written over as they are to be to step right, where the pen and the
+    // set show them so. With `text`, the move's bytes are added to it.
+    int MoveBytes(std::pair<int, int> from, std::pair<int, int> to, int pen, int on,
+                  std::string* text) const {
+        const auto [col, row] = from;
+        const auto [toCol, toRow] = to;
+        if (col == toCol && row == toRow) return 0;
+        enum class Way { Place, Over, Right, Left, Return, Back, LineFeed, ReturnLineFeed };
+        // ESC [ row ; col H, the numbers left out where they are 1.
+        Way best = Way::Place;
+        int bestBytes = 3 + (toRow > 1 ? Digits(toRow) : 0) + (toCol > 1 ? 1 + Digits(toCol) : 0);
+        auto consider = [&](int bytes, Way way) {
+            if (bytes >= bestBytes) return;
+            bestBytes = bytes;
+            best = way;
+        };
+        auto cell = [&](int c) { return (row - 1) * Columns + c - 1; };
+        if (row == toRow && toCol > col) {
+            int over = 0;
+            for (int c = col; c < toCol && over < bestBytes; ++c) {
+                const int at = cell(c);
+                if (CellPens[Index(at)] != pen || !WritableIn(at, on)) {
+                    over = INT_MAX;
+                    break;
+                }
+                over += GlyphBytes(CellAt(After, at), Utf8);
+            }
+            consider(over, Way::Over);
+            consider(toCol - col == 1 ? 3 : 3 + Digits(toCol - col), Way::Right);
+        }
+        if (row == toRow && toCol < col) {
+            if (toCol == 1)
+                consider(1, Way::Return);
+            else if (col - toCol == 1)
+                consider(1, Way::Back);
+            else
+                consider(3 + Digits(col - toCol), Way::Left);
+        }
+        if (toRow == row + 1 && toCol == col) consider(1, Way::LineFeed);
+        if (toRow == row + 1 && toCol == 1) consider(2, Way::ReturnLineFeed);
+        if (!text) return bestBytes;
+        switch (best) {
+            case Way::Place:
+                *text += "\x1b[" + (toRow > 1 ? std::to_string(toRow) : std::string()) +
+                         (toCol > 1 ? ";" + std::to_string(toCol) : std::string()) + "H";
+                break;
+            case Way::Over:
+                for (int c = col; c < toCol; ++c) *text += GlyphText(cell(c));
+                break;
+            case Way::Right:
+                *text += toCol - col == 1 ? "\x1b[C" : "\x1b[" + std::to_string(toCol - col) + "C";
+                break;
+            case Way::Left:
+                *text += "\x1b[" + std::to_string(col - toCol) + "D";
+                break;
+            case Way::Return:
+                *text += "\r";
+                break;
+            case Way::Back:
+                *text += "\b";
+                break;
+            case Way::LineFeed:
+                *text += "\n";
+                break;
+            case Way::ReturnLineFeed:
+                *text += "\r\n";
+                break;
+        }
+        return bestBytes;
+    }
+    int MoveTo(std::pair<int, int> from, int at, int pen, int on,
+               std::string* text = nullptr) const {
+        return MoveBytes(from, Place(at), pen, on, text);
     }
     // Where the erase of `state` ends: the first cell it does not cover.
     int Covered(const State& state) const {
@@ -316,22 +558,40 @@ class FloorPlan {
         return NextChanged[Index(at)];
     }
     // The state at cell `to` (ahead of `state`), the cursor there or wrapped before it, keeping
-    // what the erase of `state` still covers.
-    State Ahead(const State& state, int to, bool wrapped, int covered) const {
+    // what the erase of `state` still covers, with pen `pen` and the set at `on`.
+    State Ahead(const State& state, int to, bool wrapped, int covered, int pen, int on) const {
         if (wrapped)
             return {to,
                     to < covered && state.What == Kind::Below ? Kind::WrappedBelow : Kind::Wrapped,
-                    state.Look};
+                    state.Look, pen, on};
         if (to < covered && (state.What == Kind::WrappedBelow))
-            return {to, Kind::Below, state.Look};
-        if (to < covered && HasLook(state.What)) return {to, state.What, state.Look};
-        return {to, Kind::At, 0};
+            return {to, Kind::Below, state.Look, pen, on};
+        if (to < covered && HasLook(state.What)) return {to, state.What, state.Look, pen, on};
+        return {to, Kind::At, 0, pen, on};
     }
 
     void Reach(const State& state, int cost, Step by, int from) {
         Entry& entry = States[Id(state)];
         if (cost >= entry.Cost) return;
         entry = Entry{cost, from, by};
+    }
+
+    // An erase from `state` to `to` (whose look it gives) of `bytes`: the pen takes the look
+    // first, unless it has it.
+    void Erased(const State& state, State to, int bytes, Op op, int count, int from) {
+        const int cost = from == Origin ? 0 : States[Id(state)].Cost;
+        const int pen = LookPens[Index(to.Look)];
+        if (state.Pen == pen) {
+            to.Pen = state.Pen;
+            to.LineDrawing = state.LineDrawing;
+            Reach(to, cost + bytes, Step{op, Route::Kept, count}, from);
+            return;
+        }
+        PenRoutes(state.Pen, state.LineDrawing, pen, [&](int change, int on, Route route) {
+            to.Pen = pen;
+            to.LineDrawing = on;
+            Reach(to, cost + change + bytes, Step{op, route, count}, from);
+        });
     }
 
     void Leave(const State& state) {
@@ -344,13 +604,14 @@ class FloorPlan {
         auto moveOn = [&](int to) {
             if (to == Cells) {
                 const int cost =
-                    entry.Cost + MoveBytes(After, Columns, CursorOf(state).first,
-                                           CursorOf(state).second, End.first, End.second, Utf8);
-                if (cost < Finish.Cost) Finish = Entry{cost, from, Step{Op::End, 0}};
+                    entry.Cost + MoveBytes(CursorOf(state), End, state.Pen, state.LineDrawing,
+                                           nullptr);
+                if (cost < Finish.Cost) Finish = Entry{cost, from, Step{Op::End}};
                 return;
             }
-            Reach(Ahead(state, to, false, covered), entry.Cost + MoveTo(CursorOf(state), to),
-                  Step{Op::Move, 0}, from);
+            Reach(Ahead(state, to, false, covered, state.Pen, state.LineDrawing),
+                  entry.Cost + MoveTo(CursorOf(state), to, state.Pen, state.LineDrawing),
+                  Step{Op::Move}, from);
         };
         if (state.At == Cells || wrapped) {
             moveOn(state.At == Cells ? Cells : NextWrong(state, state.At, covered));
@@ -360,11 +621,16 @@ class FloorPlan {
         const bool right = state.At < covered ? cell == Looks[Index(state.Look)]
                                               : cell == CellAt(Before, state.At);
         if (right) moveOn(NextWrong(state, state.At + 1, covered));
-        auto written = [&](int cells, int cost, Step by) {
+        const int pen = CellPens[Index(state.At)];
+        auto written = [&](int cells, int bytes, Op op) {
             const int to = state.At + cells;
-            Reach(Ahead(state, to, to % Columns == 0, covered), entry.Cost + cost, by, from);
+            PenRoutes(state.Pen, state.LineDrawing, pen, [&](int change, int on, Route route) {
+                const auto [switched, set] = SwitchFor(state.At, on);
+                Reach(Ahead(state, to, to % Columns == 0, covered, pen, set),
+                      entry.Cost + change + switched + bytes, Step{op, route, cells}, from);
+            });
         };
-        written(1, GlyphBytes(cell, Utf8), Step{Op::Write, 1});
+        written(1, GlyphBytes(cell, Utf8), Op::Write);
         int same = SameRun[Index(state.At)];
         // libvterm (0.1) takes a rep that ends one column short of the last as if it had filled
         // the row, and the next glyph would go to the next row; so such a run is repeated one
@@ -373,22 +639,22 @@ class FloorPlan {
         if (same >= 2 && !RepeatTails[Index(same)].empty())
             written(same,
                     static_cast<int>(RepeatTails[Index(same)].size()) - 1 + GlyphBytes(cell, Utf8),
-                    Step{Op::Repeat, same});
+                    Op::Repeat);
         if (!Erase || !Erasable(cell)) return;
         const auto look = std::find(Looks.begin(), Looks.end(), cell);
         if (look == Looks.end()) return;
         const int lookIndex = static_cast<int>(look - Looks.begin());
-        const State run{state.At, Kind::Run, lookIndex};
+        const State run{state.At, Kind::Run, lookIndex, 0, 0};
         const int runCells = Covered(run) - state.At;
         if (state.What == Kind::At && !EraseRuns[Index(runCells)].empty())
-            Reach(run, entry.Cost + static_cast<int>(EraseRuns[Index(runCells)].size()),
-                  Step{Op::EraseRun, runCells}, from);
+            Erased(state, run, static_cast<int>(EraseRuns[Index(runCells)].size()), Op::EraseRun,
+                   runCells, from);
         if ((state.What == Kind::At || state.What == Kind::Run) && !EraseLine.empty())
-            Reach(State{state.At, Kind::Line, lookIndex},
-                  entry.Cost + static_cast<int>(EraseLine.size()), Step{Op::EraseLine, 0}, from);
+            Erased(state, State{state.At, Kind::Line, lookIndex, 0, 0},
+                   static_cast<int>(EraseLine.size()), Op::EraseLine, 0, from);
         if (state.What != Kind::Below && !EraseBelow.empty())
-            Reach(State{state.At, Kind::Below, lookIndex},
-                  entry.Cost + static_cast<int>(EraseBelow.size()), Step{Op::EraseBelow, 0}, from);
+            Erased(state, State{state.At, Kind::Below, lookIndex, 0, 0},
+                   static_cast<int>(EraseBelow.size()), Op::EraseBelow, 0, from);
     }
 
     // The bytes of the cheapest way, from its end back to the start.
@@ -397,43 +663,53 @@ class FloorPlan {
         for (int at = Finish.From; at != Origin; at = States[Index(at)].From)
             way.push_back({at, States[Index(at)].By});
         std::reverse(way.begin(), way.end());
+        if (StartBytes > 0) drawing += LineDrawingStart;
         std::pair<int, int> cursor = Start;
+        State last{0, Kind::At, 0, 0, StartSet};
         for (const auto& [id, by] : way) {
             const State state = StateOf(Index(id));
-            const e2e::CellView* cell =
-                state.At > 0 ? &CellAt(After, state.At - by.Count) : nullptr;
+            const int at = state.At - by.Count;
+            const std::string pen = RouteText(by.By, last.Pen, state.Pen);
             switch (by.Did) {
                 case Op::StartMove:
                 case Op::Move:
-                    MoveTo(cursor, state.At, &drawing);
+                    MoveTo(cursor, state.At, last.Pen, last.LineDrawing, &drawing);
                     break;
                 case Op::Clear:
-                    drawing += ClearScreen;
+                    drawing += pen + ClearScreen;
                     break;
                 case Op::Write:
-                    drawing += cell->Text;
-                    break;
                 case Op::Repeat: {
+                    const int on = by.By == Route::Reset && ResetLeavesLineDrawing
+                                       ? 0
+                                       : last.LineDrawing;
+                    drawing += pen;
+                    if (on != state.LineDrawing)
+                        drawing += state.LineDrawing ? LineDrawingOn : LineDrawingOff;
+                    if (by.Did == Op::Write) {
+                        drawing += GlyphText(at);
+                        break;
+                    }
                     std::string tail = RepeatTails[Index(by.Count)];
-                    drawing += tail.replace(tail.find('\x01'), 1, cell->Text);
+                    drawing += tail.replace(tail.find('\x01'), 1, GlyphText(at));
                     break;
                 }
                 case Op::EraseRun:
-                    drawing += EraseRuns[Index(by.Count)];
+                    drawing += pen + EraseRuns[Index(by.Count)];
                     break;
                 case Op::EraseLine:
-                    drawing += EraseLine;
+                    drawing += pen + EraseLine;
                     break;
                 case Op::EraseBelow:
-                    drawing += EraseBelow;
+                    drawing += pen + EraseBelow;
                     break;
                 case Op::End:
                     break;
             }
             cursor = CursorOf(state);
+            last = state;
         }
-        MoveBytes(After, Columns, cursor.first, cursor.second, End.first, End.second, Utf8,
-                  &drawing);
+        MoveBytes(cursor, End, last.Pen, last.LineDrawing, &drawing);
     }
 
     const std::vector<e2e::CellView>& Before;
@@ -441,6 +717,7 @@ class FloorPlan {
     const int Columns;
     const int Cells;
     const bool Utf8;
+    const FloorStart Began;
     bool Erase = false;
     std::string EraseLine, EraseBelow, ClearScreen;
     std::vector<std::string> RepeatTails;  // by count: rep with its glyph as the byte 1
@@ -449,36 +726,49 @@ class FloorPlan {
     std::vector<int> SameRun;              // cells from here on in the row equal to this one
     std::vector<e2e::CellView> Looks;
     std::vector<std::vector<int>> NextOtherThan;  // by look: the first cell from here not of it
+    std::vector<FloorPen> Pens;                   // the start's first, then the screen's looks
+    std::vector<int> CellPens;                    // by cell: the pen it is written with
+    std::vector<int> LookPens;                    // by blank look: the pen it is erased with
+    std::vector<std::optional<std::string>> Changes;  // by (from, to) pens: the strings between
+    std::vector<std::optional<std::string>> Resets;   // by pen: sgr0 and what it sets again
+    bool ResetLeavesLineDrawing = false;
+    bool LineDrawing = false;  // glyphs of single bytes, lines from the terminal's own set
+    std::string LineDrawingOn, LineDrawingOff, LineDrawingStart;
+    std::vector<Needs> CellNeeds;
+    std::vector<char> CellCharacters;  // by cell: the terminal's line-drawing character
     std::vector<Entry> States;
     Entry Finish;
     std::pair<int, int> Start, End;
+    int StartSet = 0;
+    int StartBytes = 0;
 };
 
-// With `drawing`, the bytes that make the change are added to it, glyphs as UTF-8: what a
-// program that knew the change beforehand would write to a UTF-8 terminal. Without `can`, the
-// terminal is taken to erase nothing and repeat nothing.
+// With `drawing`, the bytes that make the change are added to it: what a program that knew the
+// change beforehand would write, glyphs as UTF-8 (on a terminal of single-byte glyphs, lines as
+// the terminal's line-drawing characters). Without `can`, the terminal is taken to erase
+// nothing, repeat nothing and name no colour; `start` is the terminal as the change finds it.
 inline FloorCount ScreenFloor(const std::vector<e2e::CellView>& before,
                               const std::vector<e2e::CellView>& after, int columns,
                               std::pair<int, int> cursorBefore, std::pair<int, int> cursorAfter,
                               bool utf8, std::string* drawing = nullptr,
-                              const FloorAbilities& can = {}) {
-    return FloorPlan(before, after, columns, utf8, can).Count(cursorBefore, cursorAfter, drawing);
+                              const FloorAbilities& can = {}, const FloorStart& start = {}) {
+    return FloorPlan(before, after, columns, utf8, can, start)
+        .Count(cursorBefore, cursorAfter, drawing);
 }
 
 // The screen as the fewest bytes that draw it on a cleared terminal, for the floor program.
 inline std::string DrawingOf(const std::vector<e2e::CellView>& screen, std::pair<int, int> cursor) {
-    auto ansi = [](int pc) { return (pc & 0b1010) | ((pc & 1) << 2) | ((pc >> 2) & 1); };
     std::string bytes = "\x1b[H\x1b[2J";
     std::string current;
     for (const e2e::CellView& cell : screen) {
         std::string look = "\x1b[0";
         if (cell.Bold) look += ";1";
         if (cell.Foreground >= 0)
-            look += ";" + std::to_string(cell.Foreground < 8 ? 30 + ansi(cell.Foreground)
-                                                             : 90 + ansi(cell.Foreground) - 8);
+            look += ";" + std::to_string(cell.Foreground < 8 ? 30 + AnsiColour(cell.Foreground)
+                                                             : 90 + AnsiColour(cell.Foreground) - 8);
         if (cell.Background >= 0)
-            look += ";" + std::to_string(cell.Background < 8 ? 40 + ansi(cell.Background)
-                                                             : 100 + ansi(cell.Background) - 8);
+            look += ";" + std::to_string(cell.Background < 8 ? 40 + AnsiColour(cell.Background)
+                                                             : 100 + AnsiColour(cell.Background) - 8);
         look += "m";
         if (look != current) bytes += current = look;
         bytes += cell.Text;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
@@ -277,9 +278,10 @@ inline std::string DescriptionBytes(std::string_view text) {
 }
 
 // A terminal's description as `infocmp -1` writes it, a capability a line: its flags, and its
-// strings in their bytes, padding and parameters as they stand.
+// numbers, and strings in their bytes, padding and parameters as they stand.
 struct Description {
     std::set<std::string> Flags;
+    std::map<std::string, int> Numbers;
     std::map<std::string, std::string> Strings;
 };
 
@@ -301,7 +303,12 @@ inline Description ReadDescription(std::string_view text) {
             line.remove_prefix(1);
         if (!line.empty() && line.back() == ',') line.remove_suffix(1);
         const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos)
+        const std::size_t hash = line.find('#');
+        if (equals == std::string_view::npos && hash != std::string_view::npos)
+            // colors#8, colors#0x100: as C writes a number.
+            description.Numbers[std::string(line.substr(0, hash))] = static_cast<int>(
+                std::strtol(std::string(line.substr(hash + 1)).c_str(), nullptr, 0));
+        else if (equals == std::string_view::npos)
             description.Flags.insert(std::string(line));
         else
             description.Strings[std::string(line.substr(0, equals))] =
