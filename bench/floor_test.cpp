@@ -9,6 +9,7 @@
 #include <random>
 
 #include "bench/screen_floor.h"
+#include "console/screen_model.h"
 
 namespace labeldesk::bench {
 namespace {
@@ -42,12 +43,15 @@ TEST(ScreenFloor, GlyphsAndCheapestMoves) {
     EXPECT_EQ(ScreenFloor(Blank(), after, 80, {40, 21}, {40, 21}, false).Bytes, 23);
 }
 
+// A blank that only turns blue is a changed cell: its blank, and the blue.
 TEST(ScreenFloor, ColourAloneIsAChangedCell) {
     Screen after = Blank();
-    after[0].Background = 1;
-    FloorCount floor = ScreenFloor(Blank(), after, 80, {1, 1}, {2, 1}, true);
+    after[0].Background = Blue;
+    std::optional<FloorAbilities> can = FloorAbilitiesOf("xterm-256color");
+    ASSERT_TRUE(can.has_value());
+    FloorCount floor = ScreenFloor(Blank(), after, 80, {1, 1}, {2, 1}, true, nullptr, *can);
     EXPECT_EQ(floor.ChangedCells, 1);
-    EXPECT_EQ(floor.Bytes, 1);
+    EXPECT_EQ(floor.Bytes, 5 + 1);
 }
 
 // Puts `text` from (col, row) on, a glyph a cell; the glyphs are ASCII or three-byte UTF-8.
@@ -249,6 +253,7 @@ TEST(FloorAbilities, ReadAndExpandedAsTheTerminalLibraryDoes) {
             if (expanded) *expanded = WithoutPadding(*expanded);
             EXPECT_EQ(expanded, Tput(terminal, use.Name + " " + use.Arguments));
         }
+        EXPECT_EQ(can.Colours, std::max(0, std::stoi(Tput(terminal, "colors").value_or("0"))));
         EXPECT_EQ(can.EraseLine, Tput(terminal, "el").value_or(""));
         EXPECT_EQ(can.EraseBelow, Tput(terminal, "ed").value_or(""));
     }
@@ -360,6 +365,120 @@ TEST(ScreenFloor, ErasesAndRepeatsWhereTheTerminalCan) {
         auto [shown, cursor] = Played(DrawingOf(before, {40, 21}) + drawing);
         EXPECT_TRUE(SameCells(shown, after));
         EXPECT_EQ(cursor, std::pair(40, 21));
+    }
+}
+
+// Puts `text` from (col, row) on in the given colours (PC numbers) and boldness.
+void PutLook(Screen& screen, int col, int row, const std::string& text, int foreground,
+             int background, bool bold = false) {
+    PutText(screen, col, row, text);
+    for (std::size_t at = 0, cells = 0; at < text.size(); ++cells) {
+        e2e::CellView& cell = screen[static_cast<std::size_t>((row - 1) * 80 + col - 1) + cells];
+        cell.Foreground = foreground;
+        cell.Background = background;
+        cell.Bold = bold;
+        at += static_cast<unsigned char>(text[at]) < 0x80 ? 1 : 3;
+    }
+}
+
+struct LookCase {
+    std::string What;
+    std::string Terminal;
+    bool Utf8;
+    bool Fresh;  // the first frame: nothing sent before, the screen before blank
+    std::function<void(Screen&, Screen&)> Make;
+    std::pair<int, int> CursorBefore, CursorAfter;
+    int Bytes;
+    std::string Takes;
+    std::string Never;  // what the drawing must not hold, where given
+};
+
+// Each written cell takes its look by the terminal's own strings for what differs from the pen
+// before it (or the pen the terminal had, the screen before's last cell's here), bold going off
+// only with sgr0, and blanks are erased only once the pen has their look; with single-byte
+// glyphs, a run of lines is written in the line-drawing set, switched to once and back once, and
+// a first frame sends enacs once. The drawing, played on a terminal showing the screen before,
+// shows the screen after, colours and all, in the bytes counted.
+TEST(ScreenFloor, LooksAndLineDrawingInTheTerminalsOwnStrings) {
+    const std::string corner = "\xE2\x94\x8C", line = "\xE2\x94\x80", end = "\xE2\x94\x90";
+    auto lines = [&](Screen&, Screen& after) {
+        std::string run = corner;
+        for (int at = 0; at < 8; ++at) run += line;
+        PutText(after, 10, 3, run + end);
+        PutText(after, 21, 3, "abc");
+    };
+    const std::vector<LookCase> cases = {
+        {"a colour change mid-row", "xterm-256color", true, false,
+         [](Screen&, Screen& after) {
+             PutText(after, 10, 5, "abc");
+             PutLook(after, 13, 5, "def", Red, e2e::DefaultColour);
+         },
+         {40, 21}, {40, 21}, 7 + 3 + 5 + 3 + 8, "\x1b[5;10Habc\x1b[31mdef\x1b[21;40H", ""},
+        {"a banner's bar: black on cyan, then blanks black on blue, erased in blue",
+         "xterm-256color", true, false,
+         [](Screen&, Screen& after) {
+             PutLook(after, 20, 9, "Enter Code", Black, Cyan);
+             PutLook(after, 30, 9, std::string(10, ' '), Black, Blue);
+         },
+         {40, 21}, {40, 21}, 7 + 10 + 10 + 5 + 5 + 8,
+         "\x1b[9;20H\x1b[30m\x1b[46mEnter Code\x1b[44m\x1b[10X", ""},
+        {"the pen the terminal has: a typed character costs its glyph", "xterm-256color", true,
+         false,
+         [](Screen& before, Screen& after) {
+             before.back().Foreground = White;
+             before.back().Background = Blue;
+             after = before;
+             PutLook(after, 30, 10, "A", White, Blue);
+         },
+         {30, 10}, {31, 10}, 1, "A", ""},
+        {"a typed character in another pen", "xterm-256color", true, false,
+         [](Screen&, Screen& after) { PutLook(after, 30, 10, "A", White, Blue); },
+         {30, 10}, {31, 10}, 5 + 5 + 1, "\x1b[97m\x1b[44mA", ""},
+        {"a bright foreground on an 8-colour terminal is bold, and goes off with sgr0", "linux",
+         false, false,
+         [](Screen&, Screen& after) {
+             PutLook(after, 10, 5, "Hi", Brown, e2e::DefaultColour, true);
+             PutLook(after, 12, 5, "Lo", Brown, e2e::DefaultColour);
+         },
+         {40, 21}, {40, 21}, 7 + 4 + 5 + 2 + 4 + 5 + 2 + 8,
+         "\x1b[1m\x1b[33mHi\x1b[m\x0f\x1b[33mLo", ""},
+        {"a run of lines by Shift Out, a blank inside it, then letters", "tmux-256color", false,
+         false, lines, {40, 21}, {40, 21}, 7 + 1 + 10 + 1 + 1 + 3 + 8,
+         "\x1b[3;10H\x0elqqqqqqqqk \x0f" "abc", ""},
+        {"a run of lines by xterm's escapes, repeated", "xterm-256color", false, false, lines,
+         {40, 21}, {40, 21}, 7 + 3 + 1 + 5 + 1 + 1 + 3 + 3 + 8,
+         "\x1b(0lq\x1b[7bk \x1b(B" "abc", ""},
+        {"the same lines in UTF-8: no switches", "xterm-256color", true, false, lines, {40, 21},
+         {40, 21}, 7 + 3 + 3 + 4 + 3 + 1 + 3 + 8, corner + line + "\x1b[7b" + end, "\x1b(0"},
+        // The set stays on at the end: the next change finds it so.
+        {"a first frame by Shift Out sends enacs once", "tmux-256color", false, true,
+         [&](Screen&, Screen& after) {
+             PutText(after, 1, 1, corner + line);
+             PutText(after, 1, 2, line);
+         },
+         {1, 1}, {1, 3}, 6 + 1 + 2 + 2 + 1 + 2, "\x1b(B\x1b)0\x0elq\r\nq\r\n", ""},
+    };
+    for (const LookCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::optional<FloorAbilities> can = FloorAbilitiesOf(c.Terminal);
+        ASSERT_TRUE(can.has_value());
+        Screen before = Blank(), after = Blank();
+        c.Make(before, after);
+        FloorStart start{PenOf(before.back()), false, c.Fresh};
+        std::string drawing;
+        FloorCount floor = ScreenFloor(before, after, 80, c.CursorBefore, c.CursorAfter, c.Utf8,
+                                       &drawing, *can, start);
+        EXPECT_EQ(floor.Bytes, c.Bytes) << drawing;
+        EXPECT_EQ(static_cast<int>(drawing.size()), floor.Bytes);
+        EXPECT_NE(drawing.find(c.Takes), std::string::npos) << drawing;
+        if (!c.Never.empty()) {
+            EXPECT_EQ(drawing.find(c.Never), std::string::npos) << drawing;
+        }
+        const std::string setUp =
+            c.Fresh ? std::string() : can->LineDrawingStart + DrawingOf(before, c.CursorBefore);
+        auto [shown, cursor] = Played(setUp + drawing);
+        EXPECT_TRUE(SameCells(shown, after));
+        EXPECT_EQ(cursor, c.CursorAfter);
     }
 }
 
