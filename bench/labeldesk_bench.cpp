@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vterm.h>
 
 #include <algorithm>
 #include <array>
@@ -150,6 +151,79 @@ Screen Snapshot(const TerminalSession& session) {
     return cells;
 }
 
+// The pen and the character set the program's output so far has left the terminal with, as a
+// terminal of the bench's own shows them, fed the same bytes: where the next change starts from.
+// libvterm tells its pen but not its set, so the set is the one the last smacs or rmacs (in sgr0
+// too, where it holds it) chose.
+class TerminalState {
+  public:
+    TerminalState() = default;
+    TerminalState(const TerminalState&) = delete;
+    TerminalState& operator=(const TerminalState&) = delete;
+    ~TerminalState() {
+        if (Term) vterm_free(Term);
+    }
+
+    FloorStart Of(const TerminalSession& session) {
+        const std::string& output = session.Output();
+        if (!Term || &session != Session || session.ProcessId() != Pid || output.size() < Fed) {
+            if (Term) vterm_free(Term);
+            Term = vterm_new(session.Rows(), session.Columns());
+            vterm_set_utf8(Term, 1);
+            vterm_screen_reset(vterm_obtain_screen(Term), 1);
+            Session = &session;
+            Pid = session.ProcessId();
+            Fed = 0;
+            LineDrawing = false;
+        }
+        const std::size_t overlap =
+            std::max(Abilities.LineDrawingOn.size(), Abilities.LineDrawingOff.size());
+        const std::string_view fresh(output.data() + (Fed > overlap ? Fed - overlap : 0),
+                                     output.size() - (Fed > overlap ? Fed - overlap : 0));
+        const std::size_t on = Abilities.LineDrawingOn.empty()
+                                   ? std::string_view::npos
+                                   : fresh.rfind(Abilities.LineDrawingOn);
+        const std::size_t off = Abilities.LineDrawingOff.empty()
+                                    ? std::string_view::npos
+                                    : fresh.rfind(Abilities.LineDrawingOff);
+        if (on != std::string_view::npos || off != std::string_view::npos)
+            LineDrawing = on != std::string_view::npos && (off == std::string_view::npos || on > off);
+        vterm_input_write(Term, output.data() + Fed, output.size() - Fed);
+        Fed = output.size();
+
+        VTermState* state = vterm_obtain_state(Term);
+        auto colour = [&](VTermAttr attr, bool foreground) {
+            VTermValue value;
+            vterm_state_get_penattr(state, attr, &value);
+            const VTermColor& c = value.color;
+            if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c))
+                return e2e::DefaultColour;
+            if (!VTERM_COLOR_IS_INDEXED(&c) || c.indexed.idx > 15) return e2e::OtherColour;
+            return AnsiColour(c.indexed.idx);
+        };
+        FloorStart start;
+        start.Pen.Foreground = colour(VTERM_ATTR_FOREGROUND, true);
+        start.Pen.Background = colour(VTERM_ATTR_BACKGROUND, false);
+        VTermValue value;
+        vterm_state_get_penattr(state, VTERM_ATTR_BOLD, &value);
+        start.Pen.Bold = value.boolean != 0;
+        // A glyph written in reverse video shows the colours swapped.
+        vterm_state_get_penattr(state, VTERM_ATTR_REVERSE, &value);
+        if (value.boolean) std::swap(start.Pen.Foreground, start.Pen.Background);
+        start.LineDrawing = LineDrawing;
+        return start;
+    }
+
+  private:
+    VTerm* Term = nullptr;
+    const TerminalSession* Session = nullptr;
+    pid_t Pid = -1;
+    std::size_t Fed = 0;
+    bool LineDrawing = false;
+};
+
+TerminalState Terminal;
+
 // Reads until `ready` holds; false at the deadline.
 bool ReadUntil(TerminalSession& session, const std::function<bool()>& ready,
                milliseconds timeout = milliseconds{60000}) {
@@ -226,6 +300,7 @@ class Stages {
         : Session(session),
           Shown(Snapshot(session)),
           Cursor(session.Cursor()),
+          Began(Terminal.Of(session)),
           Written(session.Output().size()),
           Utf8(utf8) {}
 
@@ -237,11 +312,12 @@ class Stages {
     Stage Next() {
         Screen now = Snapshot(Session);
         FloorCount floor = ScreenFloor(Shown, now, Session.Columns(), Cursor, Session.Cursor(),
-                                       Utf8, nullptr, Abilities);
+                                       Utf8, nullptr, Abilities, Began);
         Cells += floor.ChangedCells;
         Floor += floor.Bytes;
         Shown = std::move(now);
         Cursor = Session.Cursor();
+        Began = Terminal.Of(Session);
         const std::size_t written = Session.Output().size();
         const Stage stage{static_cast<int>(written - Written), floor};
         Written = written;
@@ -265,6 +341,7 @@ class Stages {
     const TerminalSession& Session;
     Screen Shown;
     std::pair<int, int> Cursor;
+    FloorStart Began;
     std::size_t Written;  // the output's size at the last stage
     bool Utf8;
 };
@@ -338,6 +415,7 @@ bool StepBackAndForth(TerminalSession& session, const std::string& back, const s
         const std::string& code = backwards ? back : forward;
         Screen shown = Snapshot(session);
         auto cursor = session.Cursor();
+        const FloorStart began = Terminal.Of(session);
         std::size_t bytes = session.Output().size();
         auto pressed = Clock::now();
         session.Type(backwards ? "p" : "n");
@@ -347,7 +425,7 @@ bool StepBackAndForth(TerminalSession& session, const std::string& back, const s
         std::string* drawing =
             drawings && step < 2 ? &(*drawings)[static_cast<std::size_t>(step)] : nullptr;
         FloorCount floor = ScreenFloor(shown, Snapshot(session), 80, cursor, session.Cursor(), utf8,
-                                       drawing, Abilities);
+                                       drawing, Abilities, began);
         steps.Bytes += static_cast<long>(session.Output().size() - bytes);
         steps.Cells += floor.ChangedCells;
         steps.Floor += floor.Bytes;
@@ -543,6 +621,7 @@ void Interactive(const std::filesystem::path& dir, const std::filesystem::path& 
                                             "Benchmark five"};
     Screen shown = Snapshot(session);
     auto cursor = session.Cursor();
+    const FloorStart began = Terminal.Of(session);
     std::size_t bytes = session.Output().size();
     session.Type("a");
     ReadUntil(session, [&] { return session.Cursor() == std::pair{30, 10}; });
@@ -562,7 +641,7 @@ void Interactive(const std::filesystem::path& dir, const std::filesystem::path& 
     }
     Settle(session);
     FloorCount floor = ScreenFloor(shown, Snapshot(session), 80, cursor, session.Cursor(), utf8,
-                                   nullptr, Abilities);
+                                   nullptr, Abilities, began);
     const int addBytes = static_cast<int>(session.Output().size() - bytes);
     measured.AddBytes = addBytes;
     measured.AddFloor = floor.Bytes;
@@ -679,6 +758,7 @@ void Cp437Steps(const std::filesystem::path& dir, bool utf8) {
         const long to = back ? labels - 1 - step : step + 1;
         const Screen shown = Snapshot(session);
         const auto cursor = session.Cursor();
+        const FloorStart began = Terminal.Of(session);
         const std::size_t from = session.Output().size();
         session.Type(back ? "p" : "n");
         if (!ReadUntil(session, [&] { return LabelShown(session, Cp437Code(to)); })) {
@@ -687,7 +767,7 @@ void Cp437Steps(const std::filesystem::path& dir, bool utf8) {
         }
         Settle(session);
         const FloorCount floor = ScreenFloor(shown, Snapshot(session), 80, cursor, session.Cursor(),
-                                             utf8, nullptr, Abilities);
+                                             utf8, nullptr, Abilities, began);
         const int bytes = static_cast<int>(session.Output().size() - from);
         measured.Cp437Steps.Add(bytes, floor);
         measured.Cp437StepBytes.push_back(bytes);
