@@ -408,21 +408,35 @@ TEST(ScreenFloor, LooksAndLineDrawingInTheTerminalsOwnStrings) {
         PutText(after, 21, 3, "abc");
     };
     const std::vector<LookCase> cases = {
-        {"a colour change mid-row", "xterm-256color", true, false,
+        {"a colour change mid-row",
+         "xterm-256color",
+         true,
+         false,
          [](Screen&, Screen& after) {
              PutText(after, 10, 5, "abc");
              PutLook(after, 13, 5, "def", Red, e2e::DefaultColour);
          },
-         {40, 21}, {40, 21}, 7 + 3 + 5 + 3 + 8, "\x1b[5;10Habc\x1b[31mdef\x1b[21;40H", ""},
+         {40, 21},
+         {40, 21},
+         7 + 3 + 5 + 3 + 8,
+         "\x1b[5;10Habc\x1b[31mdef\x1b[21;40H",
+         ""},
         {"a banner's bar: black on cyan, then blanks black on blue, erased in blue",
-         "xterm-256color", true, false,
+         "xterm-256color",
+         true,
+         false,
          [](Screen&, Screen& after) {
              PutLook(after, 20, 9, "Enter Code", Black, Cyan);
              PutLook(after, 30, 9, std::string(10, ' '), Black, Blue);
          },
-         {40, 21}, {40, 21}, 7 + 10 + 10 + 5 + 5 + 8,
-         "\x1b[9;20H\x1b[30m\x1b[46mEnter Code\x1b[44m\x1b[10X", ""},
-        {"the pen the terminal has: a typed character costs its glyph", "xterm-256color", true,
+         {40, 21},
+         {40, 21},
+         7 + 10 + 10 + 5 + 5 + 8,
+         "\x1b[9;20H\x1b[30m\x1b[46mEnter Code\x1b[44m\x1b[10X",
+         ""},
+        {"the pen the terminal has: a typed character costs its glyph",
+         "xterm-256color",
+         true,
          false,
          [](Screen& before, Screen& after) {
              before.back().Foreground = White;
@@ -430,33 +444,80 @@ TEST(ScreenFloor, LooksAndLineDrawingInTheTerminalsOwnStrings) {
              after = before;
              PutLook(after, 30, 10, "A", White, Blue);
          },
-         {30, 10}, {31, 10}, 1, "A", ""},
-        {"a typed character in another pen", "xterm-256color", true, false,
+         {30, 10},
+         {31, 10},
+         1,
+         "A",
+         ""},
+        {"a typed character in another pen",
+         "xterm-256color",
+         true,
+         false,
          [](Screen&, Screen& after) { PutLook(after, 30, 10, "A", White, Blue); },
-         {30, 10}, {31, 10}, 5 + 5 + 1, "\x1b[97m\x1b[44mA", ""},
-        {"a bright foreground on an 8-colour terminal is bold, and goes off with sgr0", "linux",
-         false, false,
+         {30, 10},
+         {31, 10},
+         5 + 5 + 1,
+         "\x1b[97m\x1b[44mA",
+         ""},
+        {"a bright foreground on an 8-colour terminal is bold, and goes off with sgr0",
+         "linux",
+         false,
+         false,
          [](Screen&, Screen& after) {
              PutLook(after, 10, 5, "Hi", Brown, e2e::DefaultColour, true);
              PutLook(after, 12, 5, "Lo", Brown, e2e::DefaultColour);
          },
-         {40, 21}, {40, 21}, 7 + 4 + 5 + 2 + 4 + 5 + 2 + 8,
-         "\x1b[1m\x1b[33mHi\x1b[m\x0f\x1b[33mLo", ""},
-        {"a run of lines by Shift Out, a blank inside it, then letters", "tmux-256color", false,
-         false, lines, {40, 21}, {40, 21}, 7 + 1 + 10 + 1 + 1 + 3 + 8,
-         "\x1b[3;10H\x0elqqqqqqqqk \x0f" "abc", ""},
-        {"a run of lines by xterm's escapes, repeated", "xterm-256color", false, false, lines,
-         {40, 21}, {40, 21}, 7 + 3 + 1 + 5 + 1 + 1 + 3 + 3 + 8,
-         "\x1b(0lq\x1b[7bk \x1b(B" "abc", ""},
-        {"the same lines in UTF-8: no switches", "xterm-256color", true, false, lines, {40, 21},
-         {40, 21}, 7 + 3 + 3 + 4 + 3 + 1 + 3 + 8, corner + line + "\x1b[7b" + end, "\x1b(0"},
+         {40, 21},
+         {40, 21},
+         7 + 4 + 5 + 2 + 4 + 5 + 2 + 8,
+         "\x1b[1m\x1b[33mHi\x1b[m\x0f\x1b[33mLo",
+         ""},
+        {"a run of lines by Shift Out, a blank inside it, then letters",
+         "tmux-256color",
+         false,
+         false,
+         lines,
+         {40, 21},
+         {40, 21},
+         7 + 1 + 10 + 1 + 1 + 3 + 8,
+         "\x1b[3;10H\x0elqqqqqqqqk \x0f"
+         "abc",
+         ""},
+        {"a run of lines by xterm's escapes, repeated",
+         "xterm-256color",
+         false,
+         false,
+         lines,
+         {40, 21},
+         {40, 21},
+         7 + 3 + 1 + 5 + 1 + 1 + 3 + 3 + 8,
+         "\x1b(0lq\x1b[7bk \x1b(B"
+         "abc",
+         ""},
+        {"the same lines in UTF-8: no switches",
+         "xterm-256color",
+         true,
+         false,
+         lines,
+         {40, 21},
+         {40, 21},
+         7 + 3 + 3 + 4 + 3 + 1 + 3 + 8,
+         corner + line + "\x1b[7b" + end,
+         "\x1b(0"},
         // The set stays on at the end: the next change finds it so.
-        {"a first frame by Shift Out sends enacs once", "tmux-256color", false, true,
+        {"a first frame by Shift Out sends enacs once",
+         "tmux-256color",
+         false,
+         true,
          [&](Screen&, Screen& after) {
              PutText(after, 1, 1, corner + line);
              PutText(after, 1, 2, line);
          },
-         {1, 1}, {1, 3}, 6 + 1 + 2 + 2 + 1 + 2, "\x1b(B\x1b)0\x0elq\r\nq\r\n", ""},
+         {1, 1},
+         {1, 3},
+         6 + 1 + 2 + 2 + 1 + 2,
+         "\x1b(B\x1b)0\x0elq\r\nq\r\n",
+         ""},
     };
     for (const LookCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -537,12 +598,10 @@ TEST(ScreenFloor, RandomChangesAreDrawnInTheCountedBytes) {
             FloorCount floor =
                 ScreenFloor(before, after, 80, from, to, setup.Utf8, &drawing, can, start);
             EXPECT_EQ(static_cast<int>(drawing.size()), floor.Bytes);
-            EXPECT_LE(floor.Bytes,
-                      ScreenFloor(before, after, 80, from, to, setup.Utf8, nullptr, glyphsAlone,
-                                  start)
-                          .Bytes);
-            auto [shown, cursor] =
-                Played(can.LineDrawingStart + DrawingOf(before, from) + drawing);
+            EXPECT_LE(floor.Bytes, ScreenFloor(before, after, 80, from, to, setup.Utf8, nullptr,
+                                               glyphsAlone, start)
+                                       .Bytes);
+            auto [shown, cursor] = Played(can.LineDrawingStart + DrawingOf(before, from) + drawing);
             ASSERT_TRUE(SameCells(shown, after)) << drawing;
             EXPECT_EQ(cursor, to);
         }

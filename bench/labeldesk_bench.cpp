@@ -187,7 +187,8 @@ class TerminalState {
                                     ? std::string_view::npos
                                     : fresh.rfind(Abilities.LineDrawingOff);
         if (on != std::string_view::npos || off != std::string_view::npos)
-            LineDrawing = on != std::string_view::npos && (off == std::string_view::npos || on > off);
+            LineDrawing =
+                on != std::string_view::npos && (off == std::string_view::npos || on > off);
         vterm_input_write(Term, output.data() + Fed, output.size() - Fed);
         Fed = output.size();
 

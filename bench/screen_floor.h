@@ -362,10 +362,10 @@ class FloorPlan {
                 }
                 // Bold goes off only with everything else.
                 if (had.Bold && !want.Bold && !off.empty()) continue;
-                const bool toOwn = (want.Foreground == e2e::DefaultColour &&
-                                    had.Foreground != e2e::DefaultColour) ||
-                                   (want.Background == e2e::DefaultColour &&
-                                    had.Background != e2e::DefaultColour);
+                const bool toOwn =
+                    (want.Foreground == e2e::DefaultColour &&
+                     had.Foreground != e2e::DefaultColour) ||
+                    (want.Background == e2e::DefaultColour && had.Background != e2e::DefaultColour);
                 auto keep = [&](const std::string& text) {
                     if (!change || text.size() < change->size()) change = text;
                 };
@@ -434,7 +434,8 @@ class FloorPlan {
     template <typename Each>
     void PenRoutes(int pen, int on, int to, Each each) const {
         const auto& change = Changes[Index(pen) * Pens.size() + Index(to)];
-        if (change) each(static_cast<int>(change->size()), on, pen == to ? Route::Kept : Route::Changed);
+        if (change)
+            each(static_cast<int>(change->size()), on, pen == to ? Route::Kept : Route::Changed);
         if (pen != to && Resets[Index(to)])
             each(static_cast<int>(Resets[Index(to)]->size()), ResetLeavesLineDrawing ? 0 : on,
                  Route::Reset);
@@ -603,9 +604,8 @@ class FloorPlan {
         const bool wrapped = state.What == Kind::Wrapped || state.What == Kind::WrappedBelow;
         auto moveOn = [&](int to) {
             if (to == Cells) {
-                const int cost =
-                    entry.Cost + MoveBytes(CursorOf(state), End, state.Pen, state.LineDrawing,
-                                           nullptr);
+                const int cost = entry.Cost + MoveBytes(CursorOf(state), End, state.Pen,
+                                                        state.LineDrawing, nullptr);
                 if (cost < Finish.Cost) Finish = Entry{cost, from, Step{Op::End}};
                 return;
             }
@@ -680,9 +680,8 @@ class FloorPlan {
                     break;
                 case Op::Write:
                 case Op::Repeat: {
-                    const int on = by.By == Route::Reset && ResetLeavesLineDrawing
-                                       ? 0
-                                       : last.LineDrawing;
+                    const int on =
+                        by.By == Route::Reset && ResetLeavesLineDrawing ? 0 : last.LineDrawing;
                     drawing += pen;
                     if (on != state.LineDrawing)
                         drawing += state.LineDrawing ? LineDrawingOn : LineDrawingOff;
@@ -725,10 +724,10 @@ class FloorPlan {
     std::vector<int> NextChanged;          // the first cell from here on that the change changes
     std::vector<int> SameRun;              // cells from here on in the row equal to this one
     std::vector<e2e::CellView> Looks;
-    std::vector<std::vector<int>> NextOtherThan;  // by look: the first cell from here not of it
-    std::vector<FloorPen> Pens;                   // the start's first, then the screen's looks
-    std::vector<int> CellPens;                    // by cell: the pen it is written with
-    std::vector<int> LookPens;                    // by blank look: the pen it is erased with
+    std::vector<std::vector<int>> NextOtherThan;      // by look: the first cell from here not of it
+    std::vector<FloorPen> Pens;                       // the start's first, then the screen's looks
+    std::vector<int> CellPens;                        // by cell: the pen it is written with
+    std::vector<int> LookPens;                        // by blank look: the pen it is erased with
     std::vector<std::optional<std::string>> Changes;  // by (from, to) pens: the strings between
     std::vector<std::optional<std::string>> Resets;   // by pen: sgr0 and what it sets again
     bool ResetLeavesLineDrawing = false;
@@ -764,11 +763,13 @@ inline std::string DrawingOf(const std::vector<e2e::CellView>& screen, std::pair
         std::string look = "\x1b[0";
         if (cell.Bold) look += ";1";
         if (cell.Foreground >= 0)
-            look += ";" + std::to_string(cell.Foreground < 8 ? 30 + AnsiColour(cell.Foreground)
-                                                             : 90 + AnsiColour(cell.Foreground) - 8);
+            look +=
+                ";" + std::to_string(cell.Foreground < 8 ? 30 + AnsiColour(cell.Foreground)
+                                                         : 90 + AnsiColour(cell.Foreground) - 8);
         if (cell.Background >= 0)
-            look += ";" + std::to_string(cell.Background < 8 ? 40 + AnsiColour(cell.Background)
-                                                             : 100 + AnsiColour(cell.Background) - 8);
+            look +=
+                ";" + std::to_string(cell.Background < 8 ? 40 + AnsiColour(cell.Background)
+                                                         : 100 + AnsiColour(cell.Background) - 8);
         look += "m";
         if (look != current) bytes += current = look;
         bytes += cell.Text;
