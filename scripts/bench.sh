@@ -23,8 +23,8 @@ trap 'rm -f "$table" "$stores"' EXIT
   echo "Start-up times leave out the 500 ms the start-up notice stays; the floor of a screen"
   echo "change is the fewest bytes that make it on the terminal (xterm-256color): the changed"
   echo "cells' glyphs, the cheapest cursor moves, and el, ech, ed, clear and rep where its terminfo"
-  echo "description lists them (the erases only with bce); colours and the switches in and out of"
-  echo "line drawing are left out."
+  echo "description lists them (the erases only with bce), and the cheapest colour changes and"
+  echo "switches in and out of line drawing the changed cells need, from the pen the output left."
   echo
   cat "$table"
   echo
