@@ -108,6 +108,7 @@ void ScreenWriter::Forget(int height, int width) {
     Columns = width;
     Cleared = false;
     DrawnValid = false;
+    LineDrawingStarted = false;
     CursorRow = 0;
 }
 
@@ -294,8 +295,10 @@ int ScreenWriter::RepeatRun(std::string& out, const ScreenModel& screen, int row
     out += glyph.Text();
     out += again;
     for (int at = column; at <= lastChanged; ++at) Screen[row - 1][at - 1] = want;
-    // At the last column the cursor stays or wraps, as the terminal has it: not known.
-    if (lastChanged == Columns)
+    // At the last column the cursor stays or wraps, as the terminal has it: not known. A repeat
+    // that ends next to it leaves some terminals (libvterm among them) about to wrap, so the next
+    // glyph would go to the next row: the cursor is taken as not known there too.
+    if (lastChanged >= Columns - 1)
         CursorRow = 0;
     else
         CursorColumn = lastChanged + 1;
@@ -357,6 +360,30 @@ void ScreenWriter::MoveTo(std::string& out, int row, int column) {
 }
 
 std::string ScreenWriter::Frame(const ScreenModel& screen) {
+    // A frame that leaves little of the last one standing (a banner over the form, the form back
+    // after it) may cost less drawn anew on a cleared screen: where the terminal clears in colour,
+    // both ways are worked out and the cheaper is sent.
+    if (Cleared && DrawnValid && Can.ErasesInColour && !Can.ClearScreen.empty() &&
+        Rows <= ScreenRows && Columns <= ScreenColumns) {
+        int changedRows = 0;
+        for (int row = 1; row <= Rows; ++row)
+            changedRows += std::memcmp(&screen.Cells[row - 1], &Drawn.Cells[row - 1],
+                                       sizeof Drawn.Cells[0]) != 0;
+        if (changedRows * 2 > Rows) {
+            ScreenWriter anew = *this;
+            anew.Cleared = false;
+            anew.DrawnValid = false;
+            std::string cleared = anew.DrawFrame(screen);
+            std::string step = DrawFrame(screen);
+            if (cleared.size() >= step.size()) return step;
+            *this = std::move(anew);
+            return cleared;
+        }
+    }
+    return DrawFrame(screen);
+}
+
+std::string ScreenWriter::DrawFrame(const ScreenModel& screen) {
     std::string out;
     const int height = std::min(Rows, ScreenRows);
     const int width = std::min(Columns, ScreenColumns);
@@ -382,11 +409,13 @@ std::string ScreenWriter::Frame(const ScreenModel& screen) {
                 }
         }
         if (Can.ClearScreen.empty()) clearLook = Pen{};
-        SetPen(out, Pen{});
+        // A terminal in a state not known is brought to plain colours first.
+        if (!PenKnown) SetPen(out, Pen{});
         if (Can.LineDrawingOn.empty()) LineDrawingOn = false;
         SetLineDrawing(out, false);
         // Shift Out reaches the line-drawing set only once enacs has put it there.
-        out += Can.LineDrawingStart;
+        if (!LineDrawingStarted) out += Can.LineDrawingStart;
+        LineDrawingStarted = true;
         SetPen(out, clearLook);
         const bool cleared = !Can.ClearScreen.empty();
         out += Can.ClearScreen;

@@ -94,6 +94,8 @@ class ScreenWriter {
         Pen Look;
         bool Known = false;
     };
+    // Frame's work, from the terminal's screen as this writer knows it.
+    std::string DrawFrame(const ScreenModel& screen);
     bool SameOnScreen(const Shown& a, const Shown& b) const;
     Shown ShownFor(const Cell& cell) const;
     // A blank the terminal can make by erasing, with the pen set to its look.
@@ -142,6 +144,8 @@ class ScreenWriter {
     bool PenKnown = false;
     bool LineDrawingOn = false;
     bool Cleared = false;
+    // enacs has been sent since the terminal was last taken as unknown.
+    bool LineDrawingStarted = false;
     std::unordered_map<std::uint32_t, std::string> Moves;
 };
 

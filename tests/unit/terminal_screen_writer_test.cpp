@@ -108,7 +108,7 @@ void Change(ScreenModel& screen, std::mt19937& random) {
     auto anyAttribute = [&] { return static_cast<std::uint8_t>(pick(0, 255)); };
     // Blanks come as the code page has them: space, NUL and 255.
     auto blank = [&] { return std::array<std::uint8_t, 3>{' ', 0, 0xFF}[pick(0, 2)]; };
-    switch (pick(0, 7)) {
+    switch (pick(0, 8)) {
         case 0: {
             const int left = pick(1, ScreenColumns), top = pick(1, ScreenRows);
             const int right = pick(left, ScreenColumns), bottom = pick(top, ScreenRows);
@@ -186,6 +186,17 @@ void Change(ScreenModel& screen, std::mt19937& random) {
             for (int n = pick(0, 3); n > 0; --n)
                 screen.Cells[row - 1][pick(0, ScreenColumns - 1)] =
                     Cell{static_cast<std::uint8_t>(pick(33, 126)), cell.Attr};
+            break;
+        }
+        case 7: {
+            // A screen all new: blanks of one colour and a bar of text, as a banner over the form.
+            const Cell blankCell{blank(), anyAttribute()};
+            for (auto& line : screen.Cells) line.fill(blankCell);
+            const int row = pick(1, ScreenRows), from = pick(1, ScreenColumns);
+            const auto attr = anyAttribute();
+            for (int column = from; column <= std::min(ScreenColumns, from + pick(0, 50)); ++column)
+                screen.Cells[row - 1][column - 1] =
+                    Cell{static_cast<std::uint8_t>(pick(32, 255)), attr};
             break;
         }
         default:
@@ -384,6 +395,28 @@ TEST(ScreenWriterTest, BlanksAreErasedWhereTheTerminalErasesInColour) {
             EXPECT_NE(bytes.find(can.EraseLine), std::string::npos) << terminal.Type;
         }
     }
+}
+
+// A banner over a full form leaves little of it standing: it costs what the banner takes drawn on
+// a cleared screen, not an erase for each row of the form; a step that changes little is still
+// drawn where it changes.
+TEST(ScreenWriterTest, AScreenAllNewIsDrawnOnAClearedScreen) {
+    const TerminalAbilities can = AbilitiesOf("xterm-256color");
+    ScreenWriter writer(can, true, ScreenRows, ScreenColumns);
+    ScreenModel screen;
+    for (auto& line : screen.Cells)
+        for (std::size_t at = 0; at < line.size(); ++at)
+            line[at] = {static_cast<std::uint8_t>(at % 3 ? 'x' : ' '), MakeAttribute(White, Blue)};
+    writer.Frame(screen);
+    for (auto& line : screen.Cells) line.fill({' ', MakeAttribute(White, Blue)});
+    const std::string bar = " Enter the Code that You would Like to Locate";
+    for (std::size_t at = 0; at < bar.size(); ++at)
+        screen.Cells[8][18 + at] = {static_cast<std::uint8_t>(bar[at]), MakeAttribute(Black, Cyan)};
+    const std::string banner = writer.Frame(screen);
+    EXPECT_EQ(banner.find(can.ClearScreen), 0u);
+    EXPECT_LT(banner.size(), bar.size() + 40);
+    screen.Cells[11][34] = {'A', MakeAttribute(White, Blue)};
+    EXPECT_EQ(writer.Frame(screen).find(can.ClearScreen), std::string::npos);
 }
 
 // Outside UTF-8 the line-drawing set is switched on where a run of line drawing begins and off
