@@ -16,6 +16,10 @@ namespace {
 
 constexpr int Blank = TerminalDefaultColour;
 
+// Fewer glyphs than this on a screen and it may be cheaper drawn anew on a cleared screen than
+// changed: the form has about 900, a banner about a hundred.
+constexpr int FewGlyphs = 400;
+
 }  // namespace
 
 TerminalAbilities AbilitiesFromTerminfo() {
@@ -369,7 +373,12 @@ std::string ScreenWriter::Frame(const ScreenModel& screen) {
         for (int row = 1; row <= Rows; ++row)
             changedRows += std::memcmp(&screen.Cells[row - 1], &Drawn.Cells[row - 1],
                                        sizeof Drawn.Cells[0]) != 0;
-        if (changedRows * 2 > Rows) {
+        // A screen of few glyphs (a banner, a notice) is cheap to draw anew whatever changed.
+        int glyphs = 0;
+        for (int row = 1; changedRows > 0 && row <= Rows; ++row)
+            for (const Cell& cell : screen.Cells[row - 1])
+                glyphs += cell.Char != ' ' && cell.Char != 0 && cell.Char != 0xFF;
+        if (changedRows * 2 > Rows || (changedRows > 0 && glyphs < FewGlyphs)) {
             ScreenWriter anew = *this;
             anew.Cleared = false;
             anew.DrawnValid = false;
