@@ -373,12 +373,16 @@ std::string ScreenWriter::Frame(const ScreenModel& screen) {
         for (int row = 1; row <= Rows; ++row)
             changedRows += std::memcmp(&screen.Cells[row - 1], &Drawn.Cells[row - 1],
                                        sizeof Drawn.Cells[0]) != 0;
-        // A screen of few glyphs (a banner, a notice) is cheap to draw anew whatever changed.
-        int glyphs = 0;
-        for (int row = 1; changedRows > 0 && row <= Rows; ++row)
-            for (const Cell& cell : screen.Cells[row - 1])
-                glyphs += cell.Char != ' ' && cell.Char != 0 && cell.Char != 0xFF;
-        if (changedRows * 2 > Rows || (changedRows > 0 && glyphs < FewGlyphs)) {
+        // A screen of few glyphs (a banner, a notice) is cheap to draw anew whatever changed; the
+        // count stops as soon as there are enough, a few rows into the form.
+        auto fewGlyphs = [&] {
+            int glyphs = 0;
+            for (int row = 1; row <= Rows && glyphs < FewGlyphs; ++row)
+                for (const Cell& cell : screen.Cells[row - 1])
+                    glyphs += cell.Char != ' ' && cell.Char != 0 && cell.Char != 0xFF;
+            return glyphs < FewGlyphs;
+        };
+        if (changedRows * 2 > Rows || (changedRows > 0 && fewGlyphs())) {
             ScreenWriter anew = *this;
             anew.Cleared = false;
             anew.DrawnValid = false;
