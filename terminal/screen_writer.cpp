@@ -383,12 +383,19 @@ std::string ScreenWriter::Frame(const ScreenModel& screen) {
             return glyphs < FewGlyphs;
         };
         if (changedRows * 2 > Rows || (changedRows > 0 && fewGlyphs())) {
+            // The filled-in moves are a cache both ways share: it goes with the way being worked
+            // out rather than being copied.
+            auto moves = std::move(Moves);
+            Moves.clear();
             ScreenWriter anew = *this;
+            anew.Moves = std::move(moves);
             anew.Cleared = false;
             anew.DrawnValid = false;
             std::string cleared = anew.DrawFrame(screen);
+            Moves = std::move(anew.Moves);
             std::string step = DrawFrame(screen);
             if (cleared.size() >= step.size()) return step;
+            anew.Moves = std::move(Moves);
             *this = std::move(anew);
             return cleared;
         }
