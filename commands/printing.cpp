@@ -10,11 +10,13 @@ namespace labeldesk {
 
 namespace {
 
-// Six lines a label: its five lines as stored, then one blank. Nothing else goes to the printer.
-bool PrintLabelLines(Printer& printer, const LabelRecord& record) {
-    for (const std::string& line : record.Lines)
-        if (!printer.PrintLine(line)) return false;
-    return printer.PrintLine(" ");
+// The label's fields as they are stored go to the printer, which lays them out.
+bool PrintRecord(Printer& printer, const LabelRecord& record) {
+    static_assert(LineCount == PrintedLineCount);
+    LabelToPrint label{record.LabelCode, record.SortKey, {}};
+    for (std::size_t line = 0; line < label.Lines.size(); ++line)
+        label.Lines[line] = record.Lines[line];
+    return printer.PrintLabel(label);
 }
 
 }  // namespace
@@ -24,8 +26,6 @@ std::string TitleText(const std::string& text) {
     for (char c : text) title += static_cast<unsigned char>(c) < 128 && c >= 32 ? c : '?';
     return title;
 }
-
-namespace {}  // namespace
 
 std::string FitReason(const std::string& reason, std::size_t room) {
     if (reason.size() <= room) return reason;
@@ -78,7 +78,7 @@ void PrintLabel(Session& session) {
     printer.BeginJob("labeldesk: " + std::to_string(copies < 0 ? 0 : copies) + " \u00D7 label " +
                      TitleText(record.LabelCode));
     for (; copies > 0; --copies)
-        if (!PrintLabelLines(printer, record)) break;
+        if (!PrintRecord(printer, record)) break;
     ReportPrinting(session, printer.EndJob());
     ShowCurrentLabel(session.Screen(), session.Store);
 }
@@ -98,7 +98,7 @@ void PrintByKey(Session& session) {
     printer.BeginJob("labeldesk: key " + TitleText(key) + ", " + std::to_string(matching) +
                      (matching == 1 ? " label" : " labels"));
     ForEachWithKey(store, key,
-                   [&](const LabelRecord& record) { return PrintLabelLines(printer, record); });
+                   [&](const LabelRecord& record) { return PrintRecord(printer, record); });
     ReportPrinting(session, printer.EndJob());
     ShowCurrentLabel(session.Screen(), session.Store);
 }

@@ -30,7 +30,7 @@ const std::vector<KeyEvent> EndingKeys{CharKey(EntryKey::Enter), CharKey('1'),
                                        CharKey(EntryKey::Enter), CharKey('q')};
 constexpr long EndingLimit = 10000;
 
-class RecordingPrinter : public Printer {
+class RecordingPrinter : public TextPrinter {
   public:
     explicit RecordingPrinter(PrintStatus end) : End(end) {}
 

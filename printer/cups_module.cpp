@@ -16,7 +16,7 @@ namespace {
 
 // Stands in for the queue when its module cannot be loaded: a job that prints nothing is done,
 // one that prints fails with the reason.
-class UnloadedCupsPrinter final : public Printer {
+class UnloadedCupsPrinter final : public CupsQueue {
   public:
     explicit UnloadedCupsPrinter(std::string reason) : Reason(std::move(reason)) {}
     void BeginJob(std::string_view) override { Printed = false; }
@@ -28,6 +28,11 @@ class UnloadedCupsPrinter final : public Printer {
     PrintOutcome EndJob() override {
         if (!Printed) return {};
         Printed = false;
+        return {PrintStatus::Failed, Reason};
+    }
+    PrintOutcome SendDocument(std::string_view, std::string_view, const std::string&,
+                              const JobOptions&) override {
+        EndIfBreakRequested();
         return {PrintStatus::Failed, Reason};
     }
 
@@ -54,8 +59,8 @@ std::string ModulePath() {
 
 }  // namespace
 
-std::unique_ptr<Printer> OpenCupsPrinterFrom(const std::string& modulePath,
-                                             const std::string& queueName) {
+std::unique_ptr<CupsQueue> OpenCupsPrinterFrom(const std::string& modulePath,
+                                               const std::string& queueName) {
     // Loaded once and kept for the program's life: its printers live as long.
     void* module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
     auto factory = module
@@ -67,10 +72,10 @@ std::unique_ptr<Printer> OpenCupsPrinterFrom(const std::string& modulePath,
             Utf8ToCp437("CUPS printing cannot be loaded: " + std::string(why ? why : modulePath)));
     }
     static const CupsModuleHost host{BreakRequested, EndIfBreakRequested, ToCodePage};
-    return std::unique_ptr<Printer>(factory(queueName, host));
+    return std::unique_ptr<CupsQueue>(factory(queueName, host));
 }
 
-std::unique_ptr<Printer> OpenCupsPrinter(const std::string& queueName) {
+std::unique_ptr<CupsQueue> OpenCupsPrinter(const std::string& queueName) {
     return OpenCupsPrinterFrom(ModulePath(), queueName);
 }
 

@@ -87,7 +87,7 @@ struct JobState {
     bool PrinterStopped = false;
 };
 
-class CupsPrinter final : public Printer {
+class CupsPrinter final : public CupsQueue {
   public:
     explicit CupsPrinter(std::string queueName) : QueueName(std::move(queueName)) {}
     ~CupsPrinter() override {
@@ -453,8 +453,8 @@ class CupsPrinter final : public Printer {
 
 }  // namespace labeldesk
 
-extern "C" labeldesk::Printer* LabeldeskOpenCupsPrinter(const std::string& queueName,
-                                                        const labeldesk::CupsModuleHost& host) {
+extern "C" labeldesk::CupsQueue* LabeldeskOpenCupsPrinter(const std::string& queueName,
+                                                          const labeldesk::CupsModuleHost& host) {
     labeldesk::Host = host;
     return new labeldesk::CupsPrinter(queueName);
 }

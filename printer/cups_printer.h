@@ -5,13 +5,22 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "printer/printer.h"
 
 namespace labeldesk {
 
-// LABELDESK_PRINTER names a CUPS queue with this prefix: "cups:labels", or "cups:" for the default.
-constexpr const char* CupsPrinterPrefix = "cups:";
+// A CUPS queue: a print command's labels as one job of text, or a whole document of a given
+// type ("application/pdf", a sheet of labels) as one job of its own, with job options such as the
+// media (name, value); a document goes as it is.
+class CupsQueue : public TextPrinter {
+  public:
+    using JobOptions = std::vector<std::pair<std::string, std::string>>;
+    virtual PrintOutcome SendDocument(std::string_view title, std::string_view document,
+                                      const std::string& format, const JobOptions& options) = 0;
+};
 
 // The queue `queueName` on the server libcups finds by its usual rules (CUPS_SERVER, client.conf,
 // the local socket); an empty name is the default queue, chosen as lp would choose it. Nothing is
@@ -19,10 +28,10 @@ constexpr const char* CupsPrinterPrefix = "cups:";
 // libcups and what it brings are loaded only then: the queue lives in the module
 // labeldesk-cups.so beside the program (or where the build put it). A module that cannot be
 // loaded makes a printer whose every job fails, saying why.
-std::unique_ptr<Printer> OpenCupsPrinter(const std::string& queueName);
+std::unique_ptr<CupsQueue> OpenCupsPrinter(const std::string& queueName);
 // The same from the module at `modulePath`.
-std::unique_ptr<Printer> OpenCupsPrinterFrom(const std::string& modulePath,
-                                             const std::string& queueName);
+std::unique_ptr<CupsQueue> OpenCupsPrinterFrom(const std::string& modulePath,
+                                               const std::string& queueName);
 
 // What the module takes from the program that loads it. It links none of the program's
 // libraries, so the break flag it looks at is the program's own.
@@ -32,7 +41,7 @@ struct CupsModuleHost {
     std::string (*ToCodePage)(std::string_view utf8);
 };
 // The module's one entry: a new printer for the queue, owned by the caller.
-using CupsPrinterFactory = Printer* (*)(const std::string& queueName, const CupsModuleHost& host);
+using CupsPrinterFactory = CupsQueue* (*)(const std::string& queueName, const CupsModuleHost& host);
 constexpr const char* CupsPrinterFactoryName = "LabeldeskOpenCupsPrinter";
 constexpr const char* CupsModuleName = "labeldesk-cups.so";
 

@@ -17,12 +17,17 @@ namespace {
 // A printer that takes nothing for this long is taken as not responding.
 constexpr int StallMilliseconds = 10000;
 
-class DevicePrinter final : public Printer {
+class DevicePrinter final : public TextPrinter {
   public:
     // Opened now if it is there; a printer that is not is looked for again at the first line.
     explicit DevicePrinter(std::string path) : Path(std::move(path)) { TryOpen(false); }
 
     void BeginJob(std::string_view) override { Failure.clear(); }
+
+    PrintOutcome EndJob() override {
+        if (!Failure.empty()) return {PrintStatus::Failed, Failure};
+        return {};
+    }
 
     bool PrintLine(std::string_view text) override {
         if (!Failure.empty()) return false;
@@ -44,11 +49,6 @@ class DevicePrinter final : public Printer {
             return false;
         }
         return true;
-    }
-
-    PrintOutcome EndJob() override {
-        if (!Failure.empty()) return {PrintStatus::Failed, Failure};
-        return {};
     }
 
   private:
@@ -77,7 +77,7 @@ class DevicePrinter final : public Printer {
 
 }  // namespace
 
-std::unique_ptr<Printer> OpenDevicePrinter(const std::string& path) {
+std::unique_ptr<TextPrinter> OpenDevicePrinter(const std::string& path) {
     return std::make_unique<DevicePrinter>(path);
 }
 

@@ -1,19 +1,61 @@
 #include "printer/printer.h"
 
 #include <cstdlib>
-#include <string_view>
 
 #include "printer/cups_printer.h"
+#include "printer/pdf_file.h"
+#include "printer/sheet_printer.h"
 
 namespace labeldesk {
 
-std::unique_ptr<Printer> OpenPrinter() {
-    const char* setting = std::getenv(PrinterVariable);
-    std::string_view value = setting ? setting : "";
-    if (value.starts_with(CupsPrinterPrefix))
-        return OpenCupsPrinter(
-            std::string(value.substr(std::string_view(CupsPrinterPrefix).size())));
-    return OpenDevicePrinter(value.empty() ? DefaultPrinterFile : std::string(value));
+PrinterSetting ReadPrinterSetting(std::string_view value, bool sheets) {
+    const std::string_view cups = CupsPrinterPrefix;
+    const std::string_view pdf = PdfPrinterPrefix;
+    PrinterSetting setting{PrinterKind::Device, std::string(value), std::string(value)};
+    if (value.starts_with(cups)) {
+        setting.Kind = PrinterKind::CupsQueue;
+        setting.Target = value.substr(cups.size());
+    } else if (sheets && value.starts_with(pdf) && value.size() > pdf.size()) {
+        setting.Kind = PrinterKind::PdfFile;
+        setting.Target = value.substr(pdf.size());
+    } else if (value.empty()) {
+        setting.Target = DefaultPrinterFile;
+    }
+    return setting;
+}
+
+PrinterSetting PrinterFromEnvironment(bool sheets) {
+    const char* value = std::getenv(PrinterVariable);
+    return ReadPrinterSetting(value ? value : "", sheets);
+}
+
+PrinterChoice OpenPrinter(const PrinterSetting& setting, const std::optional<SheetSettings>& sheet,
+                          const std::string& dataFileName) {
+    if (!sheet) {
+        if (setting.Kind == PrinterKind::CupsQueue) return {OpenCupsPrinter(setting.Target), {}};
+        return {OpenDevicePrinter(setting.Target), {}};
+    }
+    switch (setting.Kind) {
+        case PrinterKind::CupsQueue:
+            return {OpenSheetQueuePrinter(setting.Target, *sheet, SheetProgramPath()), {}};
+        case PrinterKind::PdfFile: {
+            const DataFileClash clash = ClashWithDataFile(setting.Target, dataFileName);
+            if (clash.Found())
+                return {nullptr, std::string(PrinterVariable) + "=" + setting.Value +
+                                     " would write each PDF over " + clash.What + " \"" +
+                                     clash.Name + "\": name a file of its own for the PDF"};
+            return {OpenPdfFilePrinter(setting.Target, *sheet, SheetProgramPath(), dataFileName),
+                    {}};
+        }
+        case PrinterKind::Device:
+            break;
+    }
+    const std::string named = setting.Value.empty() ? std::string("the file ") + DefaultPrinterFile
+                                                    : "\"" + setting.Value + "\"";
+    return {nullptr, std::string("a label sheet (") + SheetVariable +
+                         ") is printed to a PDF file, " + PrinterVariable +
+                         "=pdf:PATH, or a CUPS queue, cups:NAME, not to " + named +
+                         ", which takes text"};
 }
 
 }  // namespace labeldesk

@@ -1,13 +1,17 @@
-// The printer service: a device or file written as a raw byte stream, or a CUPS queue. One print
-// command is one job; its lines go out as they are printed.
+// The printer service. A print command is one job of labels; how a label reaches paper is the
+// printer's own: a device, a file or a CUPS queue gets its lines as text, a sheet printer draws it
+// in its place on a sheet or roll of labels. LABELDESK_PRINTER says which, read in one place
+// (OpenPrinter).
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
+
+#include "printer/sheet_layout.h"
 
 namespace labeldesk {
 
@@ -22,51 +26,86 @@ struct PrintOutcome {
     std::string Message;
 };
 
+// One label as it goes to the printer: its fields as the data file holds them, in code page 437.
+constexpr int PrintedLineCount = 5;
+struct LabelToPrint {
+    std::string_view Code;
+    std::string_view SortKey;
+    std::array<std::string_view, PrintedLineCount> Lines;
+};
+
 class Printer {
   public:
     virtual ~Printer() = default;
-    // Starts a print command's job. Nothing is sent until its first line; a job without lines
+    // Starts a print command's job. Nothing is sent until its first label; a job without labels
     // sends nothing at all.
     virtual void BeginJob(std::string_view title) = 0;
-    // Sends the text followed by CR LF. After a failure the job's remaining lines are dropped and
-    // false is returned.
-    virtual bool PrintLine(std::string_view text) = 0;
+    // Prints one label (one copy of it). After a failure the job's remaining labels are dropped
+    // and false is returned.
+    virtual bool PrintLabel(const LabelToPrint& label) = 0;
     // Completes the job (or cancels what was sent of a failed one) and says how it went.
     virtual PrintOutcome EndJob() = 0;
 
-    // Sends a whole document of a given type ("application/pdf") as one job of its own, with
-    // job options such as the media (name, value); it goes as it is, not as lines. A printer
-    // that takes only text fails it.
-    using JobOptions = std::vector<std::pair<std::string, std::string>>;
-    virtual PrintOutcome SendDocument(std::string_view title, std::string_view document,
-                                      const std::string& format, const JobOptions& options) {
-        (void)title, (void)document, (void)options;
-        return {PrintStatus::Failed, "This printer takes text, not " + format};
-    }
-
     // How a printer that waits tells whether the user has asked to stop (Escape): looked at
-    // while a line waits on the printer.
+    // while a label waits on the printer.
     void WatchForCancel(std::function<bool()> cancelled) { Cancelled = std::move(cancelled); }
 
   protected:
     bool CancelAsked() const { return Cancelled && Cancelled(); }
+    const std::function<bool()>& CancelWatch() const { return Cancelled; }
 
   private:
     std::function<bool()> Cancelled;
 };
 
-// The printer named by LABELDESK_PRINTER: "cups:NAME" a CUPS queue ("cups:" the default queue),
-// any other non-empty value a device or file path, unset or empty the file LPT1.PRN. A device that
-// cannot be opened now is tried again at the first job.
-std::unique_ptr<Printer> OpenPrinter();
+// A printer that takes text: a label is its five lines as stored and then one blank line, each
+// line ending CR LF, and nothing else goes to the printer. Each line goes out as it comes.
+class TextPrinter : public Printer {
+  public:
+    bool PrintLabel(const LabelToPrint& label) final {
+        for (std::string_view line : label.Lines)
+            if (!PrintLine(line)) return false;
+        return PrintLine(" ");
+    }
+    // Sends the text followed by CR LF; false once the job has failed.
+    virtual bool PrintLine(std::string_view text) = 0;
+};
+
+// LABELDESK_PRINTER, as it is read: "cups:NAME" a CUPS queue ("cups:" the default queue, found as
+// lp finds it), "pdf:PATH" a PDF file (only with a sheet layout; without one the whole value is a
+// device or file path, as it always was), any other non-empty value a device or file path, unset
+// or empty the file LPT1.PRN.
+enum class PrinterKind { Device, CupsQueue, PdfFile };
+struct PrinterSetting {
+    PrinterKind Kind = PrinterKind::Device;
+    std::string Target;  // the path, or the queue's name ("" the default queue)
+    std::string Value;   // the setting as it was given
+};
+PrinterSetting ReadPrinterSetting(std::string_view value, bool sheets);
+// The same from the environment.
+PrinterSetting PrinterFromEnvironment(bool sheets);
+
+// The printer a setting names, for a run on the data file `dataFileName`, printing text or, with
+// sheet settings, labels drawn on sheets. A printer that cannot take what is printed (a device or
+// file for a sheet; a PDF file that is one of the data file's own files) is refused with a
+// sentence. A device that cannot be opened now is tried again at the first job; a CUPS queue is
+// not asked for until then.
+struct PrinterChoice {
+    std::unique_ptr<Printer> ThePrinter;
+    std::string Refusal;
+};
+PrinterChoice OpenPrinter(const PrinterSetting& setting, const std::optional<SheetSettings>& sheet,
+                          const std::string& dataFileName);
 
 // A device or file opened for appending.
-std::unique_ptr<Printer> OpenDevicePrinter(const std::string& path);
+std::unique_ptr<TextPrinter> OpenDevicePrinter(const std::string& path);
 
 // A print the user stopped with Escape while the printer kept it waiting fails with these words.
 constexpr const char* PrintingCancelled = "printing cancelled";
 
 constexpr const char* PrinterVariable = "LABELDESK_PRINTER";
 constexpr const char* DefaultPrinterFile = "LPT1.PRN";
+constexpr const char* CupsPrinterPrefix = "cups:";
+constexpr const char* PdfPrinterPrefix = "pdf:";
 
 }  // namespace labeldesk

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "sheet/sheet_layout.h"
+#include "printer/sheet_layout.h"
 #include "store/label_table.h"
 
 namespace labeldesk {

@@ -17,8 +17,9 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "printer/label_stream.h"
+#include "printer/sheet_layout.h"
 #include "sheet/render_sheet.h"
-#include "sheet/sheet_layout.h"
 #include "store/data_file.h"
 #include "system/failure.h"
 #include "system/file_calls.h"
@@ -58,6 +59,7 @@ constexpr const char* Help =
     "  --offset X,Y      moves everything X mm right and Y mm down (LABELDESK_SHEET_OFFSET)\n"
     "  --outline         draws each label's border (LABELDESK_SHEET_OUTLINE=1)\n"
     "  -o FILE           writes the PDF to FILE instead of standard output\n"
+    "  --labels          DATAFILE holds labels as labeldesk hands them over\n"
     "  -h, --help        shows this help\n"
     "  --version         shows the version\n"
     "\n"
@@ -98,6 +100,7 @@ struct Request {
     std::string Outline = EnvironmentOr(SheetOutlineVariable, "");
     std::string Output;  // empty for standard output
     std::string DataFileName;
+    bool LabelStream = false;  // the input is a label stream (printer/label_stream.h)
 };
 
 // The data file given on standard input, in a file of its own in memory: the data file's reader
@@ -153,6 +156,49 @@ int OpenForReading(DataFile& file) {
     return 0;
 }
 
+// The labels of a label stream, from the file `name` or standard input ("-"); gives the exit
+// status of a failure, or 0.
+int ReadStreamedLabels(const std::string& name, std::vector<LabelRecord>& labels) {
+    FileDescriptor opened;
+    const bool standardInput = name == "-";
+    if (!standardInput) {
+        if (int error = OpenFile(name, O_RDONLY | O_NOCTTY | O_CLOEXEC, 0, opened)) {
+            Say("cannot open the labels " + Quoted(name) + ": " + std::strerror(error));
+            return SheetFailed;
+        }
+    }
+    std::string bytes;
+    char buffer[64 * 1024];
+    for (;;) {
+        EndIfBreakRequested();
+        const ssize_t got =
+            Files().Read(standardInput ? STDIN_FILENO : opened.Get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        const int error = got < 0 ? errno : bytes.size() + got > MaxInputBytes ? EFBIG : 0;
+        if (error) {
+            Say("cannot read the labels " +
+                (standardInput ? std::string("from standard input") : Quoted(name)) + ": " +
+                std::strerror(error));
+            return SheetFailed;
+        }
+        if (got == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    LabelStreamRead read = ReadLabelStream(bytes);
+    if (!read.Failure.empty()) {
+        Say(read.Failure);
+        return SheetFailed;
+    }
+    for (StreamedLabel& streamed : read.Labels) {
+        LabelRecord& record = labels.emplace_back();
+        record.LabelCode = std::move(streamed.Code);
+        record.SortKey = std::move(streamed.SortKey);
+        for (std::size_t line = 0; line < record.Lines.size(); ++line)
+            record.Lines[line] = std::move(streamed.Lines[line]);
+    }
+    return 0;
+}
+
 // Parses the command line into `request`; gives the exit status of a run that ends here, or
 // nothing.
 std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
@@ -177,6 +223,8 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
         }
         if (arg == "--outline") {
             request.Outline = "1";
+        } else if (arg == "--labels") {
+            request.LabelStream = true;
         } else if (arg == "--key" || arg == "--code" || arg == "--copies" || arg == "--sheet" ||
                    arg == "--start" || arg == "--offset" || arg == "-o") {
             if (!value(text)) return BadUsage(std::string(arg) + " needs a value");
@@ -220,24 +268,31 @@ int RunSheetTool(int argc, char** argv) {
         return SheetLayoutRefused;
     }
 
-    DataFile file;
-    file.DataFileName = request.DataFileName;
-    if (int status = OpenForReading(file)) return status;
     std::vector<LabelRecord> labels;
     auto take = [&](const LabelRecord& record) {
         if (request.Key && record.SortKey != *request.Key) return;
         if (request.Code && (record.LabelCode != *request.Code || !labels.empty())) return;
         for (int copy = 0; copy < request.Copies; ++copy) labels.push_back(record);
     };
-    try {
-        auto store = std::make_unique<LabelStore>();
-        LoadDatabase(*store, file, nullptr);
-        for (int slot = 1; slot <= store->RecordCount; ++slot) take(store->Slot(slot));
-        // The labels past the 300th are labels of the file too, though the form cannot show them.
-        ReadLabelsPastTable(file, take);
-    } catch (const RuntimeError& failure) {
-        Say(failure.Explanation);
-        return SheetFailed;
+    DataFile file;
+    file.DataFileName = request.DataFileName;
+    if (request.LabelStream) {
+        std::vector<LabelRecord> streamed;
+        if (int status = ReadStreamedLabels(request.DataFileName, streamed)) return status;
+        for (const LabelRecord& record : streamed) take(record);
+    } else {
+        if (int status = OpenForReading(file)) return status;
+        try {
+            auto store = std::make_unique<LabelStore>();
+            LoadDatabase(*store, file, nullptr);
+            for (int slot = 1; slot <= store->RecordCount; ++slot) take(store->Slot(slot));
+            // The labels past the 300th are labels of the file too, though the form cannot show
+            // them.
+            ReadLabelsPastTable(file, take);
+        } catch (const RuntimeError& failure) {
+            Say(failure.Explanation);
+            return SheetFailed;
+        }
     }
     if (labels.empty()) {
         Say(request.Key    ? "no label has the sort key " + Quoted(*request.Key)

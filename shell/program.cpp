@@ -8,7 +8,7 @@
 
 #include "commands/commands.h"
 #include "console/cp437.h"
-#include "sheet/sheet_printer.h"
+#include "printer/printer.h"
 #include "screens/main_screen.h"
 #include "shell/command_line.h"
 #include "system/failure.h"
@@ -63,8 +63,9 @@ void SayWhereTheLabelsAre(const EmergencySaveResult& saved) {
         SayOnStandardError("the labels could not be saved anywhere: " +
                            std::string(std::strerror(saved.Error)));
     if (saved.TailLeftOut)
-        SayOnStandardError("the labels past the 300th could no longer be read whole from the "
-                           "data file and are not in the saved file");
+        SayOnStandardError(
+            "the labels past the 300th could no longer be read whole from the "
+            "data file and are not in the saved file");
 }
 
 // A quit that changed nothing leaves a file another program changed as that program made it.
@@ -95,16 +96,18 @@ int RunProgram(int argc, const char* const* argv) {
     // A sheet that cannot be printed on, or a printer that cannot take one, is said while the
     // terminal is still the user's.
     const SettingsChoice sheet = SettingsFromEnvironment();
-    std::string sheetRefusal = sheet.Refusal;
-    if (sheet.Settings && sheetRefusal.empty())
-        sheetRefusal = SheetPrinterRefusal(line.DataFileName);
-    if (!sheetRefusal.empty()) {
-        SayOnStandardError(sheetRefusal);
+    if (!sheet.Refusal.empty()) {
+        SayOnStandardError(sheet.Refusal);
+        return SheetRefusedStatus;
+    }
+    PrinterChoice chosen = OpenPrinter(PrinterFromEnvironment(sheet.Settings.has_value()),
+                                       sheet.Settings, line.DataFileName);
+    if (!chosen.ThePrinter) {
+        SayOnStandardError(chosen.Refusal);
         return SheetRefusedStatus;
     }
     TerminalGuard guard;
-    std::unique_ptr<Printer> printer =
-        sheet.Settings ? OpenSheetPrinter(*sheet.Settings, line.DataFileName) : OpenPrinter();
+    std::unique_ptr<Printer> printer = std::move(chosen.ThePrinter);
     CatchBreakSignals();
     LabelStore store;
     DataFile file;

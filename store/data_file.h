@@ -13,13 +13,12 @@
 #include "store/file_as_read.h"
 #include "store/label_table.h"
 #include "system/files.h"
+#include "system/save_places.h"
 
 namespace labeldesk {
 
 constexpr const char* DefaultDataFileName = "QEVA.DAT";
 constexpr char EndOfFileMark = 26;  // Ctrl-Z: nothing after it is read
-// The emergency save's name is the data file's with this added (then ".1", ".2", ...).
-constexpr const char* EmergencySuffix = ".save";
 
 struct DataFile {
     std::string DataFileName = DefaultDataFileName;

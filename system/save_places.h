@@ -14,6 +14,8 @@ namespace labeldesk {
 
 // A file's first backup is its name and this; the later ones NAME.~1~, NAME.~2~, ...
 constexpr const char* BackupSuffix = "~";
+// The labels saved when the program is made to end go to NAME.save, NAME.save.1, ...
+constexpr const char* EmergencySuffix = ".save";
 
 // Writes a text that must not be lost under the first free name of the first place that takes it:
 //   beside `fileName`: NAME + suffix, then NAME + suffix + ".1", ".2", ... (unless `besideFile`

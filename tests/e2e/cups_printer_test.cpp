@@ -27,7 +27,7 @@ class CupsPrinting : public ::testing::Test {
     }
 
     // Prints `lines` as one job and says how it went.
-    static PrintOutcome PrintJob(Printer& printer, const std::string& title,
+    static PrintOutcome PrintJob(TextPrinter& printer, const std::string& title,
                                  const std::vector<std::string>& lines) {
         printer.BeginJob(title);
         for (const std::string& line : lines) EXPECT_TRUE(printer.PrintLine(line)) << line;
@@ -48,7 +48,7 @@ TEST_F(CupsPrinting, EachJobReachesThePrinterByteForByteUnderItsTitle) {
     // Code page 437 bytes (é, a full block) and an empty line must pass as they are.
     const std::vector<std::string> first = {"A", "B", "", "caf\x82 \xDB", "E", " "};
     const std::vector<std::string> second = {"Second job", " "};
-    std::unique_ptr<Printer> printer = OpenCupsPrinter(Queue);
+    auto printer = OpenCupsPrinter(Queue);
 
     PrintOutcome outcome = PrintJob(*printer, "labeldesk: 1 \u00D7 label A1", first);
     EXPECT_EQ(outcome.Status, PrintStatus::Done) << outcome.Message;
@@ -63,7 +63,7 @@ TEST_F(CupsPrinting, EachJobReachesThePrinterByteForByteUnderItsTitle) {
 }
 
 TEST_F(CupsPrinting, AJobWithoutLinesSendsNoJob) {
-    std::unique_ptr<Printer> printer = OpenCupsPrinter(Queue);
+    auto printer = OpenCupsPrinter(Queue);
     printer->BeginJob("labeldesk: key Z, 0 labels");
     PrintOutcome outcome = printer->EndJob();
     EXPECT_EQ(outcome.Status, PrintStatus::Done) << outcome.Message;
@@ -82,7 +82,7 @@ TEST_F(CupsPrinting, PrintsToTheDefaultQueue) {
     ASSERT_TRUE(Server->AddRawQueue("other", otherPrinter.DeviceUri()));
     ASSERT_TRUE(Server->Admin({"lpadmin", "-d", "other"}));
 
-    std::unique_ptr<Printer> printer = OpenCupsPrinter("");
+    auto printer = OpenCupsPrinter("");
     PrintOutcome outcome = PrintJob(*printer, "labeldesk: 1 \u00D7 label C", {"C"});
     EXPECT_EQ(outcome.Status, PrintStatus::Done) << outcome.Message;
 
@@ -94,7 +94,7 @@ TEST_F(CupsPrinting, PrintsToTheDefaultQueue) {
 
 TEST_F(CupsPrinting, APausedQueueHoldsTheJobUntilItIsResumed) {
     ASSERT_TRUE(Server->Admin({"cupsdisable", Queue}));
-    std::unique_ptr<Printer> printer = OpenCupsPrinter(Queue);
+    auto printer = OpenCupsPrinter(Queue);
     PrintOutcome outcome = PrintJob(*printer, "labeldesk: 1 \u00D7 label D", {"D", " "});
     EXPECT_EQ(outcome.Status, PrintStatus::Held);
     EXPECT_EQ(outcome.Message, "Print queue labels is paused: the job waits in the queue");
@@ -124,7 +124,7 @@ class CupsFailures : public CupsPrinting, public ::testing::WithParamInterface<F
 TEST_P(CupsFailures, FailTheJobWithWordsThatSayWhy) {
     const FailureCase& failure = GetParam();
     ASSERT_TRUE(failure.Arrange(*Server));
-    std::unique_ptr<Printer> printer = OpenCupsPrinter(failure.QueueName);
+    auto printer = OpenCupsPrinter(failure.QueueName);
     printer->BeginJob("labeldesk: 2 \u00D7 label E");
     EXPECT_FALSE(printer->PrintLine("E"));
     EXPECT_FALSE(printer->PrintLine(" "));
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FailureCase>& test) { return test.param.Name; });
 
 TEST_F(CupsPrinting, AServerLostDuringTheJobFailsItAndIsFoundAgainWhenBack) {
-    std::unique_ptr<Printer> printer = OpenCupsPrinter(Queue);
+    auto printer = OpenCupsPrinter(Queue);
     printer->BeginJob("labeldesk: 2 \u00D7 label F");
     ASSERT_TRUE(printer->PrintLine("F"));
     Server->Stop();
@@ -188,7 +188,7 @@ TEST_F(CupsPrinting, AServerLostDuringTheJobFailsItAndIsFoundAgainWhenBack) {
 // (The stopped job may print too: all of its document was sent before the server stopped.)
 TEST_F(CupsPrinting, AServerThatStopsAnsweringMidJobIsNotRespondingAfterTenSeconds) {
     using Clock = std::chrono::steady_clock;
-    std::unique_ptr<Printer> printer = OpenCupsPrinter(Queue);
+    auto printer = OpenCupsPrinter(Queue);
     printer->BeginJob("labeldesk: 1 \u00D7 label L");
     ASSERT_TRUE(printer->PrintLine("L"));
     Server->Freeze(true);
@@ -212,11 +212,11 @@ TEST_F(CupsPrinting, AServerThatStopsAnsweringMidJobIsNotRespondingAfterTenSecon
 
 TEST_F(CupsPrinting, AJobNeverEndedIsCancelledNotPrinted) {
     {
-        std::unique_ptr<Printer> printer = OpenCupsPrinter(Queue);
+        auto printer = OpenCupsPrinter(Queue);
         printer->BeginJob("labeldesk: 1 \u00D7 label H");
         ASSERT_TRUE(printer->PrintLine("H"));
     }
-    std::unique_ptr<Printer> printer = OpenCupsPrinter(Queue);
+    auto printer = OpenCupsPrinter(Queue);
     ASSERT_EQ(PrintJob(*printer, "labeldesk: 1 \u00D7 label I", {"I"}).Status, PrintStatus::Done);
     ASSERT_TRUE(Listener.WaitForJobs(1, JobTimeout));
     ASSERT_TRUE(Server->WaitForCompletedJobs(Queue, 2, JobTimeout));
@@ -242,11 +242,11 @@ TEST_F(CupsPrinting, AQueueWithADriverGetsTheLinesAsUtf8TextAndARawQueueTheBytes
     // é, a full block and £ are one byte each in code page 437, two or three in UTF-8.
     const std::vector<std::string> lines = {"caf\x82 \xDB", "", "\x9C 5"};
 
-    std::unique_ptr<Printer> formatted = OpenCupsPrinter("formatted");
+    auto formatted = OpenCupsPrinter("formatted");
     PrintOutcome outcome = PrintJob(*formatted, "labeldesk: 1 \u00D7 label J", lines);
     EXPECT_EQ(outcome.Status, PrintStatus::Done) << outcome.Message;
     ASSERT_TRUE(Server->WaitForCompletedJobs("formatted", 1, JobTimeout));
-    std::unique_ptr<Printer> raw = OpenCupsPrinter(Queue);
+    auto raw = OpenCupsPrinter(Queue);
     outcome = PrintJob(*raw, "labeldesk: 1 \u00D7 label K", lines);
     EXPECT_EQ(outcome.Status, PrintStatus::Done) << outcome.Message;
     ASSERT_TRUE(Server->WaitForCompletedJobs(Queue, 1, JobTimeout));

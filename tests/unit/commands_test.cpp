@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Records every line printed, job by job; can be told to fail after some lines.
-class RecordingPrinter : public Printer {
+class RecordingPrinter : public TextPrinter {
   public:
     std::vector<std::string> Lines;
     std::vector<std::string> Titles;

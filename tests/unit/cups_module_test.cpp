@@ -7,7 +7,7 @@ namespace labeldesk {
 namespace {
 
 TEST(CupsModuleTest, AMissingModuleFailsEachJobThatPrints) {
-    std::unique_ptr<Printer> printer =
+    auto printer =
         OpenCupsPrinterFrom("/nonexistent/labeldesk-cups.so", "labels");
     ASSERT_NE(printer, nullptr);
     printer->BeginJob("nothing");

@@ -46,6 +46,12 @@ TEST_F(DevicePrinterTest, AppendsEachLineWithCrLfAndMakesTheFileOnlyWhenSomethin
     EXPECT_TRUE(again->PrintLine(" "));
     again->EndJob();
     EXPECT_EQ(Bytes(file), "A\r\n\r\n \r\n");
+
+    // A label is its five lines as they are stored, then one blank line.
+    again->BeginJob("a label");
+    EXPECT_TRUE(again->PrintLabel({"CODE", "KEY", {"JOHN", "", " 2 HIGH ST ", "", "Z"}}));
+    EXPECT_EQ(again->EndJob().Status, PrintStatus::Done);
+    EXPECT_EQ(Bytes(file), "A\r\n\r\n \r\nJOHN\r\n\r\n 2 HIGH ST \r\n\r\nZ\r\n \r\n");
 }
 
 TEST_F(DevicePrinterTest, APrinterThatIsNotThereFailsOnlyWhenALineIsPrinted) {

@@ -26,7 +26,7 @@ constexpr std::uint8_t WhiteOnBlue = expected::Attribute(expected::White, expect
 class NoPrinter : public Printer {
   public:
     void BeginJob(std::string_view) override { ADD_FAILURE() << "a print job was begun"; }
-    bool PrintLine(std::string_view) override { return false; }
+    bool PrintLabel(const LabelToPrint&) override { return false; }
     PrintOutcome EndJob() override { return {}; }
 };
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "sheet/render_sheet.h"
-#include "sheet/sheet_layout.h"
+#include "printer/sheet_layout.h"
 #include "tests/pdf_reading.h"
 
 namespace labeldesk {

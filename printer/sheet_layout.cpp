@@ -1,4 +1,4 @@
-#include "sheet/sheet_layout.h"
+#include "printer/sheet_layout.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "sheet/sheet_printer.h"
+#include "printer/sheet_printer.h"
 
 #include <poll.h>
 #include <spawn.h>
@@ -21,8 +21,8 @@
 
 #include "console/cp437.h"
 #include "printer/cups_printer.h"
-#include "sheet/pdf_file.h"
-#include "store/data_file.h"
+#include "printer/label_stream.h"
+#include "printer/pdf_file.h"
 #include "system/file_calls.h"
 #include "system/files.h"
 #include "system/signals.h"
@@ -32,9 +32,6 @@ extern char** environ;
 namespace labeldesk {
 
 namespace {
-
-// Six lines a label: its five lines, then the blank the print commands end it with.
-constexpr std::size_t LinesPerLabel = LineCount + 1;
 
 std::string Millimetres(double value) {
     char text[32];
@@ -177,28 +174,22 @@ class SheetPrinter final : public Printer {
           Program(std::move(program)) {}
 
     void BeginJob(std::string_view title) override {
-        Lines.clear();
+        Labels.clear();
         Title = title;
     }
 
-    bool PrintLine(std::string_view text) override {
+    bool PrintLabel(const LabelToPrint& label) override {
         EndIfBreakRequested();
-        Lines.emplace_back(text);
+        if (Labels.empty()) Labels = LabelStreamStart;
+        AddToLabelStream(Labels, label);
         return true;
     }
 
     PrintOutcome EndJob() override {
-        if (Lines.empty()) return {};
-        std::string data;
-        for (std::size_t at = 0; at < Lines.size(); at += LinesPerLabel) {
-            LabelRecord label;
-            for (std::size_t line = 0; line < LineCount && at + line < Lines.size(); ++line)
-                PutText(label.Lines[line], Lines[at + line], LineWidth);
-            data += RecordLines(label);
-        }
-        Lines.clear();
+        if (Labels.empty()) return {};
         const DrawnSheet drawn =
-            DrawSheet(data, Settings, Program, [this] { return CancelAsked(); });
+            DrawSheet(Labels, Settings, Program, [this] { return CancelAsked(); });
+        Labels.clear();
         if (!drawn.Failure.empty()) return {PrintStatus::Failed, Utf8ToCp437(drawn.Failure)};
         if (Destination.Queue) {
             // The queue is opened only now, so that libcups loads with the first sheet sent.
@@ -221,20 +212,20 @@ class SheetPrinter final : public Printer {
 
   private:
     PdfDestination Destination;
-    std::unique_ptr<Printer> Queue;
+    std::unique_ptr<CupsQueue> Queue;
     std::string Title;
     SheetSettings Settings;
     std::string Program;
-    std::vector<std::string> Lines;
+    std::string Labels;  // the job's label stream, empty while the job has no label
 };
 
 }  // namespace
 
-DrawnSheet DrawSheet(const std::string& dataText, const SheetSettings& settings,
+DrawnSheet DrawSheet(const std::string& labelStream, const SheetSettings& settings,
                      const std::string& sheetProgram, const std::function<bool()>& cancelled) {
     FileDescriptor in = MemoryFile("labeldesk-sheet-labels");
     if (!in.IsOpen()) return {{}, std::string("cannot draw the labels: ") + std::strerror(errno)};
-    if (int error = WriteAll(in.Get(), dataText); error || SeekTo(in.Get(), 0))
+    if (int error = WriteAll(in.Get(), labelStream); error || SeekTo(in.Get(), 0))
         return {{}, std::string("cannot draw the labels: ") + std::strerror(error ? error : errno)};
     // Pipes, not files, so that the wait sees each piece the program writes and knows it alive.
     ChildOutput out;
@@ -253,6 +244,7 @@ DrawnSheet DrawSheet(const std::string& dataText, const SheetSettings& settings,
         "--offset",
         Millimetres(settings.OffsetX) + "," + Millimetres(settings.OffsetY)};
     if (settings.Outline) args.emplace_back("--outline");
+    args.emplace_back("--labels");
     args.emplace_back("-");
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
@@ -344,49 +336,11 @@ std::unique_ptr<Printer> OpenPdfFilePrinter(const std::string& path, const Sheet
                                           settings, sheetProgram);
 }
 
-}  // namespace labeldesk
-
-namespace labeldesk {
-
-namespace {
-
-std::string_view PrinterSetting() {
-    const char* setting = std::getenv(PrinterVariable);
-    return setting ? setting : "";
-}
-
-}  // namespace
-
-std::string SheetPrinterRefusal(const std::string& dataFileName) {
-    const std::string_view value = PrinterSetting();
-    if (value.starts_with(PdfPrinterPrefix) &&
-        value.size() > std::string_view(PdfPrinterPrefix).size()) {
-        const std::string path(value.substr(std::string_view(PdfPrinterPrefix).size()));
-        const DataFileClash clash = ClashWithDataFile(path, dataFileName);
-        if (!clash.Found()) return {};
-        return std::string(PrinterVariable) + "=" + std::string(value) +
-               " would write each PDF over " + clash.What + " \"" + clash.Name +
-               "\": name a file of its own for the PDF";
-    }
-    if (value.starts_with(CupsPrinterPrefix)) return {};
-    const std::string named = value.empty() ? std::string("the file ") + DefaultPrinterFile
-                                            : "\"" + std::string(value) + "\"";
-    return std::string("a label sheet (") + SheetVariable + ") is printed to a PDF file, " +
-           PrinterVariable + "=pdf:PATH, or a CUPS queue, cups:NAME, not to " + named +
-           ", which takes text";
-}
-
-std::unique_ptr<Printer> OpenSheetPrinter(const SheetSettings& settings,
-                                          const std::string& dataFileName) {
-    const std::string_view value = PrinterSetting();
-    if (value.starts_with(CupsPrinterPrefix))
-        return std::make_unique<SheetPrinter>(
-            PdfDestination{{},
-                           std::string(value.substr(std::string_view(CupsPrinterPrefix).size())),
-                           dataFileName},
-            settings, SheetProgramPath());
-    return OpenPdfFilePrinter(std::string(value.substr(std::string_view(PdfPrinterPrefix).size())),
-                              settings, SheetProgramPath(), dataFileName);
+std::unique_ptr<Printer> OpenSheetQueuePrinter(const std::string& queueName,
+                                               const SheetSettings& settings,
+                                               const std::string& sheetProgram) {
+    return std::make_unique<SheetPrinter>(PdfDestination{{}, queueName, {}}, settings,
+                                          sheetProgram);
 }
 
 }  // namespace labeldesk

@@ -1,4 +1,4 @@
-#include "sheet/pdf_file.h"
+#include "printer/pdf_file.h"
 
 #include <sys/stat.h>
 
@@ -12,7 +12,6 @@
 #include <system_error>
 #include <vector>
 
-#include "store/data_file.h"
 #include "system/file_calls.h"
 #include "system/files.h"
 #include "system/save_places.h"

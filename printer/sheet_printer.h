@@ -1,0 +1,45 @@
+// Printing on sheets or rolls of labels: each print command's labels become one PDF, drawn by
+// labeldesk-sheet in a process of its own, so that cairo and the fonts never load into the form.
+// The PDF goes to a file, or to a CUPS queue as a document on the sheet's own media.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "printer/printer.h"
+#include "printer/sheet_layout.h"
+
+namespace labeldesk {
+
+constexpr const char* SheetProgramName = "labeldesk-sheet";
+
+// The PDF of each job replaces what the file at `path` held, whole or not at all; a file of the
+// data file `dataFileName`'s own is never written (printer/pdf_file.h).
+std::unique_ptr<Printer> OpenPdfFilePrinter(const std::string& path, const SheetSettings& settings,
+                                            const std::string& sheetProgram,
+                                            const std::string& dataFileName);
+// Each job's PDF goes to the CUPS queue `queueName` ("" the default) as one application/pdf job
+// on the sheet's media, unscaled.
+std::unique_ptr<Printer> OpenSheetQueuePrinter(const std::string& queueName,
+                                               const SheetSettings& settings,
+                                               const std::string& sheetProgram);
+
+// The labels of a job drawn as a PDF: the job's labels (a label stream, printer/label_stream.h)
+// given to `sheetProgram` on its standard input with the settings on its command line; its
+// standard output is the PDF. Gives "" and the PDF, or why it failed.
+// The program is never waited for without end: one that says nothing for 10 s, or that the user
+// stops with Escape (`cancelled`), fails the job, and a break ends the print as it does
+// everywhere; either way the program is ended (SIGTERM, then SIGKILL after half a second) and
+// reaped before this returns.
+struct DrawnSheet {
+    std::string Pdf;
+    std::string Failure;
+};
+DrawnSheet DrawSheet(const std::string& labelStream, const SheetSettings& settings,
+                     const std::string& sheetProgram, const std::function<bool()>& cancelled);
+
+// Where labeldesk-sheet is: beside the program, else where the build made it.
+std::string SheetProgramPath();
+
+}  // namespace labeldesk

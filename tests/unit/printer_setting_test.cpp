@@ -1,0 +1,93 @@
+// How LABELDESK_PRINTER is read, and the labels the form hands to labeldesk-sheet.
+#include <gtest/gtest.h>
+
+#include "printer/label_stream.h"
+#include "printer/printer.h"
+
+namespace labeldesk {
+namespace {
+
+TEST(PrinterSettingTest, EachValueNamesOneKindOfPrinter) {
+    struct Case {
+        const char* Value;
+        bool Sheets;
+        PrinterKind Kind;
+        const char* Target;
+    };
+    const Case cases[] = {
+        {"", false, PrinterKind::Device, "LPT1.PRN"},
+        {"", true, PrinterKind::Device, "LPT1.PRN"},
+        {"/dev/usb/lp0", false, PrinterKind::Device, "/dev/usb/lp0"},
+        {"cups:", false, PrinterKind::CupsQueue, ""},
+        {"cups:labels/small", true, PrinterKind::CupsQueue, "labels/small"},
+        {"pdf:out.pdf", true, PrinterKind::PdfFile, "out.pdf"},
+        // Without a sheet a PDF means nothing: the value is a file's name, as it always was.
+        {"pdf:out.pdf", false, PrinterKind::Device, "pdf:out.pdf"},
+        {"pdf:", true, PrinterKind::Device, "pdf:"},
+        {"CUPS:labels", false, PrinterKind::Device, "CUPS:labels"},
+    };
+    for (const Case& c : cases) {
+        const PrinterSetting setting = ReadPrinterSetting(c.Value, c.Sheets);
+        EXPECT_EQ(setting.Kind, c.Kind) << c.Value << (c.Sheets ? " with a sheet" : "");
+        EXPECT_EQ(setting.Target, c.Target) << c.Value;
+        EXPECT_EQ(setting.Value, c.Value);
+    }
+}
+
+TEST(PrinterSettingTest, ASheetGoesOnlyToAPrinterThatTakesOne) {
+    const std::optional<SheetSettings> sheet = ParseSettings("a4-3x7", "", "", "").Settings;
+    ASSERT_TRUE(sheet);
+    PrinterChoice device = OpenPrinter(ReadPrinterSetting("", true), sheet, "QEVA.DAT");
+    EXPECT_EQ(device.ThePrinter, nullptr);
+    EXPECT_NE(device.Refusal.find("not to the file LPT1.PRN, which takes text"), std::string::npos)
+        << device.Refusal;
+    PrinterChoice own = OpenPrinter(ReadPrinterSetting("pdf:QEVA.DAT~", true), sheet, "QEVA.DAT");
+    EXPECT_EQ(own.ThePrinter, nullptr);
+    EXPECT_NE(own.Refusal.find("would write each PDF over the data file's backup"),
+              std::string::npos)
+        << own.Refusal;
+    EXPECT_NE(OpenPrinter(ReadPrinterSetting("pdf:out.pdf", true), sheet, "QEVA.DAT").ThePrinter,
+              nullptr);
+    EXPECT_NE(OpenPrinter(ReadPrinterSetting("", false), std::nullopt, "QEVA.DAT").ThePrinter,
+              nullptr);
+}
+
+TEST(LabelStreamTest, EveryByteOfALabelComesBackAsItWas) {
+    // Line ends, the format's own colon and digits, code page 437 bytes and a NUL are all text.
+    const std::string awkward("12:\n\r\n\x82\xDB\0end", 12);
+    std::string stream(LabelStreamStart);
+    AddToLabelStream(stream, {"A1", "KEY", {"JOHN", "", awkward, " ", "5"}});
+    AddToLabelStream(stream, {"", "", {"", "", "", "", ""}});
+    const LabelStreamRead read = ReadLabelStream(stream);
+    ASSERT_EQ(read.Failure, "");
+    ASSERT_EQ(read.Labels.size(), 2u);
+    EXPECT_EQ(read.Labels[0].Code, "A1");
+    EXPECT_EQ(read.Labels[0].SortKey, "KEY");
+    EXPECT_EQ(read.Labels[0].Lines, (std::array<std::string, 5>{"JOHN", "", awkward, " ", "5"}));
+    EXPECT_EQ(read.Labels[1].Lines, (std::array<std::string, 5>{}));
+}
+
+TEST(LabelStreamTest, AStreamCutShortOrGarbledIsRefusedWhole) {
+    std::string stream(LabelStreamStart);
+    AddToLabelStream(stream, {"A1", "KEY", {"JOHN", "", "", "", ""}});
+    const std::string whole = stream;
+    AddToLabelStream(stream, {"B2", "KEY", {"MARY", "", "", "", ""}});
+    const std::string bad[] = {
+        whole + "2:B2\n3:KEY\n4:MARY\n",      // a label without its last lines
+        stream.substr(0, stream.size() - 1),  // the last field's end is missing
+        whole + "9:B2\n",                     // a length past the end
+        whole + "x:B2\n",                     // no length
+        "labeldesk labels 2\n",               // another format
+        "CODE\r\nKEY\r\n",                    // a data file's text
+    };
+    for (const std::string& text : bad) {
+        const LabelStreamRead read = ReadLabelStream(text);
+        EXPECT_TRUE(read.Labels.empty()) << text;
+        EXPECT_NE(read.Failure, "") << text;
+    }
+    EXPECT_EQ(ReadLabelStream(whole + "2:B2\n").Failure,
+              "label 2 of the label stream is cut short or garbled");
+}
+
+}  // namespace
+}  // namespace labeldesk
