@@ -3,8 +3,8 @@
 # the tests need; with --bench, what the benchmark needs (the tests' packages, Google Benchmark,
 # and the peers it measures labeldesk against). The printing tests run a private cupsd with the
 # socket backend, which comes with the cups package; the manual page is checked with mandoc, and
-# the package test makes the Debian package with cpack, which reads its dependencies with
-# dpkg-shlibdeps (dpkg-dev) and file. The fuzz targets (scripts/fuzz.sh) need clang and its
+# the package test makes the Debian package with cpack, reads its dependencies with
+# dpkg-shlibdeps (dpkg-dev), looks at its programs with file and checks it with lintian. The fuzz targets (scripts/fuzz.sh) need clang and its
 # libFuzzer runtime, which libclang-rt-dev brings for Debian's default clang. Label sheets are drawn
 # with cairo in a font fontconfig finds (DejaVu Sans Mono where nothing else is monospaced); the
 # tests read the PDFs back with poppler-utils. The data file's bytes are hashed with xxHash's header.
@@ -14,7 +14,7 @@ packages=(g++ cmake make pkg-config libncurses-dev libcups2-dev libcairo2-dev li
   fonts-dejavu-core libxxhash-dev)
 if [ "${1:-}" = "--tests" ] || [ "${1:-}" = "--bench" ]; then
   packages+=(libgtest-dev libvterm-dev cups-daemon cups-client cups mandoc dpkg-dev file clang
-    libclang-rt-dev poppler-utils ncurses-term)
+    libclang-rt-dev poppler-utils ncurses-term lintian)
 fi
 if [ "${1:-}" = "--bench" ]; then
   packages+=(libbenchmark-dev nano less)
