@@ -475,7 +475,8 @@ class FloorPlan {
             bestBytes = bytes;
             best = way;
         };
-        auto cell = [&](int c) { return (row - 1) * Columns + c - 1; };
+        // The row goes in as a copy made here: clang 14 does not capture a structured binding.
+        auto cell = [this, row = row](int c) { return (row - 1) * Columns + c - 1; };
         if (row == toRow && toCol > col) {
             int over = 0;
             for (int c = col; c < toCol && over < bestBytes; ++c) {

@@ -5,7 +5,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
 "$root/scripts/install-deps.sh" --bench
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLABELDESK_TESTS=ON >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLABELDESK_BENCH=ON \
+  -DLABELDESK_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target labeldesk labeldesk_bench labeldesk_store_bench \
   labeldesk_floor_screen
 table=$(mktemp)

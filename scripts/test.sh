@@ -1,16 +1,28 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test. With --sanitize, builds in build-asan with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer; with --clang, builds in build-clang with clang++.
+# It builds what the tests need and no more: the benchmark is left off (scripts/bench.sh builds it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
-flags=(-DLABELDESK_WERROR=ON)
-if [ "${1:-}" = "--sanitize" ]; then
-  build="$root/build-asan"
-  flags+=(-DCMAKE_BUILD_TYPE=Debug -DLABELDESK_SANITIZE=ON)
-  # Leaks that are a library's own, not the program's (the file says which).
-  export LSAN_OPTIONS="suppressions=$root/tests/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-fi
+flags=(-DLABELDESK_WERROR=ON -DLABELDESK_BENCH=OFF)
+case "${1:-}" in
+  --sanitize)
+    build="$root/build-asan"
+    flags+=(-DCMAKE_BUILD_TYPE=Debug -DLABELDESK_SANITIZE=ON)
+    # Leaks that are a library's own, not the program's (the file says which).
+    export LSAN_OPTIONS="suppressions=$root/tests/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+    ;;
+  --clang)
+    build="$root/build-clang"
+    flags+=(-DCMAKE_CXX_COMPILER=clang++)
+    ;;
+  "") ;;
+  *)
+    echo "usage: scripts/test.sh [--sanitize | --clang]" >&2
+    exit 2
+    ;;
+esac
 "$root/scripts/install-deps.sh" --tests
 cmake -S "$root" -B "$build" -DLABELDESK_TESTS=ON "${flags[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
