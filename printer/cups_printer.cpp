@@ -78,9 +78,9 @@ struct MissingDefault {
 };
 constexpr MissingDefault MissingDefaults[] = {
     {"~/.cups/lpoptions file names default destination that does not exist.",
-     "~/.cups/lpoptions names a print queue that does not exist"},
+     "No such print queue in ~/.cups/lpoptions"},
     {"/etc/cups/lpoptions file names default destination that does not exist.",
-     "/etc/cups/lpoptions names a print queue that does not exist"},
+     "No such print queue in /etc/cups/lpoptions"},
 };
 
 using Options = std::vector<std::pair<std::string, std::string>>;
