@@ -1,10 +1,15 @@
 // Loads the CUPS queue's module when a CUPS queue is configured, so that a program printing to a
-// device never loads libcups and the libraries it brings.
+// device never loads libcups and the libraries it brings, and makes a printer of its plain C
+// table (printer/cups_module.h).
+#include "printer/cups_module.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <exception>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "console/cp437.h"
 #include "printer/cups_printer.h"
@@ -13,6 +18,10 @@
 namespace labeldesk {
 
 namespace {
+
+// How long a step of a job waits on a server that says nothing, as a printer that takes nothing
+// is waited for.
+constexpr int ReplyMilliseconds = 10000;
 
 // Stands in for the queue when its module cannot be loaded: a job that prints nothing is done,
 // one that prints fails with the reason.
@@ -41,7 +50,143 @@ class UnloadedCupsPrinter final : public CupsQueue {
     bool Printed = false;
 };
 
-std::string ToCodePage(std::string_view utf8) { return Utf8ToCp437(utf8); }
+// A queue of the module. The module's words are UTF-8 and shown in a code page 437 banner, by
+// their glyphs; a driver's queue takes the lines as UTF-8 text. What a callback of the module
+// throws is kept and thrown here once the module's call is back.
+class CupsPrinter final : public CupsQueue {
+  public:
+    CupsPrinter(const LabeldeskCupsModule& module, const std::string& queueName) : Module(module) {
+        const LabeldeskCupsHost host{this, AskBreakRequested, AskEndIfBreakRequested,
+                                     AskCancelAsked, ReplyMilliseconds};
+        Queue = Module.Open(queueName.data(), queueName.size(), &host);
+    }
+    ~CupsPrinter() override {
+        // The console that saw Escape may be gone already.
+        WatchForCancel(nullptr);
+        Module.Close(Queue);
+    }
+    CupsPrinter(const CupsPrinter&) = delete;
+    CupsPrinter& operator=(const CupsPrinter&) = delete;
+
+    void BeginJob(std::string_view title) override {
+        Module.CancelJob(Queue);
+        Title = title;
+        Started = false;
+        Failed = false;
+        ThrowKept();
+    }
+
+    bool PrintLine(std::string_view text) override {
+        if (Failed) return false;
+        EndIfBreakRequested();
+        // The job is made at the first line, so a command that prints nothing sends no job.
+        if (!Started && !Start(nullptr, {})) return false;
+        // The line ends stay CR LF either way: a driver's text filter takes them as line ends.
+        std::string line = AsText ? Cp437ToUtf8(text) : std::string(text);
+        line += "\r\n";
+        return Write(line);
+    }
+
+    PrintOutcome SendDocument(std::string_view title, std::string_view document,
+                              const std::string& format, const JobOptions& options) override {
+        BeginJob(title);
+        if (Start(&format, options)) {
+            // In pieces, so that a break is seen while a big document goes.
+            constexpr std::size_t Piece = 64 * 1024;
+            for (std::size_t at = 0; at < document.size() && !Failed; at += Piece) {
+                EndIfBreakRequested();
+                Write(document.substr(at, Piece));
+            }
+        }
+        return EndJob();
+    }
+
+    PrintOutcome EndJob() override {
+        if (!Started) return {};
+        Started = false;
+        Failed = false;
+        const char* message = nullptr;
+        std::size_t length = 0;
+        const int status = Module.EndJob(Queue, &message, &length);
+        After();
+        return {StatusOf(status), Utf8ToCp437(std::string_view(message, length))};
+    }
+
+  private:
+    bool Start(const std::string* format, const JobOptions& options) {
+        Started = true;
+        std::vector<LabeldeskCupsOption> cOptions;
+        for (const auto& [name, value] : options)
+            cOptions.push_back({name.data(), name.size(), value.data(), value.size()});
+        Failed =
+            !Module.StartJob(Queue, Title.data(), Title.size(), format ? format->data() : nullptr,
+                             format ? format->size() : 0, cOptions.data(), cOptions.size());
+        AsText = !Failed && Module.WantsText(Queue);
+        After();
+        return !Failed;
+    }
+
+    bool Write(std::string_view bytes) {
+        Failed = !Module.Write(Queue, bytes.data(), bytes.size());
+        After();
+        return !Failed;
+    }
+
+    // After a call into the module: what its callbacks threw is thrown now, and a break that
+    // made a wait give up ends the program here, the job's state in order.
+    void After() {
+        ThrowKept();
+        EndIfBreakRequested();
+    }
+
+    void ThrowKept() {
+        if (std::exception_ptr kept = std::exchange(Kept, nullptr)) std::rethrow_exception(kept);
+    }
+
+    static PrintStatus StatusOf(int status) {
+        switch (status) {
+            case LabeldeskCupsDone:
+                return PrintStatus::Done;
+            case LabeldeskCupsHeld:
+                return PrintStatus::Held;
+            default:
+                return PrintStatus::Failed;
+        }
+    }
+
+    // The callbacks: they answer, and never throw into the module.
+    static int AskBreakRequested(void*) { return BreakRequested(); }
+    static int AskEndIfBreakRequested(void* printer) {
+        return static_cast<CupsPrinter*>(printer)->Keep([] {
+            EndIfBreakRequested();
+            return false;
+        });
+    }
+    static int AskCancelAsked(void* printer) {
+        CupsPrinter& self = *static_cast<CupsPrinter*>(printer);
+        return self.Keep([&] { return self.CancelAsked(); });
+    }
+    // True when `ask` says so, or throws: the wait stops, and what it threw is thrown on this
+    // side of the module.
+    template <typename Ask>
+    bool Keep(Ask ask) {
+        if (Kept) return true;
+        try {
+            return ask();
+        } catch (...) {
+            Kept = std::current_exception();
+            return true;
+        }
+    }
+
+    const LabeldeskCupsModule& Module;
+    LabeldeskCupsQueue* Queue = nullptr;
+    std::string Title;
+    bool Started = false;  // the job has its first line (or its document)
+    bool Failed = false;
+    bool AsText = false;  // the queue takes the lines as UTF-8 text, for its driver
+    std::exception_ptr Kept;
+};
 
 // Beside the program (as the build leaves them), or where an installed program's is (lib/labeldesk
 // beside its bin/), else where the build made it.
@@ -57,22 +202,28 @@ std::string ModulePath() {
     return LABELDESK_CUPS_MODULE;
 }
 
+std::unique_ptr<CupsQueue> Unloaded(const std::string& why) {
+    return std::make_unique<UnloadedCupsPrinter>(
+        Utf8ToCp437("CUPS printing cannot be loaded: " + why));
+}
+
 }  // namespace
 
 std::unique_ptr<CupsQueue> OpenCupsPrinterFrom(const std::string& modulePath,
                                                const std::string& queueName) {
     // Loaded once and kept for the program's life: its printers live as long.
     void* module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    auto factory = module
-                       ? reinterpret_cast<CupsPrinterFactory>(dlsym(module, CupsPrinterFactoryName))
-                       : nullptr;
-    if (factory == nullptr) {
+    auto entry = module ? reinterpret_cast<LabeldeskCupsModuleEntryFunction>(
+                              dlsym(module, LABELDESK_CUPS_MODULE_ENTRY))
+                        : nullptr;
+    if (entry == nullptr) {
         const char* why = dlerror();
-        return std::make_unique<UnloadedCupsPrinter>(
-            Utf8ToCp437("CUPS printing cannot be loaded: " + std::string(why ? why : modulePath)));
+        return Unloaded(why ? why : modulePath);
     }
-    static const CupsModuleHost host{BreakRequested, EndIfBreakRequested, ToCodePage};
-    return std::unique_ptr<CupsQueue>(factory(queueName, host));
+    const LabeldeskCupsModule* table = entry();
+    if (table == nullptr || table->Version != LABELDESK_CUPS_MODULE_VERSION)
+        return Unloaded(modulePath + " is of another version");
+    return std::make_unique<CupsPrinter>(*table, queueName);
 }
 
 std::unique_ptr<CupsQueue> OpenCupsPrinter(const std::string& queueName) {

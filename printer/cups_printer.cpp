@@ -1,46 +1,36 @@
-// A CUPS queue as the printer. A print command's lines are streamed into one job over a
-// connection of the job's own, so a server restarted between two commands is simply found again:
-// raw bytes for a raw queue, UTF-8 text for a queue with a driver to lay it out.
-#include "printer/cups_printer.h"
-
+// A CUPS queue, the module labeldesk-cups.so. A job is streamed over a connection of its own, so
+// a server restarted between two print commands is simply found again: raw bytes for a raw queue,
+// UTF-8 text for a queue with a driver to lay it out. What it is given and gives back is plain C
+// (printer/cups_module.h); the form makes a printer of it.
 #include <cups/cups.h>
 
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "console/cp437.h"
+#include "printer/cups_module.h"
+
+// For the words of a print stopped with Escape.
+#include "printer/printer.h"
 
 namespace labeldesk {
 
 namespace {
 
-// The program's break flag and code page, as the program that loaded the module gave them.
-CupsModuleHost Host{};
-bool BreakRequested() { return Host.BreakRequested(); }
-void EndIfBreakRequested() { Host.EndIfBreakRequested(); }
-std::string Utf8ToCp437(std::string_view text) { return Host.ToCodePage(text); }
-
 using Clock = std::chrono::steady_clock;
 
 constexpr int ConnectMilliseconds = 5000;
-// A server that says nothing for this long in a step of a job (setting the job up, a line, its
-// end) is taken as not responding, as a printer that takes nothing is.
-constexpr auto ReplyTime = std::chrono::seconds(10);
 // How long EndJob watches a finished job for a state worth telling (held, stopped, aborted)
 // before taking it as on its way to the printer.
 constexpr auto JobCheckTime = std::chrono::milliseconds(1000);
 constexpr auto JobCheckInterval = std::chrono::milliseconds(50);
-
-// Messages end up in a code page 437 banner: a localised libcups message or a queue name in
-// UTF-8 is shown by its glyphs.
-std::string Plain(std::string_view text) { return Utf8ToCp437(text); }
 
 // The server as a user would name it in client.conf: a socket path, or host and port.
 std::string ServerName() {
@@ -79,6 +69,27 @@ std::string LastErrorWords(http_t* http) {
     return "no answer";
 }
 
+// libcups' words for a default queue that lpoptions names and the server does not have (its
+// message is all that tells where the name came from), and ours. In another language than
+// English they are not known, and the queue is taken as named nowhere.
+struct MissingDefault {
+    const char* CupsWords;
+    const char* Words;
+};
+constexpr MissingDefault MissingDefaults[] = {
+    {"~/.cups/lpoptions file names default destination that does not exist.",
+     "No such print queue in ~/.cups/lpoptions"},
+    {"/etc/cups/lpoptions file names default destination that does not exist.",
+     "No such print queue in /etc/cups/lpoptions"},
+};
+
+using Options = std::vector<std::pair<std::string, std::string>>;
+
+struct Outcome {
+    int Status = LabeldeskCupsDone;
+    std::string Message;
+};
+
 // Why a wait for the server was given up.
 enum class WaitEnd { None, Break, Escape, Silence };
 
@@ -87,76 +98,31 @@ struct JobState {
     bool PrinterStopped = false;
 };
 
-class CupsPrinter final : public CupsQueue {
+class CupsQueue {
   public:
-    explicit CupsPrinter(std::string queueName) : QueueName(std::move(queueName)) {}
-    ~CupsPrinter() override {
-        // The console that saw Escape may be gone already.
-        WatchForCancel(nullptr);
-        BeginStep();
-        CancelJob();
-        Disconnect();
+    CupsQueue(std::string_view queueName, const LabeldeskCupsHost& host)
+        : Host(host), ReplyTime(host.ReplyMilliseconds) {
+        const std::size_t slash = queueName.find('/');
+        Name = queueName.substr(0, slash);
+        if (slash != std::string_view::npos) Instance = queueName.substr(slash + 1);
     }
+    ~CupsQueue() { CancelUnended(); }
+    CupsQueue(const CupsQueue&) = delete;
+    CupsQueue& operator=(const CupsQueue&) = delete;
 
-    void BeginJob(std::string_view title) override {
+    // A job its caller never ended must not stay half sent.
+    void CancelUnended() {
         BeginStep();
-        // A job its caller never ended must not stay half sent.
         CancelJob();
         Disconnect();
-        Title = title;
         Failure.clear();
     }
 
-    bool PrintLine(std::string_view text) override {
-        if (!Failure.empty()) return false;
-        EndIfBreakRequested();
-        BeginStep();
-        // The job is made at the first line, so a command that prints nothing sends no job.
-        if (JobId == 0 && !StartJob()) return false;
-        // The line ends stay CR LF either way: a driver's text filter takes them as line ends.
-        std::string line = AsText ? Cp437ToUtf8(text) : std::string(text);
-        line += "\r\n";
-        if (cupsWriteRequestData(Http, line.data(), line.size()) != HTTP_STATUS_CONTINUE)
-            return Fail(JobLost());
-        return true;
-    }
-
-    PrintOutcome SendDocument(std::string_view title, std::string_view document,
-                              const std::string& format, const JobOptions& options) override {
-        BeginJob(title);
-        PrintOutcome outcome;
-        if (StartJob(format.c_str(), options)) {
-            // In pieces, so that a break is seen while a big document goes.
-            constexpr std::size_t Piece = 64 * 1024;
-            for (std::size_t at = 0; at < document.size() && Failure.empty(); at += Piece) {
-                EndIfBreakRequested();
-                BeginStep();
-                const std::string_view piece = document.substr(at, Piece);
-                if (cupsWriteRequestData(Http, piece.data(), piece.size()) != HTTP_STATUS_CONTINUE)
-                    Fail(JobLost());
-            }
-        }
-        return EndJob();
-    }
-
-    PrintOutcome EndJob() override {
-        BeginStep();
-        PrintOutcome outcome;
-        if (!Failure.empty()) {
-            outcome = {PrintStatus::Failed, Failure};
-        } else if (JobId != 0) {
-            outcome = FinishJob();
-        }
-        CancelJob();
-        Disconnect();
-        Failure.clear();
-        return outcome;
-    }
-
-  private:
     // The job and its one document. Without a format it is the print command's lines: raw bytes
     // for a raw queue, plain UTF-8 text for a queue whose driver formats it.
-    bool StartJob(const char* format = nullptr, const JobOptions& jobOptions = {}) {
+    bool StartJob(std::string_view title, const char* format, const Options& jobOptions) {
+        CancelUnended();
+        Title = title;
         AsText = false;
         Http = ConnectToServer();
         if (!Http) return Fail("No print server at " + ServerName());
@@ -169,10 +135,14 @@ class CupsPrinter final : public CupsQueue {
             format = AsText ? CUPS_FORMAT_TEXT : CUPS_FORMAT_RAW;
         }
 
+        // As lp has it: what lpoptions gives the queue, under the job's own options.
         cups_option_t* options = nullptr;
         int optionCount = 0;
-        for (const auto& [name, value] : jobOptions)
-            optionCount = cupsAddOption(name.c_str(), value.c_str(), optionCount, &options);
+        const Options* const sets[] = {&QueueOptions, &jobOptions};
+        for (const Options* set : sets) {
+            for (const auto& [name, value] : *set)
+                optionCount = cupsAddOption(name.c_str(), value.c_str(), optionCount, &options);
+        }
         int id = cupsCreateJob(Http, Queue.c_str(), Title.c_str(), optionCount, options);
         cupsFreeOptions(optionCount, options);
         if (id <= 0) return Fail(Refusal(cupsLastError()));
@@ -184,7 +154,36 @@ class CupsPrinter final : public CupsQueue {
         return true;
     }
 
-    PrintOutcome FinishJob() {
+    bool WantsText() const { return AsText; }
+
+    bool Write(std::string_view bytes) {
+        if (!Failure.empty() || JobId == 0) return false;
+        BeginStep();
+        if (cupsWriteRequestData(Http, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE)
+            return Fail(JobLost());
+        return true;
+    }
+
+    Outcome EndJob() {
+        BeginStep();
+        Outcome outcome;
+        if (!Failure.empty()) {
+            outcome = {LabeldeskCupsFailed, Failure};
+        } else if (JobId != 0) {
+            outcome = FinishJob();
+        }
+        CancelJob();
+        Disconnect();
+        Failure.clear();
+        return outcome;
+    }
+
+  private:
+    bool BreakRequested() const { return Host.BreakRequested(Host.Context) != 0; }
+    bool EndIfBreakRequested() const { return Host.EndIfBreakRequested(Host.Context) != 0; }
+    bool CancelAsked() const { return Host.CancelAsked(Host.Context) != 0; }
+
+    Outcome FinishJob() {
         // What cupsFinishDocument does, but for its answer: where no answer comes it gives the
         // status of the request before, which had gone well.
         const std::string resource = "/printers/" + Queue;
@@ -193,7 +192,7 @@ class CupsPrinter final : public CupsQueue {
         ippDelete(response);
         if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
             Fail(response ? Refusal(status) : JobLost());
-            return {PrintStatus::Failed, Failure};
+            return {LabeldeskCupsFailed, Failure};
         }
         int id = JobId;
         // The job is the server's now: nothing below may cancel it.
@@ -202,12 +201,13 @@ class CupsPrinter final : public CupsQueue {
     }
 
     // Waits a little for the job to settle, to tell a held or failed job from one on its way.
-    PrintOutcome WatchJob(int id) {
+    Outcome WatchJob(int id) {
         const std::string paused =
             "Print queue " + Queue + " is paused: the job waits in the queue";
         auto deadline = Clock::now() + JobCheckTime;
         for (;;) {
-            EndIfBreakRequested();
+            // The job is on its way already; the program ends once the call is back.
+            if (EndIfBreakRequested()) return {};
             std::optional<JobState> job = QueryJob(id);
             // A server that cannot say has the job all the same.
             if (!job) return {};
@@ -215,23 +215,21 @@ class CupsPrinter final : public CupsQueue {
                 case IPP_JSTATE_COMPLETED:
                     return {};
                 case IPP_JSTATE_ABORTED:
-                    return {PrintStatus::Failed,
-                            Plain("Print queue " + Queue + " aborted the job")};
+                    return {LabeldeskCupsFailed, "Print queue " + Queue + " aborted the job"};
                 case IPP_JSTATE_CANCELED:
-                    return {PrintStatus::Failed, Plain("The job was cancelled on queue " + Queue)};
+                    return {LabeldeskCupsFailed, "The job was cancelled on queue " + Queue};
                 case IPP_JSTATE_HELD:
-                    return {PrintStatus::Held, Plain("The job is held in print queue " + Queue)};
+                    return {LabeldeskCupsHeld, "The job is held in print queue " + Queue};
                 case IPP_JSTATE_STOPPED:
-                    return {PrintStatus::Held, Plain(paused)};
+                    return {LabeldeskCupsHeld, paused};
                 default:
-                    if (job->PrinterStopped) return {PrintStatus::Held, Plain(paused)};
+                    if (job->PrinterStopped) return {LabeldeskCupsHeld, paused};
                     break;
             }
             if (Clock::now() >= deadline) return {};
             std::this_thread::sleep_for(JobCheckInterval);
         }
     }
-
     std::optional<JobState> QueryJob(int id) {
         char uri[HTTP_MAX_URI];
         httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
@@ -297,60 +295,79 @@ class CupsPrinter final : public CupsQueue {
 
     std::string NotAccepting() const { return "Print queue " + Queue + " is not accepting jobs"; }
 
-    // The queue the job goes to and what it says of itself, asked on the job's own connection:
-    // a wait for a server that has stopped answering ends at a break, where libcups' own ways
-    // of finding a queue wait on a connection of their own.
+    // The queue the job goes to, what it says of itself and the options lpoptions gives it, as
+    // lp finds them, asked on the job's own connection: a wait for a server that has stopped
+    // answering ends at a break.
     bool FindQueue() {
-        Queue = QueueName;
-        if (Queue.empty()) {
-            ipp_t* response = cupsDoRequest(Http, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
-            ipp_attribute_t* name =
-                response ? ippFindAttribute(response, "printer-name", IPP_TAG_NAME) : nullptr;
-            if (name) Queue = ippGetString(name, 0, nullptr);
-            ippDelete(response);
-            if (Queue.empty())
-                return Fail(cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND || response
-                                ? "No default print queue is set"
-                                : ServerTrouble());
+        cups_dest_t* dest = nullptr;
+        if (Name.empty()) {
+            dest = cupsGetNamedDest(Http, nullptr, nullptr);
+            if (!dest) return Fail(NoDefaultQueue());
+        } else {
+            // libcups looks for a queue its server does not have among the printers on the
+            // network as well, on a connection of its own that no break ends: the queue is
+            // asked for first.
+            if (!QueueIsThere()) return false;
+            dest =
+                cupsGetNamedDest(Http, Name.c_str(), Instance.empty() ? nullptr : Instance.c_str());
+            if (!dest) return Fail(ServerTrouble());
         }
-        char uri[HTTP_MAX_URI];
-        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
-                         ippPort(), "/printers/%s", Queue.c_str());
-        ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-        static const char* const wanted[] = {"printer-name", "printer-is-accepting-jobs",
-                                             "printer-make-and-model"};
-        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                      static_cast<int>(std::size(wanted)), nullptr, wanted);
-        ipp_t* response = cupsDoRequest(Http, request, "/");
-        const ipp_status_t status = cupsLastError();
-        if (!response || status > IPP_STATUS_OK_EVENTS_COMPLETE) {
-            ippDelete(response);
-            if (status == IPP_STATUS_ERROR_NOT_FOUND)
-                return Fail(QueueName.empty() ? "No default print queue is set"
-                                              : "No such print queue: " + QueueName);
-            return Fail(ServerTrouble());
-        }
-        if (ipp_attribute_t* name = ippFindAttribute(response, "printer-name", IPP_TAG_NAME))
-            Queue = ippGetString(name, 0, nullptr);
-        ipp_attribute_t* accepting =
-            ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
-        Accepting = !accepting || ippGetBoolean(accepting, 0);
-        ipp_attribute_t* model = ippFindAttribute(response, "printer-make-and-model", IPP_TAG_TEXT);
-        Model = model ? ippGetString(model, 0, nullptr) : "";
-        ippDelete(response);
+        Queue = dest->name;
+        QueueOptions.clear();
+        for (int i = 0; i < dest->num_options; ++i)
+            QueueOptions.emplace_back(dest->options[i].name, dest->options[i].value);
+        const char* accepting =
+            cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+        Accepting = !accepting || std::strcmp(accepting, "false") != 0;
+        const char* model =
+            cupsGetOption("printer-make-and-model", dest->num_options, dest->options);
+        Model = model ? model : "";
+        cupsFreeDests(1, dest);
         return true;
     }
 
-    // Records the failure and drops what was sent of the job; always false, for returning. A
-    // break that stopped the wait ends the program here, the job's state in order.
-    bool Fail(const std::string& message) {
-        Failure = Plain(message);
-        CancelJob();
-        EndIfBreakRequested();
-        return false;
+    // Why libcups found no default queue: nothing names one, or what names one names a queue the
+    // server does not have. libcups says only "not found" for a server that stopped answering
+    // too, where the wait given up says more.
+    std::string NoDefaultQueue() const {
+        if (std::optional<std::string> why = WaitGivenUp()) return *why;
+        if (cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) return ServerTrouble();
+        // lp's rule for the environment: LPDEST, else PRINTER unless it is the bare "lp".
+        const char* named = std::getenv("LPDEST");
+        if (!named) {
+            named = std::getenv("PRINTER");
+            if (named && std::strcmp(named, "lp") == 0) named = nullptr;
+        }
+        if (named) return std::string("No such print queue: ") + named;
+        const char* words = cupsLastErrorString();
+        for (const MissingDefault& missing : MissingDefaults)
+            if (words && std::strcmp(words, missing.CupsWords) == 0) return missing.Words;
+        return "No default print queue is set";
     }
 
+    bool QueueIsThere() {
+        char uri[HTTP_MAX_URI];
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
+                         ippPort(), "/printers/%s", Name.c_str());
+        ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                     "printer-name");
+        ipp_t* response = cupsDoRequest(Http, request, "/");
+        const ipp_status_t status = cupsLastError();
+        ippDelete(response);
+        if (response && status <= IPP_STATUS_OK_EVENTS_COMPLETE) return true;
+        if (status == IPP_STATUS_ERROR_NOT_FOUND && !WaitGivenUp())
+            return Fail("No such print queue: " + Name);
+        return Fail(ServerTrouble());
+    }
+
+    // Records the failure and drops what was sent of the job; always false, for returning.
+    bool Fail(const std::string& message) {
+        Failure = message;
+        CancelJob();
+        return false;
+    }
     // The job's connection may be in the middle of its document, so the cancel goes over a new
     // one. A server that cannot be reached now, or has just left a wait unanswered, keeps the job
     // (without all of its document it would wait there held); it is cancelled at the next job,
@@ -403,14 +420,14 @@ class CupsPrinter final : public CupsQueue {
     // give up (0) at a break, at Escape, or once the step has had no answer for ReplyTime. A
     // wait given up stays given up for the rest of the step, so that the requests after it
     // (libcups' own tries again, the job's cancel) do not wait on the server all over again.
-    static int KeepWaiting(http_t*, void* printer) {
-        CupsPrinter& self = *static_cast<CupsPrinter*>(printer);
+    static int KeepWaiting(http_t*, void* queue) {
+        CupsQueue& self = *static_cast<CupsQueue*>(queue);
         if (self.Ended == WaitEnd::None) {
-            if (BreakRequested())
+            if (self.BreakRequested())
                 self.Ended = WaitEnd::Break;
             else if (self.CancelAsked())
                 self.Ended = WaitEnd::Escape;
-            else if (Clock::now() - self.StepStart >= ReplyTime)
+            else if (Clock::now() - self.StepStart >= self.ReplyTime)
                 self.Ended = WaitEnd::Silence;
         }
         return self.Ended == WaitEnd::None ? 1 : 0;
@@ -431,8 +448,12 @@ class CupsPrinter final : public CupsQueue {
         return "print server not responding: " + ServerName();
     }
 
-    std::string QueueName;  // as configured; empty for the default queue
-    std::string Queue;      // the queue the job went to
+    LabeldeskCupsHost Host;
+    std::chrono::milliseconds ReplyTime;
+    std::string Name;      // as configured; empty for the default queue
+    std::string Instance;  // as configured, after the name's slash
+    std::string Queue;     // the queue the job went to
+    Options QueueOptions;  // what lpoptions gives it, over what the server says of it
     std::string Title;
     std::string Failure;
     http_t* Http = nullptr;
@@ -453,8 +474,56 @@ class CupsPrinter final : public CupsQueue {
 
 }  // namespace labeldesk
 
-extern "C" labeldesk::CupsQueue* LabeldeskOpenCupsPrinter(const std::string& queueName,
-                                                          const labeldesk::CupsModuleHost& host) {
-    labeldesk::Host = host;
-    return new labeldesk::CupsPrinter(queueName);
+// The handle the form holds: a queue.
+struct LabeldeskCupsQueue {
+    labeldesk::CupsQueue Queue;
+    std::string Message;  // the last job's, kept for the form to read
+};
+
+namespace labeldesk {
+namespace {
+
+// Nothing may unwind into the form, which runs another C++ runtime: an exception here (no memory
+// left) ends the program where it stands instead.
+LabeldeskCupsQueue* Open(const char* name, std::size_t nameLength,
+                         const LabeldeskCupsHost* host) noexcept {
+    return new LabeldeskCupsQueue{CupsQueue(std::string_view(name, nameLength), *host), {}};
 }
+
+void Close(LabeldeskCupsQueue* queue) noexcept { delete queue; }
+
+int StartJob(LabeldeskCupsQueue* queue, const char* title, std::size_t titleLength,
+             const char* format, std::size_t formatLength, const LabeldeskCupsOption* options,
+             std::size_t optionCount) noexcept {
+    Options jobOptions;
+    for (std::size_t i = 0; i < optionCount; ++i)
+        jobOptions.emplace_back(std::string(options[i].Name, options[i].NameLength),
+                                std::string(options[i].Value, options[i].ValueLength));
+    const std::string formatName = format ? std::string(format, formatLength) : std::string();
+    return queue->Queue.StartJob(std::string_view(title, titleLength),
+                                 format ? formatName.c_str() : nullptr, jobOptions);
+}
+
+int WantsText(const LabeldeskCupsQueue* queue) noexcept { return queue->Queue.WantsText(); }
+
+int Write(LabeldeskCupsQueue* queue, const char* bytes, std::size_t length) noexcept {
+    return queue->Queue.Write(std::string_view(bytes, length));
+}
+
+int EndJob(LabeldeskCupsQueue* queue, const char** message, std::size_t* messageLength) noexcept {
+    Outcome outcome = queue->Queue.EndJob();
+    queue->Message = std::move(outcome.Message);
+    *message = queue->Message.data();
+    *messageLength = queue->Message.size();
+    return outcome.Status;
+}
+
+void CancelJob(LabeldeskCupsQueue* queue) noexcept { queue->Queue.CancelUnended(); }
+
+constexpr LabeldeskCupsModule Module = {
+    LABELDESK_CUPS_MODULE_VERSION, Open, Close, StartJob, WantsText, Write, EndJob, CancelJob};
+
+}  // namespace
+}  // namespace labeldesk
+
+extern "C" const LabeldeskCupsModule* LabeldeskCupsModuleEntry(void) { return &labeldesk::Module; }

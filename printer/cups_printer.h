@@ -22,9 +22,12 @@ class CupsQueue : public TextPrinter {
                                       const std::string& format, const JobOptions& options) = 0;
 };
 
-// The queue `queueName` on the server libcups finds by its usual rules (CUPS_SERVER, client.conf,
-// the local socket); an empty name is the default queue, chosen as lp would choose it. Nothing is
-// asked of the server until a job's first line, so a server that is down now may be up by then.
+// The queue `queueName` ("NAME" or "NAME/INSTANCE") on the server libcups finds by its usual
+// rules (CUPS_SERVER, client.conf, the local socket); an empty name is the default queue, chosen
+// as lp would choose it: LPDEST, PRINTER, the Default of ~/.cups/lpoptions, then of the system's
+// lpoptions, then the server's default. Each job takes the options lpoptions gives its queue.
+// Nothing is asked of the server until a job's first line, so a server that is down now may be up
+// by then.
 // libcups and what it brings are loaded only then: the queue lives in the module
 // labeldesk-cups.so beside the program (or where the build put it). A module that cannot be
 // loaded makes a printer whose every job fails, saying why.
@@ -33,16 +36,6 @@ std::unique_ptr<CupsQueue> OpenCupsPrinter(const std::string& queueName);
 std::unique_ptr<CupsQueue> OpenCupsPrinterFrom(const std::string& modulePath,
                                                const std::string& queueName);
 
-// What the module takes from the program that loads it. It links none of the program's
-// libraries, so the break flag it looks at is the program's own.
-struct CupsModuleHost {
-    bool (*BreakRequested)();
-    void (*EndIfBreakRequested)();
-    std::string (*ToCodePage)(std::string_view utf8);
-};
-// The module's one entry: a new printer for the queue, owned by the caller.
-using CupsPrinterFactory = CupsQueue* (*)(const std::string& queueName, const CupsModuleHost& host);
-constexpr const char* CupsPrinterFactoryName = "LabeldeskOpenCupsPrinter";
 constexpr const char* CupsModuleName = "labeldesk-cups.so";
 
 }  // namespace labeldesk

@@ -71,8 +71,8 @@ class TextPrinter : public Printer {
     virtual bool PrintLine(std::string_view text) = 0;
 };
 
-// LABELDESK_PRINTER, as it is read: "cups:NAME" a CUPS queue ("cups:" the default queue, found as
-// lp finds it), "pdf:PATH" a PDF file (only with a sheet layout; without one the whole value is a
+// LABELDESK_PRINTER, as it is read: "cups:NAME" a CUPS queue ("cups:NAME/INSTANCE" an instance of
+// it, with its lpoptions; "cups:" the default queue, found as lp finds it), "pdf:PATH" a PDF file (only with a sheet layout; without one the whole value is a
 // device or file path, as it always was), any other non-empty value a device or file path, unset
 // or empty the file LPT1.PRN.
 enum class PrinterKind { Device, CupsQueue, PdfFile };

@@ -273,6 +273,106 @@ TEST_F(CupsProgramTest, AServerThatDoesNotAnswerIsAPrinterThatTakesNothing) {
     EXPECT_EQ(Listener.Jobs(), std::vector<std::string>(printed, "A\r\nB\r\n\r\nD\r\nE\r\n \r\n"));
 }
 
+// Each attribute of a job as IPP keeps it: the name, the value's two-byte length, the value.
+std::string IppInteger(const std::string& name, int value) {
+    std::string bytes = name + '\0' + '\4';
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes += static_cast<char>((value >> shift) & 0xFF);
+    return bytes;
+}
+
+// "cups:" prints where lp would: each row adds a place that names the default queue to those of
+// the rows above it, and the newest one wins; an instance's options go with its job, and so do
+// those of a queue named with an instance. Every queue prints to the one listener.
+TEST_F(CupsProgramTest, TheDefaultQueueIsTheOneLpWouldChoose) {
+    const std::filesystem::path home = Dir / "home";
+    const std::filesystem::path serverRoot = Dir / "etc";
+    std::filesystem::create_directories(home / ".cups");
+    std::filesystem::create_directories(serverRoot);
+    const std::filesystem::path userOptions = home / ".cups/lpoptions";
+    const std::filesystem::path systemOptions = serverRoot / "lpoptions";
+    for (const char* queue : {"server", "system", "mine", "printer", "lpdest", "named"})
+        ASSERT_TRUE(Server->AddRawQueue(queue, Listener.DeviceUri()));
+    std::map<std::string, std::string> env = CupsPrinter("cups:");
+    env["HOME"] = home.string();
+    env["CUPS_SERVERROOT"] = serverRoot.string();
+
+    struct Case {
+        const char* Name;
+        std::function<::testing::AssertionResult()> Add;
+        const char* Queue;    // where the job goes; none where the print fails
+        const char* Message;  // the failure, where it fails
+        int Copies;
+    };
+    auto write = [](std::filesystem::path path, std::string text) {
+        return [path, text] {
+            WriteFileBytes(path, text);
+            return ::testing::AssertionSuccess();
+        };
+    };
+    auto set = [&env](std::string name, std::string value) {
+        return [&env, name, value] {
+            env[name] = value;
+            return ::testing::AssertionSuccess();
+        };
+    };
+    const Case cases[] = {
+        {"nothing names a queue", [] { return ::testing::AssertionSuccess(); }, nullptr,
+         "No default print queue is set", 1},
+        {"the server's default",
+         [&] {
+             return Server->Admin({"lpadmin", "-d", "server"});
+         },
+         "server", nullptr, 1},
+        {"the system's lpoptions names a queue that is gone",
+         write(systemOptions, "Default gone\n"), nullptr,
+         "No such print queue in /etc/cups/lpoptions", 1},
+        {"the system's lpoptions", write(systemOptions, "Default system\n"), "system", nullptr, 1},
+        {"the user's lpoptions, an instance",
+         write(userOptions, "Dest mine/two copies=2\nDefault mine/two\n"), "mine", nullptr, 2},
+        {"PRINTER", set("PRINTER", "printer"), "printer", nullptr, 1},
+        {"LPDEST names a queue that is gone", set("LPDEST", "gone"), nullptr,
+         "No such print queue: gone", 1},
+        {"LPDEST", set("LPDEST", "lpdest"), "lpdest", nullptr, 1},
+        {"a queue named with an instance",
+         [&] {
+             env["LABELDESK_PRINTER"] = "cups:named/three";
+             return write(userOptions, "Dest named/three copies=3\nDefault mine/two\n")();
+         },
+         "named", nullptr, 3},
+    };
+    const std::string label = LabelLines({"CODE", "KEY", "A", "B", "", "D", "E"});
+    std::vector<const Case*> printed;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(c.Add());
+        WriteFileBytes(DataFile(), label);
+        TerminalSession session;
+        ASSERT_TRUE(session.Start({}, env, Dir.Path()));
+        Operator user(session);
+        ASSERT_TRUE(user.WaitForLabel("CODE"));
+        ASSERT_TRUE(user.PrintLabel(1));
+        if (c.Queue) {
+            ASSERT_TRUE(Server->WaitForCompletedJobs(c.Queue, 1, JobTimeout)) << session.Dump();
+            printed.push_back(&c);
+        } else {
+            ASSERT_TRUE(session.WaitForScreenText(std::string("Printer error: ") + c.Message));
+            session.Type(" ");
+        }
+        ASSERT_TRUE(user.WaitForLabel("CODE"));
+        ASSERT_TRUE(user.Quit());
+    }
+    EXPECT_TRUE(Server->JobLines(Queue, "all").empty());
+
+    Server->Stop();
+    const std::vector<std::string> jobs = Server->JobAttributes();
+    ASSERT_EQ(jobs.size(), printed.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        SCOPED_TRACE(printed[i]->Name);
+        EXPECT_NE(jobs[i].find(IppInteger("copies", printed[i]->Copies)), std::string::npos);
+    }
+}
+
 ::testing::AssertionResult Fine(CupsServer&, const PrinterListener&) {
     return ::testing::AssertionSuccess();
 }

@@ -274,8 +274,9 @@ CupsServer::CupsServer() {
     TcpPort = ProcessPort();
     TcpAddress = "127.0.0.1:" + std::to_string(TcpPort);
     ::setenv("CUPS_SERVER", TcpAddress.c_str(), 1);
-    // No lpoptions of the user's may choose another default queue.
+    // No lpoptions of the user's or the system's may choose another default queue.
     ::setenv("HOME", Dir.c_str(), 1);
+    ::setenv("CUPS_SERVERROOT", (Dir / "etc").c_str(), 1);
     ::unsetenv("LPDEST");
     ::unsetenv("PRINTER");
 }

@@ -59,8 +59,9 @@ class CupsServer {
     // Why no CUPS server can run here, for a test's skip message; empty when one can.
     static std::string WhyItCannotRun();
 
-    // Sets CUPS_SERVER for this process (and drops LPDEST and PRINTER, which would choose the
-    // default queue instead of the server). The address stays the same for the whole process, so
+    // Sets CUPS_SERVER for this process (and drops LPDEST and PRINTER, and points HOME and
+    // CUPS_SERVERROOT at its own directory, whose lpoptions would choose the default queue
+    // instead of the server). The address stays the same for the whole process, so
     // libcups, which reads it once, keeps finding each new server.
     CupsServer();
     ~CupsServer();
