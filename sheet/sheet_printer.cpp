@@ -21,6 +21,7 @@
 
 #include "console/cp437.h"
 #include "printer/cups_printer.h"
+#include "printer/printer_wait.h"
 #include "sheet/pdf_file.h"
 #include "store/data_file.h"
 #include "system/file_calls.h"
@@ -54,9 +55,6 @@ std::string FirstSentence(std::string said) {
     return said;
 }
 
-// A sheet program that says nothing for this long is taken as hung (a font setting that names a
-// pipe, a program that waits for what never comes): the same time a printer gets.
-constexpr int StallMilliseconds = 10000;
 // How often the user's Escape is looked at while the sheet program draws.
 constexpr int LookMilliseconds = 100;
 // How long a sheet program told to end has before it is killed.
@@ -289,8 +287,10 @@ DrawnSheet DrawSheet(const std::string& dataText, const SheetSettings& settings,
     outEnd.Close();
     errEnd.Close();
 
-    // The program is waited for only while it says something: Escape, a break or ten silent
-    // seconds end it, so it never keeps the form.
+    // The program is waited for only while it says something: Escape, a break or the printer's
+    // wait in silence (a font setting that names a pipe, a program that waits for what never
+    // comes) end it, so it never keeps the form.
+    const int stallMilliseconds = PrinterWaitMilliseconds();
     Clock::time_point heard = Clock::now();
     for (;;) {
         const bool saidOnOutput = out.Take();
@@ -302,10 +302,10 @@ DrawnSheet DrawSheet(const std::string& dataText, const SheetSettings& settings,
         }
         EndIfBreakRequested();
         if (cancelled && cancelled()) return {{}, "printing cancelled"};
-        if (Clock::now() - heard >= std::chrono::milliseconds(StallMilliseconds))
+        if (Clock::now() - heard >= std::chrono::milliseconds(stallMilliseconds))
             return {{},
                     std::string(SheetProgramName) + " gave no output for " +
-                        std::to_string(StallMilliseconds / 1000) + " s"};
+                        std::to_string(stallMilliseconds / 1000) + " s"};
         pollfd ready[] = {{out.From.Get(), POLLIN, 0},
                           {err.From.Get(), POLLIN, 0},
                           {child.ExitDescriptor(), POLLIN, 0},
