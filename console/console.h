@@ -39,7 +39,8 @@ struct KeyEvent {
 constexpr KeyEvent CharKey(std::uint8_t c) { return {false, c}; }
 constexpr KeyEvent ExtKey(std::uint8_t code) { return {true, code}; }
 
-// What the console needs from a terminal. The real one is the curses backend; tests feed keys.
+// What the console needs from a terminal. The real one, in terminal/, works the terminal through
+// its terminfo description; tests feed keys.
 class TerminalPort {
   public:
     virtual ~TerminalPort() = default;

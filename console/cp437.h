@@ -83,7 +83,7 @@ std::string Utf8ToCp437(std::string_view text);
 bool IsUtf8(std::string_view text);
 
 // How a glyph looks where the terminal cannot show Unicode: a letter of the terminal's line-drawing
-// set (the VT100 letters curses keys its ACS_ characters by, 'q' for ─) where that set has the
+// set (the VT100 letters a terminfo acsc string maps, 'q' for ─) where that set has the
 // shape, else one plain ASCII character.
 struct PlainGlyph {
     char Ascii;        // always set

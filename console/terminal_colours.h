@@ -21,7 +21,7 @@ struct CellLook {
     friend bool operator==(const CellLook&, const CellLook&) = default;
 };
 
-// The look of `attribute` on a terminal with `terminalColours` colours (curses' COLORS; 0 for
+// The look of `attribute` on a terminal with `terminalColours` colours (terminfo's colors; 0 for
 // a terminal without colour). The console's start attribute, LightGray on Black, is shown in
 // the terminal's own colours, so text written before any colour is set looks like the user's
 // terminal.

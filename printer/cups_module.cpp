@@ -13,15 +13,12 @@
 
 #include "console/cp437.h"
 #include "printer/cups_printer.h"
+#include "printer/printer_wait.h"
 #include "system/signals.h"
 
 namespace labeldesk {
 
 namespace {
-
-// How long a step of a job waits on a server that says nothing, as a printer that takes nothing
-// is waited for.
-constexpr int ReplyMilliseconds = 10000;
 
 // Stands in for the queue when its module cannot be loaded: a job that prints nothing is done,
 // one that prints fails with the reason.
@@ -57,7 +54,7 @@ class CupsPrinter final : public CupsQueue {
   public:
     CupsPrinter(const LabeldeskCupsModule& module, const std::string& queueName) : Module(module) {
         const LabeldeskCupsHost host{this, AskBreakRequested, AskEndIfBreakRequested,
-                                     AskCancelAsked, ReplyMilliseconds};
+                                     AskCancelAsked, PrinterWaitMilliseconds()};
         Queue = Module.Open(queueName.data(), queueName.size(), &host);
     }
     ~CupsPrinter() override {

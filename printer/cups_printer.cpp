@@ -98,17 +98,17 @@ struct JobState {
     bool PrinterStopped = false;
 };
 
-class CupsQueue {
+class ServerQueue {
   public:
-    CupsQueue(std::string_view queueName, const LabeldeskCupsHost& host)
+    ServerQueue(std::string_view queueName, const LabeldeskCupsHost& host)
         : Host(host), ReplyTime(host.ReplyMilliseconds) {
         const std::size_t slash = queueName.find('/');
         Name = queueName.substr(0, slash);
         if (slash != std::string_view::npos) Instance = queueName.substr(slash + 1);
     }
-    ~CupsQueue() { CancelUnended(); }
-    CupsQueue(const CupsQueue&) = delete;
-    CupsQueue& operator=(const CupsQueue&) = delete;
+    ~ServerQueue() { CancelUnended(); }
+    ServerQueue(const ServerQueue&) = delete;
+    ServerQueue& operator=(const ServerQueue&) = delete;
 
     // A job its caller never ended must not stay half sent.
     void CancelUnended() {
@@ -421,7 +421,7 @@ class CupsQueue {
     // wait given up stays given up for the rest of the step, so that the requests after it
     // (libcups' own tries again, the job's cancel) do not wait on the server all over again.
     static int KeepWaiting(http_t*, void* queue) {
-        CupsQueue& self = *static_cast<CupsQueue*>(queue);
+        ServerQueue& self = *static_cast<ServerQueue*>(queue);
         if (self.Ended == WaitEnd::None) {
             if (self.BreakRequested())
                 self.Ended = WaitEnd::Break;
@@ -476,7 +476,7 @@ class CupsQueue {
 
 // The handle the form holds: a queue.
 struct LabeldeskCupsQueue {
-    labeldesk::CupsQueue Queue;
+    labeldesk::ServerQueue Queue;
     std::string Message;  // the last job's, kept for the form to read
 };
 
@@ -487,7 +487,7 @@ namespace {
 // left) ends the program where it stands instead.
 LabeldeskCupsQueue* Open(const char* name, std::size_t nameLength,
                          const LabeldeskCupsHost* host) noexcept {
-    return new LabeldeskCupsQueue{CupsQueue(std::string_view(name, nameLength), *host), {}};
+    return new LabeldeskCupsQueue{ServerQueue(std::string_view(name, nameLength), *host), {}};
 }
 
 void Close(LabeldeskCupsQueue* queue) noexcept { delete queue; }

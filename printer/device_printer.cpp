@@ -7,15 +7,13 @@
 
 #include "console/cp437.h"
 #include "printer/printer.h"
+#include "printer/printer_wait.h"
 #include "system/files.h"
 #include "system/signals.h"
 
 namespace labeldesk {
 
 namespace {
-
-// A printer that takes nothing for this long is taken as not responding.
-constexpr int StallMilliseconds = 10000;
 
 class DevicePrinter final : public TextPrinter {
   public:
@@ -36,7 +34,7 @@ class DevicePrinter final : public TextPrinter {
         std::string line(text);
         line += "\r\n";
         // A printer that takes nothing must not keep the program, or the user, waiting for good.
-        if (int error = WriteAllPatiently(Device.Get(), line, StallMilliseconds,
+        if (int error = WriteAllPatiently(Device.Get(), line, PrinterWaitMilliseconds(),
                                           [this] { return CancelAsked(); })) {
             if (error == ETIMEDOUT)
                 Failure = Utf8ToCp437("printer not responding: " + Path);

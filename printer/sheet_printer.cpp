@@ -23,6 +23,7 @@
 #include "printer/cups_printer.h"
 #include "printer/label_stream.h"
 #include "printer/pdf_file.h"
+#include "printer/printer_wait.h"
 #include "system/file_calls.h"
 #include "system/files.h"
 #include "system/signals.h"
@@ -51,9 +52,6 @@ std::string FirstSentence(std::string said) {
     return said;
 }
 
-// A sheet program that says nothing for this long is taken as hung (a font setting that names a
-// pipe, a program that waits for what never comes): the same time a printer gets.
-constexpr int StallMilliseconds = 10000;
 // How often the user's Escape is looked at while the sheet program draws.
 constexpr int LookMilliseconds = 100;
 // How long a sheet program told to end has before it is killed.
@@ -281,8 +279,10 @@ DrawnSheet DrawSheet(const std::string& labelStream, const SheetSettings& settin
     outEnd.Close();
     errEnd.Close();
 
-    // The program is waited for only while it says something: Escape, a break or ten silent
-    // seconds end it, so it never keeps the form.
+    // The program is waited for only while it says something: Escape, a break or the printer's
+    // wait in silence (a font setting that names a pipe, a program that waits for what never
+    // comes) end it, so it never keeps the form.
+    const int stallMilliseconds = PrinterWaitMilliseconds();
     Clock::time_point heard = Clock::now();
     for (;;) {
         const bool saidOnOutput = out.Take();
@@ -294,10 +294,10 @@ DrawnSheet DrawSheet(const std::string& labelStream, const SheetSettings& settin
         }
         EndIfBreakRequested();
         if (cancelled && cancelled()) return {{}, "printing cancelled"};
-        if (Clock::now() - heard >= std::chrono::milliseconds(StallMilliseconds))
+        if (Clock::now() - heard >= std::chrono::milliseconds(stallMilliseconds))
             return {{},
                     std::string(SheetProgramName) + " gave no output for " +
-                        std::to_string(StallMilliseconds / 1000) + " s"};
+                        std::to_string(stallMilliseconds / 1000) + " s"};
         pollfd ready[] = {{out.From.Get(), POLLIN, 0},
                           {err.From.Get(), POLLIN, 0},
                           {child.ExitDescriptor(), POLLIN, 0},

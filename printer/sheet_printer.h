@@ -28,10 +28,10 @@ std::unique_ptr<Printer> OpenSheetQueuePrinter(const std::string& queueName,
 // The labels of a job drawn as a PDF: the job's labels (a label stream, printer/label_stream.h)
 // given to `sheetProgram` on its standard input with the settings on its command line; its
 // standard output is the PDF. Gives "" and the PDF, or why it failed.
-// The program is never waited for without end: one that says nothing for 10 s, or that the user
-// stops with Escape (`cancelled`), fails the job, and a break ends the print as it does
-// everywhere; either way the program is ended (SIGTERM, then SIGKILL after half a second) and
-// reaped before this returns.
+// The program is never waited for without end: one that says nothing for as long as a printer is
+// waited for (PrinterWaitMilliseconds), or that the user stops with Escape (`cancelled`), fails
+// the job, and a break ends the print as it does everywhere; either way the program is ended
+// (SIGTERM, then SIGKILL after half a second) and reaped before this returns.
 struct DrawnSheet {
     std::string Pdf;
     std::string Failure;

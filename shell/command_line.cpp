@@ -41,6 +41,8 @@ std::string_view HelpText() {
            "                     pdf:PATH for a PDF file of label sheets\n"
            "  LABELDESK_SHEET    print on label sheets or rolls of this layout (a4-3x7,\n"
            "                     letter-3x10, roll-62x29, ...: see labeldesk-sheet --help)\n"
+           "  LABELDESK_PRINTER_WAIT\n"
+           "                     seconds a printer that takes nothing is waited for (10)\n"
            "  ESCDELAY           milliseconds to wait for the rest of a key sequence (100)\n"
            "\n"
            "Keys:\n"
@@ -56,7 +58,8 @@ std::string_view HelpText() {
            "\n"
            "Exit status: 0 after Q; the system error number when a data file call failed\n"
            "(2, 13, 21, ...); 11 the file is in use; 22 not a regular file; 101 disk full;\n"
-           "120 label sheet settings refused; 255 interrupted; 1 no usable terminal.\n"
+           "120 label sheet settings refused; 121 printer wait refused; 255 interrupted;\n"
+           "1 no usable terminal.\n"
            "\n"
            "See labeldesk(1).\n";
 }

@@ -9,6 +9,7 @@
 #include "commands/commands.h"
 #include "console/cp437.h"
 #include "printer/printer.h"
+#include "printer/printer_wait.h"
 #include "screens/main_screen.h"
 #include "shell/command_line.h"
 #include "system/failure.h"
@@ -93,8 +94,12 @@ int RunProgram(int argc, const char* const* argv) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         return 0;
     }
-    // A sheet that cannot be printed on, or a printer that cannot take one, is said while the
-    // terminal is still the user's.
+    // A printer wait that is no number of seconds, a sheet that cannot be printed on, or a
+    // printer that cannot take one, is said while the terminal is still the user's.
+    if (const PrinterWaitChoice wait = PrinterWaitFromEnvironment(); !wait.Refusal.empty()) {
+        SayOnStandardError(wait.Refusal);
+        return PrinterWaitRefusedStatus;
+    }
     const SettingsChoice sheet = SettingsFromEnvironment();
     if (!sheet.Refusal.empty()) {
         SayOnStandardError(sheet.Refusal);

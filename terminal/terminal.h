@@ -1,4 +1,5 @@
-// The terminal backend: presents the screen model through ncursesw and supplies keys.
+// The controlling terminal, worked from its terminfo description: each frame of the screen model
+// written as the bytes that bring the terminal to it, and the keys it sends taken apart.
 #pragma once
 
 #include <memory>

@@ -34,7 +34,8 @@ TEST_F(CommandLoopTest, PageDownQuitsAndSavesTable) {
 TEST_F(CommandLoopTest, AltWithALetterIsNoCommand) {
     WriteFileBytes(DataFile(), LabelLines({"A1", "K", "one", "", "", "", ""}) +
                                    LabelLines({"B2", "K", "two", "", "", "", ""}));
-    ASSERT_TRUE(Start());
+    // A wait for the rest far longer than the pty could ever take between the two bytes.
+    ASSERT_TRUE(Start({}, {{"ESCDELAY", "3000"}}));
     ASSERT_TRUE(WaitForLabel("B2", "two"));
     // Terminals send Alt-D as Escape and d; on the PC it is a key without a character (extended
     // code 32, a blank), so it deletes nothing, and Alt-P steps nowhere.

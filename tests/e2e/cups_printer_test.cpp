@@ -183,12 +183,15 @@ TEST_F(CupsPrinting, AServerLostDuringTheJobFailsItAndIsFoundAgainWhenBack) {
     EXPECT_EQ(Listener.Connections(), 1);
 }
 
-// A server that stops answering once the job is under way (SIGSTOP): the job's end waits 10
-// seconds for an answer, then fails saying so, and the next job prints once the server goes on.
-// (The stopped job may print too: all of its document was sent before the server stopped.)
-TEST_F(CupsPrinting, AServerThatStopsAnsweringMidJobIsNotRespondingAfterTenSeconds) {
+// A server that stops answering once the job is under way (SIGSTOP): the job's end waits the
+// printer wait (here 2 seconds) for an answer, then fails saying so, and the next job prints once
+// the server goes on. (The stopped job may print too: all of its document was sent before the
+// server stopped.)
+TEST_F(CupsPrinting, AServerThatStopsAnsweringMidJobIsNotRespondingAfterThePrinterWait) {
     using Clock = std::chrono::steady_clock;
+    ::setenv("LABELDESK_PRINTER_WAIT", "2", 1);
     auto printer = OpenCupsPrinter(Queue);
+    ::unsetenv("LABELDESK_PRINTER_WAIT");
     printer->BeginJob("labeldesk: 1 \u00D7 label L");
     ASSERT_TRUE(printer->PrintLine("L"));
     Server->Freeze(true);
@@ -198,8 +201,8 @@ TEST_F(CupsPrinting, AServerThatStopsAnsweringMidJobIsNotRespondingAfterTenSecon
     Server->Freeze(false);
     EXPECT_EQ(outcome.Status, PrintStatus::Failed);
     EXPECT_EQ(outcome.Message, "print server not responding: " + Server->Address());
-    EXPECT_GE(took, milliseconds{9000});
-    EXPECT_LE(took, milliseconds{20000});
+    EXPECT_GE(took, milliseconds{1500});
+    EXPECT_LE(took, milliseconds{8000});
 
     outcome = PrintJob(*printer, "labeldesk: 1 \u00D7 label M", {"M"});
     EXPECT_EQ(outcome.Status, PrintStatus::Done) << outcome.Message;

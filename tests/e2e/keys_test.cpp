@@ -12,28 +12,37 @@ namespace {
 
 class KeysTest : public ProgramTest {};
 
+// How long the program waits for the rest of a sequence after Escape, in every test here: far
+// longer than the gap a split sequence is sent with, so that a busy machine does not split it.
+constexpr const char* LongEscapeDelay = "3000";
+constexpr std::chrono::milliseconds SplitGap{500};
+
+// The split form is sent with a gap five times the usual wait of 100 ms, so it is one key only
+// because ESCDELAY is taken.
 TEST_F(KeysTest, ALeftArrowInEitherFormPrintsByKeyAndDeletesNothing) {
     struct Case {
         const char* Name;
         const char* First;
-        const char* Rest;  // sent 60 ms after the first part
+        const char* Rest;  // sent SplitGap after the first part
     };
     const Case cases[] = {
         {"normal cursor form", "\x1b[D", ""},
         {"application cursor form", "\x1bOD", ""},
         {"with Shift", "\x1b[1;2D", ""},
-        {"Escape 60 ms before the rest", "\x1b", "[D"},
+        {"Escape half a second before the rest", "\x1b", "[D"},
     };
     const std::string labels = LabelLines({"A1", "K", "one", "", "", "", ""}) +
                                LabelLines({"B2", "K", "two", "", "", "", ""});
     for (const Case& c : cases) {
         TerminalSession session;
         WriteFileBytes(DataFile(), labels);
-        ASSERT_TRUE(session.Start({}, {{"LABELDESK_PRINTER", PrinterFile().string()}}, Dir.Path()));
+        ASSERT_TRUE(session.Start(
+            {}, {{"LABELDESK_PRINTER", PrinterFile().string()}, {"ESCDELAY", LongEscapeDelay}},
+            Dir.Path()));
         ASSERT_TRUE(session.WaitForText(30, 10, "B2.............")) << c.Name;
         session.SendRaw(c.First);
         if (*c.Rest) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            std::this_thread::sleep_for(SplitGap);
             session.SendRaw(c.Rest);
         }
         EXPECT_TRUE(session.WaitForScreenText("Enter the key Code that You Would Like to Print"))
@@ -47,11 +56,24 @@ TEST_F(KeysTest, ALeftArrowInEitherFormPrintsByKeyAndDeletesNothing) {
     }
 }
 
+// Escape alone is taken once ESCDELAY has passed with nothing after it, not before: a wait
+// well above the usual 100 ms shows that the setting is the wait.
+TEST_F(KeysTest, EscapeAloneIsTakenOnlyOnceTheEscapeDelayHasPassed) {
+    WriteFileBytes(DataFile(), LabelLines({"A1", "K", "one", "", "", "", ""}));
+    ASSERT_TRUE(Start({}, {{"ESCDELAY", "1500"}}));
+    ASSERT_TRUE(WaitForLabel("A1", "one"));
+    const Clock::time_point sent = Clock::now();
+    Session.Press(Key::Escape);
+    ASSERT_TRUE(WaitForEcho("←"));
+    EXPECT_GE(Clock::now() - sent, std::chrono::milliseconds(1000));
+    ASSERT_TRUE(Quit());
+}
+
 // Up arrow is the PC's extended code 72, an H: no command. Sent as ESC [ A it must not start an
 // Add with an Escape and then an A.
 TEST_F(KeysTest, AnUpArrowInTheNormalFormIsNoAdd) {
     WriteFileBytes(DataFile(), LabelLines({"A1", "K", "one", "", "", "", ""}));
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Start({}, {{"ESCDELAY", LongEscapeDelay}}));
     ASSERT_TRUE(WaitForLabel("A1", "one"));
     Session.SendRaw("\x1b[A");
     ASSERT_TRUE(WaitForEcho("H"));
@@ -62,15 +84,20 @@ TEST_F(KeysTest, AnUpArrowInTheNormalFormIsNoAdd) {
 
 class RxvtKeysTest : public ProgramTest {
   protected:
+    // A short wait for the rest of a sequence, so that the keys below, each sent alone, come
+    // long after it.
+    static constexpr int EscapeDelayMilliseconds = 50;
+
     ::testing::AssertionResult StartRxvt() {
-        return Start({}, {{"TERM", "rxvt-unicode-256color"}});
+        return Start({}, {{"TERM", "rxvt-unicode-256color"},
+                          {"ESCDELAY", std::to_string(EscapeDelayMilliseconds)}});
     }
 
     // A key as urxvt sends it, alone on the line: the next key comes only once the program's
     // wait for the rest of a sequence is long over.
     void PressAlone(std::string_view bytes) {
         Session.SendRaw(bytes);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        std::this_thread::sleep_for(std::chrono::milliseconds(6 * EscapeDelayMilliseconds));
     }
 
     ::testing::AssertionResult WaitForCodeField() {

@@ -162,18 +162,26 @@ TEST_F(PrintingTest, ASignalEndsTheProgramWhileAPrinterTakesNothing) {
 }
 
 // A printer that stops taking data: a pipe whose reader reads nothing. The print ends as a
-// printer failure, by itself after 10 seconds without progress or at once on Escape, and the
-// user is back at the label with nothing lost.
+// printer failure, by itself once the printer's wait has passed without progress or at once on
+// Escape, and the user is back at the label with nothing lost. The wait is shortened to 2 s; the
+// failure must come well before the usual 10 s, and not before the pipe has had most of its 2 s.
 TEST_F(PrintingTest, APrinterThatTakesNothingIsAFailureNotAHang) {
     struct Case {
         const char* Name;
         bool PressEscape;
+        std::map<std::string, std::string> Env;
         const char* Reason;
-        milliseconds Within;
+        milliseconds Earliest;  // from when the pipe is seen full
+        milliseconds Latest;
     };
     const Case cases[] = {
-        {"Escape", true, "printing cancelled", milliseconds{3000}},
-        {"no progress", false, "printer not responding", milliseconds{20000}},
+        {"Escape", true, {{"ESCDELAY", "100"}}, "printing cancelled", {}, milliseconds{3000}},
+        {"no progress",
+         false,
+         {{"LABELDESK_PRINTER_WAIT", "2"}},
+         "printer not responding",
+         milliseconds{1000},
+         milliseconds{8000}},
     };
     const std::string label = LabelLines({"CODE", "KEY", "A", "B", "C", "D", "E"});
     for (const Case& c : cases) {
@@ -183,7 +191,9 @@ TEST_F(PrintingTest, APrinterThatTakesNothingIsAFailureNotAHang) {
         int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
         ASSERT_GE(reader, 0);
         TerminalSession session;
-        ASSERT_TRUE(session.Start({}, {{"LABELDESK_PRINTER", pipe.string()}}, Dir.Path()));
+        std::map<std::string, std::string> env = c.Env;
+        env["LABELDESK_PRINTER"] = pipe.string();
+        ASSERT_TRUE(session.Start({}, env, Dir.Path()));
         ASSERT_TRUE(session.WaitForText(30, 10, "CODE...........")) << c.Name;
         session.Type("l");
         ASSERT_TRUE(session.WaitForScreenText("How many times")) << c.Name;
@@ -197,14 +207,38 @@ TEST_F(PrintingTest, APrinterThatTakesNothingIsAFailureNotAHang) {
             },
             "the printer pipe to fill"))
             << c.Name;
+        const Clock::time_point full = Clock::now();
         if (c.PressEscape) session.Press(Key::Escape);
-        EXPECT_TRUE(session.WaitForScreenText(std::string("Printer error: ") + c.Reason, c.Within))
+        EXPECT_TRUE(session.WaitForScreenText(std::string("Printer error: ") + c.Reason, c.Latest))
             << c.Name;
+        EXPECT_GE(Clock::now() - full, c.Earliest) << c.Name;
         session.Type(" ");
         EXPECT_TRUE(session.WaitForText(30, 10, "CODE...........")) << c.Name << session.Dump();
         EXPECT_TRUE(QuitWithQ(session)) << c.Name;
         EXPECT_EQ(ReadFileBytes(DataFile()), label) << c.Name;
         ::close(reader);
+    }
+}
+
+// A printer wait that is no number of seconds is said before the terminal is taken, as the
+// sheet settings are, with a status of its own; with a sheet set too, the wait is said.
+TEST_F(PrintingTest, RefusesAPrinterWaitThatIsNoNumberOfSecondsBeforeTakingTheTerminal) {
+    const struct {
+        std::map<std::string, std::string> Env;
+        const char* Says;
+    } cases[] = {
+        {{{"LABELDESK_PRINTER_WAIT", "0"}}, "LABELDESK_PRINTER_WAIT \"0\" is not a number"},
+        {{{"LABELDESK_PRINTER_WAIT", "10s"}}, "\"10s\" is not a number of seconds from 1 to 3600"},
+        {{{"LABELDESK_PRINTER_WAIT", "3601"}, {"LABELDESK_SHEET", "a4-3x9"}}, "\"3601\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Says);
+        TerminalSession session;
+        ASSERT_TRUE(StartCopy(session, {}, c.Env));
+        EXPECT_EQ(session.WaitExit(), 121) << session.Dump();
+        EXPECT_NE(session.ErrorOutput().find(c.Says), std::string::npos) << session.ErrorOutput();
+        EXPECT_EQ(session.Output(), "");
+        EXPECT_FALSE(std::filesystem::exists(DataFile()));
     }
 }
 

@@ -399,20 +399,21 @@ class SheetProgramWaitTest : public ProgramTest {
   protected:
     // The form run beside a labeldesk-sheet of the test's own, a shell script, which it takes in
     // place of the one the build made (the sheet program is looked for beside the program first).
-    // The script says its process id in sheet.pid, then runs `then`.
-    static ::testing::AssertionResult StartWithSheetProgram(TerminalSession& session,
-                                                            const TempDir& dir,
-                                                            const std::string& then,
-                                                            const std::string& label) {
+    // The script says its process id in sheet.pid, then runs `then`. `more` is added to the
+    // environment.
+    static ::testing::AssertionResult StartWithSheetProgram(
+        TerminalSession& session, const TempDir& dir, const std::string& then,
+        const std::string& label, const std::map<std::string, std::string>& more = {}) {
         const fs::path bin = dir / "bin";
         fs::create_directories(bin);
         fs::copy_file(LABELDESK_BINARY, bin / "labeldesk");
         WriteFileBytes(bin / "labeldesk-sheet", "#!/bin/sh\necho $$ > sheet.pid\n" + then + "\n");
         fs::permissions(bin / "labeldesk-sheet", fs::perms::owner_all);
         WriteFileBytes(dir / "QEVA.DAT", label);
-        const std::map<std::string, std::string> env{
+        std::map<std::string, std::string> env{
             {"LABELDESK_SHEET", "a4-3x7"},
             {"LABELDESK_PRINTER", "pdf:" + (dir / "labels.pdf").string()}};
+        env.insert(more.begin(), more.end());
         if (auto started = session.Start({}, env, dir.Path(), 25, 80, (bin / "labeldesk").string());
             !started)
             return started;
@@ -454,16 +455,19 @@ class SheetProgramWaitTest : public ProgramTest {
 
 const std::string WaitLabel = LabelLines({"S1", "X", "Alpha-one", "", "", "", ""});
 
-TEST_F(SheetProgramWaitTest, ASheetProgramThatSaysNothingFailsTheJobAfterTenSeconds) {
+// The sheet program gets the printer's wait, shortened here to 2 s: the failure says that wait
+// and comes well before the usual 10 s.
+TEST_F(SheetProgramWaitTest, ASheetProgramThatSaysNothingFailsTheJobAfterThePrinterWait) {
     TempDir dir;
     TerminalSession session;
-    ASSERT_TRUE(StartWithSheetProgram(session, dir, "exec sleep 1000", WaitLabel));
+    ASSERT_TRUE(StartWithSheetProgram(session, dir, "exec sleep 1000", WaitLabel,
+                                      {{"LABELDESK_PRINTER_WAIT", "2"}}));
     const pid_t sheet = PrintAndWaitForSheetProgram(session, dir);
     ASSERT_GT(sheet, 0);
     const Clock::time_point started = Clock::now();
-    ASSERT_TRUE(session.WaitForScreenText("Printer error: labeldesk-sheet gave no output for 10 s",
-                                          milliseconds{20000}));
-    EXPECT_GE(Clock::now() - started, milliseconds{9000});
+    ASSERT_TRUE(session.WaitForScreenText("Printer error: labeldesk-sheet gave no output for 2 s",
+                                          milliseconds{8000}));
+    EXPECT_GE(Clock::now() - started, milliseconds{1000});
     EXPECT_TRUE(WaitUntilEnded(session, sheet, true, milliseconds{3000}));
     session.Type(" ");
     ASSERT_TRUE(WaitForLabelIn(session, "S1", "Alpha-one"));

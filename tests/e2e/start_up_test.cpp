@@ -6,7 +6,7 @@
 
 #include "e2e/program_fixture.h"
 #include "tests/expected_colours.h"
-#include "tests/expected_menu.h"
+#include "tests/golden_screen.h"
 
 namespace labeldesk::e2e {
 namespace {
@@ -45,55 +45,18 @@ TEST_F(StartUpTest, LastArgumentNamesDataFile) {
     EXPECT_FALSE(std::filesystem::exists(DataFile()));
 }
 
-// What one cell of the main screen should hold. A blank is checked for its background only: its
-// foreground cannot be seen.
-struct ExpectedCell {
-    std::string Text = " ";
-    int Foreground = expected::White;
-    int Background = expected::Blue;
-    bool Title = false;  // a title line's own wording: any glyph, White on Blue
-};
-
-using ExpectedScreen = std::array<std::array<ExpectedCell, 80>, 25>;
-
-void Put(ExpectedScreen& screen, int col, int row, std::string_view ascii, int fg, int bg) {
-    for (char c : ascii) screen[row - 1][col++ - 1] = {std::string(1, c), fg, bg};
-}
-
-// The main screen after an empty data file, while the command loop waits for a key.
-ExpectedScreen EmptyMainScreen() {
-    ExpectedScreen screen;
-    auto glyph = [&](int col, int row, const char* text) { screen[row - 1][col - 1].Text = text; };
-    for (int row = 1; row <= 24; ++row) {
-        if (row % 3 == 1) {
-            glyph(1, row, "O");
-            glyph(80, row, "O");
-        }
-        glyph(2, row, "│");
-        glyph(79, row, "│");
-        bool top = row == 1 || row == 9 || row == 17;
-        bool bottom = row == 8 || row == 16 || row == 24;
-        glyph(4, row, top ? "┌" : bottom ? "└" : "│");
-        glyph(77, row, top ? "┐" : bottom ? "┘" : "│");
-        if (top || bottom)
-            for (int col = 5; col <= 76; ++col) glyph(col, row, "─");
-    }
-    for (int row : {2, 4, 6})
-        for (int col = 5; col <= 76; ++col) screen[row - 1][col - 1].Title = true;
-
-    Put(screen, 17, 10, "Label Code  :", expected::White, expected::Blue);
-    Put(screen, 30, 10, "...............:", expected::Yellow, expected::Blue);
-    Put(screen, 46, 10, "        Sort Key :..........:", expected::White, expected::Blue);
-    for (int n = 1; n <= 5; ++n) {
-        Put(screen, 17, 10 + n, "Line # " + std::to_string(n) + "    :", expected::White,
-            expected::Blue);
-        Put(screen, 30, 10 + n, std::string(30, '.'), expected::Yellow, expected::Blue);
-        Put(screen, 60, 10 + n, ":", expected::White, expected::Blue);
-    }
-    for (const expected::MenuText& text : expected::Menu)
-        Put(screen, text.Column, text.Row, text.Text, text.Foreground, text.Background);
-    // The command loop's marks around the key echo.
-    Put(screen, 39, 21, "< >", expected::White, expected::Blue);
+// The main screen after an empty data file, while the command loop waits for a key: the screen
+// the unit tests hold the program's own screen model to, and the loop's marks around the key
+// echo.
+expected::GoldenRead EmptyMainScreen() {
+    expected::GoldenRead screen =
+        expected::ReadGoldenScreen(expected::GoldenPath("main_screen.txt"));
+    if (screen.Screen)
+        for (int col = 39; col <= 41; ++col)
+            screen.Screen->At(col, 21) = {col == 40   ? " "
+                                          : col == 39 ? "<"
+                                                      : ">",
+                                          expected::Attribute(expected::White, expected::Blue)};
     return screen;
 }
 
@@ -101,37 +64,26 @@ std::string Describe(const std::string& text, int fg, int bg) {
     return "\"" + text + "\" " + ColourName(fg) + "/" + ColourName(bg);
 }
 
-// Every cell against the expected screen; lists the cells that differ, then the screen.
+// Every cell against the expected screen; lists the cells that differ, then the screen. A blank
+// is checked for its background only: its foreground cannot be seen.
 ::testing::AssertionResult MatchesScreen(const TerminalSession& session,
-                                         const ExpectedScreen& expected) {
+                                         const expected::GoldenScreen& expected) {
     std::ostringstream faults;
     int count = 0;
     for (int row = 1; row <= 25; ++row) {
-        bool titleShown = false;
         for (int col = 1; col <= 80; ++col) {
-            const ExpectedCell& want = expected[row - 1][col - 1];
+            const expected::GoldenCell& want = expected.At(col, row);
+            const int foreground = want.Attribute & 15;
+            const int background = (want.Attribute >> 4) & 7;
             CellView got = session.Cell(col, row);
-            bool ok;
-            if (want.Title) {
-                titleShown = titleShown || got.Text != " ";
-                ok = got.Background == expected::Blue &&
-                     (got.Text == " " || got.Foreground == expected::White);
-            } else if (want.Text == " ") {
-                ok = got.Text == " " && got.Background == want.Background;
-            } else {
-                ok = got.Text == want.Text && got.Foreground == want.Foreground &&
-                     got.Background == want.Background;
-            }
+            const bool ok = got.Text == want.Glyph && got.Background == background &&
+                            (want.Glyph == " " || got.Foreground == foreground);
             if (!ok && ++count <= 30) {
                 faults << "  column " << col << " row " << row << ": expected "
-                       << (want.Title ? "title text White on Blue"
-                                      : Describe(want.Text, want.Foreground, want.Background))
-                       << ", got " << Describe(got.Text, got.Foreground, got.Background) << "\n";
+                       << Describe(want.Glyph, foreground, background) << ", got "
+                       << Describe(got.Text, got.Foreground, got.Background) << "\n";
             }
         }
-        bool titleRow = row == 2 || row == 4 || row == 6;
-        if (titleRow && !titleShown && ++count <= 30)
-            faults << "  row " << row << ": no title text in columns 5 to 76\n";
     }
     if (count == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << count << " cells differ from the main screen:\n"
@@ -141,7 +93,9 @@ std::string Describe(const std::string& text, int fg, int bg) {
 TEST_F(StartUpTest, EmptyFileShowsMainScreen) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(WaitForCommandKey());
-    EXPECT_TRUE(MatchesScreen(Session, EmptyMainScreen()));
+    const expected::GoldenRead screen = EmptyMainScreen();
+    ASSERT_TRUE(screen.Screen) << screen.Fault;
+    EXPECT_TRUE(MatchesScreen(Session, *screen.Screen));
     ASSERT_TRUE(Quit());
     EXPECT_EQ(ReadFileBytes(DataFile()), "");
 }

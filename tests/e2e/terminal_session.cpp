@@ -126,8 +126,8 @@ TerminalSession::~TerminalSession() {
     vterm_set_utf8(Term, 1);
     vterm_output_set_callback(Term, &TerminalSession::OnVTermOutput, this);
     Screen = vterm_obtain_screen(Term);
-    // With the alternate screen, what the program prints after leaving curses lands on the
-    // normal screen, as it would in a terminal emulator.
+    // With the alternate screen, what the program prints once it has given the terminal back
+    // lands on the normal screen, as it would in a terminal emulator.
     vterm_screen_enable_altscreen(Screen, 1);
     vterm_screen_reset(Screen, 1);
 

@@ -4,10 +4,10 @@
 
 #include <array>
 #include <string>
-#include <vector>
 
+#include "console/cp437.h"
 #include "tests/expected_colours.h"
-#include "tests/expected_menu.h"
+#include "tests/golden_screen.h"
 
 namespace labeldesk {
 namespace {
@@ -22,40 +22,53 @@ ScreenModel DrawnScreen() {
     return screen;
 }
 
-struct TextCase {
-    int Row;
-    int Column;
-    std::string Text;
-    expected::PcColour Foreground;
-    expected::PcColour Background;
-};
+// The main screen as it was reviewed once, cell for cell, in the file; the end-to-end tests hold
+// the terminal to the same file.
+constexpr const char* GoldenName = "main_screen.txt";
 
-// The form and menu as the user sees them; the title lines are free text and checked apart.
-const std::vector<TextCase> FormAndMenu = [] {
-    std::vector<TextCase> cases = {
-        {10, 17, "Label Code  :", expected::White, expected::Blue},
-        {10, 30, Repeat('.', 15) + ":", expected::Yellow, expected::Blue},
-        {10, 46, "        Sort Key :" + Repeat('.', 10) + ":", expected::White, expected::Blue},
-        {11, 17, "Line # 1    :", expected::White, expected::Blue},
-        {12, 17, "Line # 2    :", expected::White, expected::Blue},
-        {13, 17, "Line # 3    :", expected::White, expected::Blue},
-        {14, 17, "Line # 4    :", expected::White, expected::Blue},
-        {15, 17, "Line # 5    :", expected::White, expected::Blue},
-        {11, 30, Repeat('.', 30), expected::Yellow, expected::Blue},
-        {12, 30, Repeat('.', 30), expected::Yellow, expected::Blue},
-        {13, 30, Repeat('.', 30), expected::Yellow, expected::Blue},
-        {14, 30, Repeat('.', 30), expected::Yellow, expected::Blue},
-        {15, 30, Repeat('.', 30), expected::Yellow, expected::Blue},
-        {11, 60, ":", expected::White, expected::Blue},
-        {12, 60, ":", expected::White, expected::Blue},
-        {13, 60, ":", expected::White, expected::Blue},
-        {14, 60, ":", expected::White, expected::Blue},
-        {15, 60, ":", expected::White, expected::Blue},
-    };
-    for (const expected::MenuText& text : expected::Menu)
-        cases.push_back({text.Row, text.Column, text.Text, text.Foreground, text.Background});
-    return cases;
-}();
+expected::GoldenScreen AsGolden(const ScreenModel& screen) {
+    expected::GoldenScreen golden;
+    for (int row = 1; row <= ScreenRows; ++row)
+        for (int column = 1; column <= ScreenColumns; ++column) {
+            const Cell& cell = screen.At(column, row);
+            golden.At(column, row) = {Cp437ToUtf8(std::string(1, static_cast<char>(cell.Char))),
+                                      cell.Attr};
+        }
+    return golden;
+}
+
+TEST(DrawMainScreen, DrawsEveryCellOfFrameFormAndMenuAsTheGoldenScreen) {
+    const ScreenModel screen = DrawnScreen();
+    const auto path = expected::GoldenPath(GoldenName);
+    if (expected::UpdatingGolden()) {
+        ASSERT_TRUE(expected::WriteGoldenScreen(
+            path, AsGolden(screen),
+            "The main screen as DrawMainScreen draws it, before a label is shown: the frame, the\n"
+            "form and the menu. Checked against the screen model by tests/unit/main_screen_test\n"
+            "and against the terminal by tests/e2e/start_up_test; LABELDESK_UPDATE_GOLDEN=1 and\n"
+            "the unit test write it afresh, to be read over before it is committed."))
+            << path;
+        GTEST_SKIP() << "wrote " << path << ": read it over before it goes in";
+    }
+    const expected::GoldenRead golden = expected::ReadGoldenScreen(path);
+    ASSERT_TRUE(golden.Screen) << golden.Fault;
+    const expected::GoldenScreen drawn = AsGolden(screen);
+    int faults = 0;
+    for (int row = 1; row <= ScreenRows; ++row)
+        for (int column = 1; column <= ScreenColumns; ++column) {
+            const expected::GoldenCell& want = golden.Screen->At(column, row);
+            const expected::GoldenCell& got = drawn.At(column, row);
+            if (want.Glyph == got.Glyph && want.Attribute == got.Attribute) continue;
+            if (++faults > 30) continue;
+            ADD_FAILURE() << "column " << column << " row " << row << ": expected \"" << want.Glyph
+                          << "\" " << expected::AttributeWords(want.Attribute) << ", drew \""
+                          << got.Glyph << "\" " << expected::AttributeWords(got.Attribute);
+        }
+    if (faults > 0)
+        ADD_FAILURE() << faults << " cells differ from " << path
+                      << " (LABELDESK_UPDATE_GOLDEN=1 writes it afresh)\n"
+                      << screen.Dump();
+}
 
 struct TitleLine {
     int Row;
@@ -63,20 +76,7 @@ struct TitleLine {
 };
 constexpr TitleLine TitleLines[] = {{2, 23}, {4, 27}, {6, 23}};
 
-TEST(DrawMainScreen, WritesEveryTextOfTheFormAndMenuInItsColours) {
-    const ScreenModel screen = DrawnScreen();
-    for (const TextCase& c : FormAndMenu) {
-        SCOPED_TRACE("row " + std::to_string(c.Row) + " column " + std::to_string(c.Column) +
-                     " \"" + c.Text + "\"");
-        const int last = c.Column + static_cast<int>(c.Text.size()) - 1;
-        EXPECT_EQ(screen.RowText(c.Row, c.Column, last), c.Text) << screen.Dump();
-        for (int column = c.Column; column <= last; ++column)
-            EXPECT_EQ(screen.At(column, c.Row).Attr,
-                      expected::Attribute(c.Foreground, c.Background))
-                << "column " << column;
-    }
-}
-
+// The wording of the title lines may change; where they stand may not.
 TEST(DrawMainScreen, TitleLinesStartInTheirColumnsAndStayInsideTheTitleBox) {
     const ScreenModel screen = DrawnScreen();
     for (const TitleLine& title : TitleLines) {
@@ -88,45 +88,6 @@ TEST(DrawMainScreen, TitleLinesStartInTheirColumnsAndStayInsideTheTitleBox) {
         for (int column = 5; column <= 76; ++column)
             EXPECT_EQ(screen.At(column, title.Row).Attr, WhiteOnBlue) << "column " << column;
     }
-}
-
-// The expected character of the frame at a cell, or 0 inside a box.
-std::uint8_t FrameCharAt(int column, int row) {
-    const bool markRow = (row - 1) % 3 == 0 && row <= 22;
-    const bool topRow = row == 1 || row == 9 || row == 17;
-    const bool bottomRow = row == 8 || row == 16 || row == 24;
-    if (column == 1 || column == 80) return markRow ? 'O' : ' ';
-    if (column == 2 || column == 79) return 179;
-    if (column == 3 || column == 78) return ' ';
-    if (topRow) return column == 4 ? 218 : column == 77 ? 191 : 196;
-    if (bottomRow) return column == 4 ? 192 : column == 77 ? 217 : 196;
-    if (column == 4 || column == 77) return 179;
-    return 0;
-}
-
-TEST(DrawMainScreen, FrameAndEveryOtherCellAreWhiteOnBlue) {
-    const ScreenModel screen = DrawnScreen();
-    // Cells the texts above cover, and the title lines' stretch of their rows.
-    std::array<std::array<bool, ScreenColumns + 1>, ScreenRows + 1> text{};
-    for (const TextCase& c : FormAndMenu)
-        for (std::size_t i = 0; i < c.Text.size(); ++i)
-            text[c.Row][c.Column + static_cast<int>(i)] = true;
-    for (const TitleLine& title : TitleLines)
-        for (int column = 5; column <= 76; ++column) text[title.Row][column] = true;
-
-    for (int row = 1; row <= 24; ++row) {
-        for (int column = 1; column <= ScreenColumns; ++column) {
-            if (text[row][column]) continue;
-            const std::uint8_t frame = FrameCharAt(column, row);
-            const Cell& cell = screen.At(column, row);
-            EXPECT_EQ(cell.Char, frame != 0 ? frame : ' ')
-                << "column " << column << " row " << row << "\n"
-                << screen.Dump();
-            EXPECT_EQ(cell.Attr, WhiteOnBlue) << "column " << column << " row " << row;
-        }
-    }
-    for (int column = 1; column <= ScreenColumns; ++column)
-        EXPECT_EQ(screen.At(column, 25), (Cell{' ', WhiteOnBlue})) << "row 25 column " << column;
 }
 
 TEST(DrawMainScreen, EndsAtColumn80OfRow24InWhiteOnBlue) {
