@@ -8,6 +8,7 @@
 
 #include "console/cp437.h"
 #include "printer/cups_printer.h"
+#include "system/files.h"
 #include "system/signals.h"
 
 namespace labeldesk {
@@ -42,11 +43,10 @@ std::string ToCodePage(std::string_view utf8) { return Utf8ToCp437(utf8); }
 // beside its bin/), else where the build made it.
 std::string ModulePath() {
     std::error_code error;
-    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
+    const std::filesystem::path folder = ProgramFolder();
+    if (!folder.empty()) {
         for (const std::filesystem::path& place :
-             {program.parent_path() / CupsModuleName,
-              program.parent_path() / LABELDESK_CUPS_MODULE_FROM_PROGRAM / CupsModuleName})
+             {folder / CupsModuleName, folder / LABELDESK_CUPS_MODULE_FROM_PROGRAM / CupsModuleName})
             if (std::filesystem::exists(place, error)) return place.lexically_normal().string();
     }
     return LABELDESK_CUPS_MODULE;
