@@ -1,16 +1,10 @@
 #include "sheet/sheet_tool.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,18 +14,13 @@
 #include "sheet/render_sheet.h"
 #include "sheet/sheet_layout.h"
 #include "store/data_file.h"
+#include "store/every_label.h"
 #include "system/failure.h"
-#include "system/file_calls.h"
-#include "system/files.h"
-#include "system/signals.h"
 
 namespace labeldesk {
 
 namespace {
 
-// Far more than any data file of labels; a standard input that never ends must not fill the
-// memory.
-constexpr std::size_t MaxInputBytes = 64 * 1024 * 1024;
 // More copies than any sheet run holds is a typing slip.
 constexpr int MaxCopies = 10000;
 
@@ -100,59 +89,6 @@ struct Request {
     std::string DataFileName;
 };
 
-// The data file given on standard input, in a file of its own in memory: the data file's reader
-// takes a file it can measure and read where it likes.
-int OpenStandardInput(FileDescriptor& file) {
-    FileDescriptor copy(memfd_create("labeldesk-sheet-input", MFD_CLOEXEC));
-    if (!copy.IsOpen()) return errno;
-    std::size_t total = 0;
-    char buffer[64 * 1024];
-    for (;;) {
-        EndIfBreakRequested();
-        const ssize_t got = Files().Read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return errno;
-        if (got == 0) break;
-        total += static_cast<std::size_t>(got);
-        if (total > MaxInputBytes) return EFBIG;
-        if (int error =
-                WriteAll(copy.Get(), std::string_view(buffer, static_cast<std::size_t>(got))))
-            return error;
-    }
-    if (int error = SeekTo(copy.Get(), 0)) return error;
-    file = std::move(copy);
-    return 0;
-}
-
-int OpenForReading(DataFile& file) {
-    const std::string& name = file.DataFileName;
-    if (name == "-") {
-        if (int error = OpenStandardInput(file.Opened)) {
-            Say(std::string("cannot read the data file from standard input: ") +
-                std::strerror(error));
-            return SheetFailed;
-        }
-        return 0;
-    }
-    // Opened here rather than by OpenDatabase: reading takes no lock, so a labeldesk running on
-    // the file keeps it.
-    if (int error = OpenFile(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, file.Opened)) {
-        Say("cannot open data file " + Quoted(name) + ": " + std::strerror(error));
-        return SheetFailed;
-    }
-    struct stat info {};
-    if (Files().Stat(file.Opened.Get(), &info) != 0) {
-        Say("cannot read data file " + Quoted(name) + ": " + std::strerror(errno));
-        return SheetFailed;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        Say("cannot use data file " + Quoted(name) +
-            ": it is not a regular file (- reads standard input)");
-        return SheetFailed;
-    }
-    return 0;
-}
-
 // Parses the command line into `request`; gives the exit status of a run that ends here, or
 // nothing.
 std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
@@ -220,29 +156,21 @@ int RunSheetTool(int argc, char** argv) {
         return SheetLayoutRefused;
     }
 
-    DataFile file;
-    file.DataFileName = request.DataFileName;
-    if (int status = OpenForReading(file)) return status;
     std::vector<LabelRecord> labels;
-    auto take = [&](const LabelRecord& record) {
-        if (request.Key && record.SortKey != *request.Key) return;
-        if (request.Code && (record.LabelCode != *request.Code || !labels.empty())) return;
-        for (int copy = 0; copy < request.Copies; ++copy) labels.push_back(record);
-    };
-    try {
-        auto store = std::make_unique<LabelStore>();
-        LoadDatabase(*store, file, nullptr);
-        for (int slot = 1; slot <= store->RecordCount; ++slot) take(store->Slot(slot));
-        // The labels past the 300th are labels of the file too, though the form cannot show them.
-        ReadLabelsPastTable(file, take);
-    } catch (const RuntimeError& failure) {
-        Say(failure.Explanation);
+    const EveryLabelRead read =
+        ReadEveryLabel({request.DataFileName, true}, [&](const LabelRecord& record) {
+            if (request.Key && record.SortKey != *request.Key) return;
+            if (request.Code && (record.LabelCode != *request.Code || !labels.empty())) return;
+            for (int copy = 0; copy < request.Copies; ++copy) labels.push_back(record);
+        });
+    if (!read.Failure.empty()) {
+        Say(read.Failure);
         return SheetFailed;
     }
     if (labels.empty()) {
         Say(request.Key    ? "no label has the sort key " + Quoted(*request.Key)
             : request.Code ? "no label has the code " + Quoted(*request.Code)
-                           : "data file " + Quoted(file.DataFileName) + " holds no labels");
+                           : "data file " + Quoted(request.DataFileName) + " holds no labels");
         return SheetFailed;
     }
     const std::string failure = request.Output.empty()
