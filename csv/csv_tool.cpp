@@ -18,6 +18,7 @@
 #include "system/failure.h"
 #include "system/file_calls.h"
 #include "system/files.h"
+#include "system/options.h"
 #include "system/replace_file.h"
 #include "system/signals.h"
 
@@ -213,25 +214,32 @@ int Import(const std::string& csvName, const std::string& name, bool append) {
 }  // namespace
 
 int RunCsvTool(int argc, char** argv) {
-    bool crlf = false, append = false, help = false, version = false, optionsEnded = false;
+    enum { Crlf = FirstLongOption, Append, LongHelp, Version };
+    ArgumentReader arguments(argc, argv, "h",
+                             {{"crlf", no_argument, nullptr, Crlf},
+                              {"append", no_argument, nullptr, Append},
+                              {"help", no_argument, nullptr, LongHelp},
+                              {"version", no_argument, nullptr, Version}});
+    bool crlf = false, append = false, help = false, version = false;
     std::vector<std::string> operands;
     std::string unknownOption;
-    for (int at = 1; at < argc; ++at) {
-        const std::string_view arg = argv[at];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            operands.emplace_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "--help" || arg == "-h") {
-            help = true;
-        } else if (arg == "--version") {
-            version = true;
-        } else if (arg == "--crlf") {
-            crlf = true;
-        } else if (arg == "--append") {
-            append = true;
-        } else if (unknownOption.empty()) {
-            unknownOption = arg;
+    for (NextArgument next = arguments.Next(); next.What != NextArgument::Kind::End;
+         next = arguments.Next()) {
+        switch (next.What) {
+            case NextArgument::Kind::Operand:
+                operands.push_back(next.Text);
+                break;
+            case NextArgument::Kind::Option:
+                if (next.Option == 'h' || next.Option == LongHelp) help = true;
+                if (next.Option == Version) version = true;
+                if (next.Option == Crlf) crlf = true;
+                if (next.Option == Append) append = true;
+                break;
+            default:
+                // Named only where neither help nor the version is asked for, wherever they
+                // stand.
+                if (unknownOption.empty()) unknownOption = next.Text;
+                break;
         }
     }
     if (help) {

@@ -16,6 +16,7 @@
 #include "store/data_file.h"
 #include "store/every_label.h"
 #include "system/failure.h"
+#include "system/options.h"
 
 namespace labeldesk {
 
@@ -89,54 +90,73 @@ struct Request {
     std::string DataFileName;
 };
 
-// Parses the command line into `request`; gives the exit status of a run that ends here, or
-// nothing.
+// Parses the command line into `request`, in the order typed; gives the exit status of a run that
+// ends here, or nothing.
 std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
-    std::vector<std::string_view> args(argv + 1, argv + argc);
+    enum { Key = FirstLongOption, Code, Copies, Sheet, Start, Offset, Outline, LongHelp, Version };
+    ArgumentReader arguments(argc, argv, "ho:",
+                             {{"key", required_argument, nullptr, Key},
+                              {"code", required_argument, nullptr, Code},
+                              {"copies", required_argument, nullptr, Copies},
+                              {"sheet", required_argument, nullptr, Sheet},
+                              {"start", required_argument, nullptr, Start},
+                              {"offset", required_argument, nullptr, Offset},
+                              {"outline", no_argument, nullptr, Outline},
+                              {"help", no_argument, nullptr, LongHelp},
+                              {"version", no_argument, nullptr, Version}});
     bool gotFile = false;
-    for (std::size_t at = 0; at < args.size(); ++at) {
-        const std::string_view arg = args[at];
-        auto value = [&](std::string& into) {
-            if (at + 1 >= args.size()) return false;
-            into = std::string(args[++at]);
-            return true;
-        };
-        std::string text;
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(Usage, stdout);
-            std::fputs(Help, stdout);
-            return 0;
+    for (NextArgument next = arguments.Next(); next.What != NextArgument::Kind::End;
+         next = arguments.Next()) {
+        const std::string& text = next.Text;
+        if (next.What == NextArgument::Kind::Refused)
+            return BadUsage("unknown option " + Quoted(text));
+        if (next.What == NextArgument::Kind::MissingValue) return BadUsage(text + " needs a value");
+        if (next.What == NextArgument::Kind::Operand) {
+            if (gotFile)
+                return BadUsage("one data file only: " + Quoted(text) + " is one too many");
+            request.DataFileName = text;
+            gotFile = true;
+            continue;
         }
-        if (arg == "--version") {
-            std::printf("%s %s\n", SheetToolName, SheetToolVersion);
-            return 0;
-        }
-        if (arg == "--outline") {
-            request.Outline = "1";
-        } else if (arg == "--key" || arg == "--code" || arg == "--copies" || arg == "--sheet" ||
-                   arg == "--start" || arg == "--offset" || arg == "-o") {
-            if (!value(text)) return BadUsage(std::string(arg) + " needs a value");
-            if (arg == "--key") request.Key = FromCommandLine(text, KeyWidth);
-            if (arg == "--code") request.Code = FromCommandLine(text, CodeWidth);
-            if (arg == "--sheet") request.Layout = text;
-            if (arg == "--start") request.Start = text;
-            if (arg == "--offset") request.Offset = text;
-            if (arg == "-o") request.Output = text;
-            if (arg == "--copies") {
+        switch (next.Option) {
+            case 'h':
+            case LongHelp:
+                std::fputs(Usage, stdout);
+                std::fputs(Help, stdout);
+                return 0;
+            case Version:
+                std::printf("%s %s\n", SheetToolName, SheetToolVersion);
+                return 0;
+            case Key:
+                request.Key = FromCommandLine(text, KeyWidth);
+                break;
+            case Code:
+                request.Code = FromCommandLine(text, CodeWidth);
+                break;
+            case Sheet:
+                request.Layout = text;
+                break;
+            case Start:
+                request.Start = text;
+                break;
+            case Offset:
+                request.Offset = text;
+                break;
+            case Outline:
+                request.Outline = "1";
+                break;
+            case 'o':
+                request.Output = text;
+                break;
+            case Copies: {
                 const auto [end, error] =
                     std::from_chars(text.data(), text.data() + text.size(), request.Copies);
                 if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
                     request.Copies < 1 || request.Copies > MaxCopies)
                     return BadUsage("--copies takes a number from 1 to " +
                                     std::to_string(MaxCopies) + ", not " + Quoted(text));
+                break;
             }
-        } else if (arg.size() > 1 && arg.starts_with("-")) {
-            return BadUsage("unknown option " + Quoted(arg));
-        } else if (gotFile) {
-            return BadUsage("one data file only: " + Quoted(arg) + " is one too many");
-        } else {
-            request.DataFileName = std::string(arg);
-            gotFile = true;
         }
     }
     if (!gotFile) return BadUsage("the data file is missing");

@@ -38,8 +38,8 @@ class EveryLabelTest : public ::testing::Test {
 
     // The codes visited, in turn.
     EveryLabelRead Read(const EveryLabelSource& source, std::vector<std::string>& codes) {
-        return ReadEveryLabel(source,
-                              [&](const LabelRecord& record) { codes.push_back(record.LabelCode); });
+        return ReadEveryLabel(
+            source, [&](const LabelRecord& record) { codes.push_back(record.LabelCode); });
     }
 
     fs::path Dir;
@@ -114,7 +114,8 @@ TEST_F(EveryLabelTest, ARefusedFileIsNamedWithWhatFailedAndNothingIsVisited) {
         // A pipe is not waited on: its writer may never come.
         {{pipe}, "cannot use data file \"" + pipe + "\": it is not a regular file"},
         {{pipe, true},
-         "cannot use data file \"" + pipe + "\": it is not a regular file (- reads standard input)"},
+         "cannot use data file \"" + pipe +
+             "\": it is not a regular file (- reads standard input)"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> codes;

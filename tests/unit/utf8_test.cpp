@@ -70,8 +70,14 @@ TEST(Utf8Test, DecodesTheStandardFormsAndSaysWhatIsWrongWithAnyOther) {
 
         {"a continuation byte alone", "\x80", Read::Broken, 0, 1},
         {"the last continuation byte alone", "\xBF", Read::Broken, 0, 1},
-        {"a second byte that is no continuation", "\xC3" "A", Read::Broken, 0, 1},
-        {"a third byte that is no continuation", "\xE2\x94" "A", Read::Broken, 0, 2},
+        {"a second byte that is no continuation",
+         "\xC3"
+         "A",
+         Read::Broken, 0, 1},
+        {"a third byte that is no continuation",
+         "\xE2\x94"
+         "A",
+         Read::Broken, 0, 2},
         {"a fourth byte that is a lead", "\xF0\x9F\x98\xC3\xA9", Read::Broken, 0, 3},
 
         {"two bytes cut short", "\xC3", Read::CutShort, 0, 1},
@@ -97,11 +103,11 @@ TEST(Utf8Test, ATextIsUtf8WhenEveryCharacterOfItIsWhole) {
     const std::pair<std::string, bool> cases[] = {
         {"", true},
         {"caf\xC3\xA9 \xE2\x94\x82 \xF0\x9F\x98\x80", true},
-        {"caf\xE9", false},            // Latin-1
-        {"caf\xC3\xA9\xC3", false},    // cut short at the end
-        {"\xC0\xAF", false},           // an over-long slash
-        {"a\xED\xA0\x80z", false},     // a surrogate between letters
-        {"\xF4\x90\x80\x80", false},   // past U+10FFFF
+        {"caf\xE9", false},           // Latin-1
+        {"caf\xC3\xA9\xC3", false},   // cut short at the end
+        {"\xC0\xAF", false},          // an over-long slash
+        {"a\xED\xA0\x80z", false},    // a surrogate between letters
+        {"\xF4\x90\x80\x80", false},  // past U+10FFFF
     };
     for (const auto& [text, utf8] : cases) EXPECT_EQ(IsUtf8(text), utf8) << Hex(text);
 }
@@ -157,8 +163,8 @@ TEST(Utf8Test, OnlyTheEncodersFormsAreReadAsCharacters) {
             look(bytes);
             if (first < 0xE0) continue;  // no third byte makes these whole
             for (int third = 0; third < 256; ++third) {
-                bytes.assign(
-                    {static_cast<char>(first), static_cast<char>(second), static_cast<char>(third)});
+                bytes.assign({static_cast<char>(first), static_cast<char>(second),
+                              static_cast<char>(third)});
                 look(bytes);
             }
         }
