@@ -10,6 +10,7 @@
 
 #include "bench/screen_floor.h"
 #include "console/screen_model.h"
+#include "console/utf8.h"
 
 namespace labeldesk::bench {
 namespace {
@@ -83,16 +84,7 @@ std::pair<Screen, std::pair<int, int>> Played(const std::string& bytes) {
             VTermScreenCell cell;
             vterm_screen_get_cell(screen, VTermPos{row, col}, &cell);
             e2e::CellView view;
-            if (std::uint32_t c = cell.chars[0]; c >= 0x800) {
-                view.Text = {static_cast<char>(0xE0 | (c >> 12)),
-                             static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-                             static_cast<char>(0x80 | (c & 0x3F))};
-            } else if (c >= 0x80) {
-                view.Text = {static_cast<char>(0xC0 | (c >> 6)),
-                             static_cast<char>(0x80 | (c & 0x3F))};
-            } else if (c != 0) {
-                view.Text = std::string(1, static_cast<char>(c));
-            }
+            if (cell.chars[0] != 0) view.Text = Utf8Of(cell.chars[0]);
             view.Foreground = colour(cell.fg, true);
             view.Background = colour(cell.bg, false);
             if (cell.attrs.reverse) std::swap(view.Foreground, view.Background);

@@ -63,48 +63,17 @@ PlainGlyph PlainGlyphOf(std::uint8_t byte) {
     return {ascii, lineDrawing};
 }
 
-namespace {
-
-// The character that starts at `at`, and its length; a length of 0 where the bytes there are not
-// a whole UTF-8 character.
-std::pair<char32_t, std::size_t> DecodeUtf8(std::string_view text, std::size_t at) {
-    auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = lead < 0x80           ? 1
-                         : (lead >> 5) == 0x6  ? 2
-                         : (lead >> 4) == 0xE  ? 3
-                         : (lead >> 3) == 0x1E ? 4
-                                               : 0;
-    if (length == 0 || at + length > text.size()) return {0, 0};
-    char32_t glyph = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        auto next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0) != 0x80) return {0, 0};
-        glyph = glyph << 6 | (next & 0x3F);
-    }
-    return {glyph, length};
-}
-
-}  // namespace
-
 std::string Utf8ToCp437(std::string_view text) {
     std::string shown;
-    for (std::size_t at = 0; at < text.size();) {
-        auto [glyph, length] = DecodeUtf8(text, at);
+    while (!text.empty()) {
+        const Utf8Character read = DecodeUtf8(text);
+        const bool whole = read.How == Utf8Character::Read::Whole;
         std::optional<std::uint8_t> byte =
-            length && glyph >= 0x20 ? UnicodeToCp437(glyph) : std::nullopt;
+            whole && read.Character >= 0x20 ? UnicodeToCp437(read.Character) : std::nullopt;
         shown += byte && *byte >= 0x20 && *byte != 0x7F ? static_cast<char>(*byte) : '?';
-        at += length ? length : 1;
+        text.remove_prefix(whole ? read.Length : 1);
     }
     return shown;
-}
-
-bool IsUtf8(std::string_view text) {
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t length = DecodeUtf8(text, at).second;
-        if (length == 0) return false;
-        at += length;
-    }
-    return true;
 }
 
 }  // namespace labeldesk

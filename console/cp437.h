@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/utf8.h"
+
 namespace labeldesk {
 
 // The glyph of every byte. Control codes show their PC pictures (1 is ☺, 27 is ←); 0 shows as a
@@ -56,20 +58,7 @@ constexpr char32_t Cp437ToUnicode(std::uint8_t byte) { return Cp437Glyphs[byte];
 inline std::string Cp437ToUtf8(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size());
-    for (char byte : bytes) {
-        const char32_t c = Cp437ToUnicode(static_cast<std::uint8_t>(byte));
-        // Every glyph of the code page lies below U+10000.
-        if (c < 0x80) {
-            text += static_cast<char>(c);
-        } else if (c < 0x800) {
-            text += static_cast<char>(0xC0 | (c >> 6));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            text += static_cast<char>(0xE0 | (c >> 12));
-            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    for (char byte : bytes) AppendUtf8(text, Cp437ToUnicode(static_cast<std::uint8_t>(byte)));
     return text;
 }
 
@@ -78,9 +67,9 @@ inline std::string Cp437ToUtf8(std::string_view bytes) {
 std::optional<std::uint8_t> UnicodeToCp437(char32_t glyph);
 
 // A UTF-8 text (a system message in the user's language) in code page 437 for the screen: each
-// character by its glyph, control characters and characters without one as '?'.
+// character by its glyph, control characters and characters without one as '?', and so each byte
+// that is no part of a character.
 std::string Utf8ToCp437(std::string_view text);
-bool IsUtf8(std::string_view text);
 
 // How a glyph looks where the terminal cannot show Unicode: a letter of the terminal's line-drawing
 // set (the VT100 letters a terminfo acsc string maps, 'q' for ─) where that set has the

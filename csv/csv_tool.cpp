@@ -14,9 +14,11 @@
 
 #include "csv/label_csv.h"
 #include "store/data_file.h"
+#include "store/every_label.h"
 #include "system/failure.h"
 #include "system/file_calls.h"
 #include "system/files.h"
+#include "system/options.h"
 #include "system/replace_file.h"
 #include "system/signals.h"
 
@@ -69,49 +71,22 @@ int CannotWriteOutput(int error) {
 
 int Export(const std::string& name, bool crlf) {
     const std::string_view lineEnd = crlf ? "\r\n" : "\n";
-    DataFile file;
-    file.DataFileName = name;
-    // Opened here rather than by OpenDatabase: reading takes no lock, so a labeldesk running on
-    // the file, or starting meanwhile, keeps it. A save of the running program puts a new file
-    // under the name, and this one goes on reading the whole file it opened.
-    if (int error = OpenFile(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, file.Opened)) {
-        Say("cannot open data file " + Quoted(name) + ": " + std::strerror(error));
-        return CsvRefused;
-    }
-    struct stat info {};
-    if (Files().Stat(file.Opened.Get(), &info) != 0) {
-        Say("cannot read data file " + Quoted(name) + ": " + std::strerror(errno));
-        return CsvRefused;
-    }
-    // A pipe or a device could keep the export waiting, or never end.
-    if (!S_ISREG(info.st_mode)) {
-        Say("cannot use data file " + Quoted(name) + ": it is not a regular file");
-        return CsvRefused;
-    }
-    auto store = std::make_unique<LabelStore>();
     std::string out = CsvHeaderLine(lineEnd);
     int writeError = 0;
-    auto put = [&](const LabelRecord& record) {
+    const EveryLabelRead read = ReadEveryLabel({name}, [&](const LabelRecord& record) {
         out += CsvLabelLine(record, lineEnd);
         if (out.size() >= OutputChunk && writeError == 0) {
             writeError = WriteAll(STDOUT_FILENO, out);
             out.clear();
         }
-    };
-    bool cut = false;
-    try {
-        LoadDatabase(*store, file, nullptr);
-        for (int slot = 1; slot <= store->RecordCount; ++slot) put(store->Slot(slot));
-        // The labels past the 300th go with the rest: the program keeps them in the file, and an
-        // export that dropped them would lose them on the way back.
-        cut = ReadLabelsPastTable(file, put);
-    } catch (const RuntimeError& failure) {
-        Say(failure.Explanation);
+    });
+    if (!read.Failure.empty()) {
+        Say(read.Failure);
         return CsvRefused;
     }
     if (writeError == 0) writeError = WriteAll(STDOUT_FILENO, out);
     if (writeError) return CannotWriteOutput(writeError);
-    if (file.LoadDropped || cut)
+    if (read.LeftOut)
         Say("data file " + Quoted(name) +
             " holds text that labeldesk does not read (a line longer than its field, text after "
             "a Ctrl-Z, or line ends of the other kind): the labels are written as labeldesk "
@@ -240,25 +215,32 @@ int Import(const std::string& csvName, const std::string& name, bool append) {
 }  // namespace
 
 int RunCsvTool(int argc, char** argv) {
-    bool crlf = false, append = false, help = false, version = false, optionsEnded = false;
+    enum { Crlf = FirstLongOption, Append, LongHelp, Version };
+    ArgumentReader arguments(argc, argv, "h",
+                             {{"crlf", no_argument, nullptr, Crlf},
+                              {"append", no_argument, nullptr, Append},
+                              {"help", no_argument, nullptr, LongHelp},
+                              {"version", no_argument, nullptr, Version}});
+    bool crlf = false, append = false, help = false, version = false;
     std::vector<std::string> operands;
     std::string unknownOption;
-    for (int at = 1; at < argc; ++at) {
-        const std::string_view arg = argv[at];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            operands.emplace_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "--help" || arg == "-h") {
-            help = true;
-        } else if (arg == "--version") {
-            version = true;
-        } else if (arg == "--crlf") {
-            crlf = true;
-        } else if (arg == "--append") {
-            append = true;
-        } else if (unknownOption.empty()) {
-            unknownOption = arg;
+    for (NextArgument next = arguments.Next(); next.What != NextArgument::Kind::End;
+         next = arguments.Next()) {
+        switch (next.What) {
+            case NextArgument::Kind::Operand:
+                operands.push_back(next.Text);
+                break;
+            case NextArgument::Kind::Option:
+                if (next.Option == 'h' || next.Option == LongHelp) help = true;
+                if (next.Option == Version) version = true;
+                if (next.Option == Crlf) crlf = true;
+                if (next.Option == Append) append = true;
+                break;
+            default:
+                // Named only where neither help nor the version is asked for, wherever they
+                // stand.
+                if (unknownOption.empty()) unknownOption = next.Text;
+                break;
         }
     }
     if (help) {

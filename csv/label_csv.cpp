@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 #include "csv/csv.h"
 #include "store/data_file.h"
 
@@ -13,73 +14,24 @@ namespace labeldesk {
 
 namespace {
 
-void AppendUtf8(std::string& text, char32_t character) {
-    const auto c = static_cast<std::uint32_t>(character);
-    if (c < 0x80) {
-        text += static_cast<char>(c);
-    } else if (c < 0x800) {
-        text += static_cast<char>(0xC0 | c >> 6);
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        text += static_cast<char>(0xE0 | c >> 12);
-        text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | c >> 18);
-        text += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// The character that starts at `at` and its length in bytes; a length of 0 where the bytes are
-// not well-formed UTF-8: a stray or missing continuation byte, a character written longer than it
-// needs, a surrogate, or one past U+10FFFF. Each of those could otherwise pass as some other text.
-std::pair<char32_t, std::size_t> DecodeUtf8(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80) return {lead, 1};
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    }
-    if (length == 0 || at + length > text.size()) return {0, 0};
-    char32_t character = lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[at + k]);
-        const unsigned char from = k == 1 ? low : 0x80, to = k == 1 ? high : 0xBF;
-        if (next < from || next > to) return {0, 0};
-        character = character << 6 | (next & 0x3F);
-    }
-    return {character, length};
-}
-
 // A character as a refusal shows it: itself in quotes and its code, or only its code for a
 // control character, which would act on the terminal.
 std::string Shown(char32_t character) {
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
     if (character < 0x20 || (character >= 0x7F && character < 0xA0)) return code;
-    std::string shown = "\"";
-    AppendUtf8(shown, character);
-    return shown + "\" (" + code + ")";
+    return "\"" + Utf8Of(character) + "\" (" + code + ")";
 }
 
 // Puts a field's UTF-8 text into `bytes` in code page 437; what is wrong with it otherwise.
 std::optional<std::string> FieldBytes(std::string_view text, int width, std::string& bytes) {
     bytes.clear();
-    for (std::size_t at = 0; at < text.size();) {
-        const auto [character, length] = DecodeUtf8(text, at);
-        if (length == 0) return "the text is not valid UTF-8";
-        at += length;
+    while (!text.empty()) {
+        const Utf8Character read = DecodeUtf8(text);
+        // Any other form could pass for some other text.
+        if (read.How != Utf8Character::Read::Whole) return "the text is not valid UTF-8";
+        text.remove_prefix(read.Length);
+        const char32_t character = read.Character;
         if (character == U'\r' || character == U'\n')
             return "the text holds a line break, which a field of the data file cannot hold";
         const std::optional<std::uint8_t> byte = UnicodeToCp437(character);

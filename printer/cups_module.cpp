@@ -14,6 +14,7 @@
 #include "console/cp437.h"
 #include "printer/cups_printer.h"
 #include "printer/printer_wait.h"
+#include "system/files.h"
 #include "system/signals.h"
 
 namespace labeldesk {
@@ -189,11 +190,10 @@ class CupsPrinter final : public CupsQueue {
 // beside its bin/), else where the build made it.
 std::string ModulePath() {
     std::error_code error;
-    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
+    const std::filesystem::path folder = ProgramFolder();
+    if (!folder.empty()) {
         for (const std::filesystem::path& place :
-             {program.parent_path() / CupsModuleName,
-              program.parent_path() / LABELDESK_CUPS_MODULE_FROM_PROGRAM / CupsModuleName})
+             {folder / CupsModuleName, folder / LABELDESK_CUPS_MODULE_FROM_PROGRAM / CupsModuleName})
             if (std::filesystem::exists(place, error)) return place.lexically_normal().string();
     }
     return LABELDESK_CUPS_MODULE;

@@ -321,9 +321,9 @@ DrawnSheet DrawSheet(const std::string& labelStream, const SheetSettings& settin
 
 std::string SheetProgramPath() {
     std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        const std::filesystem::path beside = program.parent_path() / SheetProgramName;
+    const std::filesystem::path folder = ProgramFolder();
+    if (!folder.empty()) {
+        const std::filesystem::path beside = folder / SheetProgramName;
         if (std::filesystem::exists(beside, error)) return beside.string();
     }
     return LABELDESK_SHEET_PROGRAM;

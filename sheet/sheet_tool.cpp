@@ -1,16 +1,13 @@
 #include "sheet/sheet_tool.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,17 +18,18 @@
 #include "printer/sheet_layout.h"
 #include "sheet/render_sheet.h"
 #include "store/data_file.h"
+#include "store/every_label.h"
 #include "system/failure.h"
 #include "system/file_calls.h"
 #include "system/files.h"
+#include "system/options.h"
 #include "system/signals.h"
 
 namespace labeldesk {
 
 namespace {
 
-// Far more than any data file of labels; a standard input that never ends must not fill the
-// memory.
+// Far more than the labels of any print; an input that never ends must not fill the memory.
 constexpr std::size_t MaxInputBytes = 64 * 1024 * 1024;
 // More copies than any sheet run holds is a typing slip.
 constexpr int MaxCopies = 10000;
@@ -106,59 +104,6 @@ struct Request {
     bool LabelStream = false;  // the input is a label stream (printer/label_stream.h)
 };
 
-// The data file given on standard input, in a file of its own in memory: the data file's reader
-// takes a file it can measure and read where it likes.
-int OpenStandardInput(FileDescriptor& file) {
-    FileDescriptor copy(memfd_create("labeldesk-sheet-input", MFD_CLOEXEC));
-    if (!copy.IsOpen()) return errno;
-    std::size_t total = 0;
-    char buffer[64 * 1024];
-    for (;;) {
-        EndIfBreakRequested();
-        const ssize_t got = Files().Read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return errno;
-        if (got == 0) break;
-        total += static_cast<std::size_t>(got);
-        if (total > MaxInputBytes) return EFBIG;
-        if (int error =
-                WriteAll(copy.Get(), std::string_view(buffer, static_cast<std::size_t>(got))))
-            return error;
-    }
-    if (int error = SeekTo(copy.Get(), 0)) return error;
-    file = std::move(copy);
-    return 0;
-}
-
-int OpenForReading(DataFile& file) {
-    const std::string& name = file.DataFileName;
-    if (name == "-") {
-        if (int error = OpenStandardInput(file.Opened)) {
-            Say(std::string("cannot read the data file from standard input: ") +
-                std::strerror(error));
-            return SheetFailed;
-        }
-        return 0;
-    }
-    // Opened here rather than by OpenDatabase: reading takes no lock, so a labeldesk running on
-    // the file keeps it.
-    if (int error = OpenFile(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, file.Opened)) {
-        Say("cannot open data file " + Quoted(name) + ": " + std::strerror(error));
-        return SheetFailed;
-    }
-    struct stat info {};
-    if (Files().Stat(file.Opened.Get(), &info) != 0) {
-        Say("cannot read data file " + Quoted(name) + ": " + std::strerror(errno));
-        return SheetFailed;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        Say("cannot use data file " + Quoted(name) +
-            ": it is not a regular file (- reads standard input)");
-        return SheetFailed;
-    }
-    return 0;
-}
-
 // The labels of a label stream, from the file `name` or standard input ("-"); gives the exit
 // status of a failure, or 0.
 int ReadStreamedLabels(const std::string& name, std::vector<LabelRecord>& labels) {
@@ -202,56 +147,88 @@ int ReadStreamedLabels(const std::string& name, std::vector<LabelRecord>& labels
     return 0;
 }
 
-// Parses the command line into `request`; gives the exit status of a run that ends here, or
-// nothing.
+// Parses the command line into `request`, in the order typed; gives the exit status of a run that
+// ends here, or nothing.
 std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
-    std::vector<std::string_view> args(argv + 1, argv + argc);
+    enum {
+        Key = FirstLongOption,
+        Code,
+        Copies,
+        Sheet,
+        Start,
+        Offset,
+        Outline,
+        Labels,
+        LongHelp,
+        Version
+    };
+    ArgumentReader arguments(argc, argv, "ho:",
+                             {{"key", required_argument, nullptr, Key},
+                              {"code", required_argument, nullptr, Code},
+                              {"copies", required_argument, nullptr, Copies},
+                              {"sheet", required_argument, nullptr, Sheet},
+                              {"start", required_argument, nullptr, Start},
+                              {"offset", required_argument, nullptr, Offset},
+                              {"outline", no_argument, nullptr, Outline},
+                              {"labels", no_argument, nullptr, Labels},
+                              {"help", no_argument, nullptr, LongHelp},
+                              {"version", no_argument, nullptr, Version}});
     bool gotFile = false;
-    for (std::size_t at = 0; at < args.size(); ++at) {
-        const std::string_view arg = args[at];
-        auto value = [&](std::string& into) {
-            if (at + 1 >= args.size()) return false;
-            into = std::string(args[++at]);
-            return true;
-        };
-        std::string text;
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(Usage, stdout);
-            std::fputs(Help, stdout);
-            return 0;
+    for (NextArgument next = arguments.Next(); next.What != NextArgument::Kind::End;
+         next = arguments.Next()) {
+        const std::string& text = next.Text;
+        if (next.What == NextArgument::Kind::Refused)
+            return BadUsage("unknown option " + Quoted(text));
+        if (next.What == NextArgument::Kind::MissingValue) return BadUsage(text + " needs a value");
+        if (next.What == NextArgument::Kind::Operand) {
+            if (gotFile)
+                return BadUsage("one data file only: " + Quoted(text) + " is one too many");
+            request.DataFileName = text;
+            gotFile = true;
+            continue;
         }
-        if (arg == "--version") {
-            std::printf("%s %s\n", SheetToolName, SheetToolVersion);
-            return 0;
-        }
-        if (arg == "--outline") {
-            request.Outline = "1";
-        } else if (arg == "--labels") {
-            request.LabelStream = true;
-        } else if (arg == "--key" || arg == "--code" || arg == "--copies" || arg == "--sheet" ||
-                   arg == "--start" || arg == "--offset" || arg == "-o") {
-            if (!value(text)) return BadUsage(std::string(arg) + " needs a value");
-            if (arg == "--key") request.Key = FromCommandLine(text, KeyWidth);
-            if (arg == "--code") request.Code = FromCommandLine(text, CodeWidth);
-            if (arg == "--sheet") request.Layout = text;
-            if (arg == "--start") request.Start = text;
-            if (arg == "--offset") request.Offset = text;
-            if (arg == "-o") request.Output = text;
-            if (arg == "--copies") {
+        switch (next.Option) {
+            case 'h':
+            case LongHelp:
+                std::fputs(Usage, stdout);
+                std::fputs(Help, stdout);
+                return 0;
+            case Version:
+                std::printf("%s %s\n", SheetToolName, SheetToolVersion);
+                return 0;
+            case Key:
+                request.Key = FromCommandLine(text, KeyWidth);
+                break;
+            case Code:
+                request.Code = FromCommandLine(text, CodeWidth);
+                break;
+            case Sheet:
+                request.Layout = text;
+                break;
+            case Start:
+                request.Start = text;
+                break;
+            case Offset:
+                request.Offset = text;
+                break;
+            case Outline:
+                request.Outline = "1";
+                break;
+            case Labels:
+                request.LabelStream = true;
+                break;
+            case 'o':
+                request.Output = text;
+                break;
+            case Copies: {
                 const auto [end, error] =
                     std::from_chars(text.data(), text.data() + text.size(), request.Copies);
                 if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
                     request.Copies < 1 || request.Copies > MaxCopies)
                     return BadUsage("--copies takes a number from 1 to " +
                                     std::to_string(MaxCopies) + ", not " + Quoted(text));
+                break;
             }
-        } else if (arg.size() > 1 && arg.starts_with("-")) {
-            return BadUsage("unknown option " + Quoted(arg));
-        } else if (gotFile) {
-            return BadUsage("one data file only: " + Quoted(arg) + " is one too many");
-        } else {
-            request.DataFileName = std::string(arg);
-            gotFile = true;
         }
     }
     if (!gotFile) return BadUsage("the data file is missing");
@@ -277,30 +254,19 @@ int RunSheetTool(int argc, char** argv) {
         if (request.Code && (record.LabelCode != *request.Code || !labels.empty())) return;
         for (int copy = 0; copy < request.Copies; ++copy) labels.push_back(record);
     };
-    DataFile file;
-    file.DataFileName = request.DataFileName;
     if (request.LabelStream) {
         std::vector<LabelRecord> streamed;
         if (int status = ReadStreamedLabels(request.DataFileName, streamed)) return status;
         for (const LabelRecord& record : streamed) take(record);
-    } else {
-        if (int status = OpenForReading(file)) return status;
-        try {
-            auto store = std::make_unique<LabelStore>();
-            LoadDatabase(*store, file, nullptr);
-            for (int slot = 1; slot <= store->RecordCount; ++slot) take(store->Slot(slot));
-            // The labels past the 300th are labels of the file too, though the form cannot show
-            // them.
-            ReadLabelsPastTable(file, take);
-        } catch (const RuntimeError& failure) {
-            Say(failure.Explanation);
-            return SheetFailed;
-        }
+    } else if (const EveryLabelRead read = ReadEveryLabel({request.DataFileName, true}, take);
+               !read.Failure.empty()) {
+        Say(read.Failure);
+        return SheetFailed;
     }
     if (labels.empty()) {
         Say(request.Key    ? "no label has the sort key " + Quoted(*request.Key)
             : request.Code ? "no label has the code " + Quoted(*request.Code)
-                           : "data file " + Quoted(file.DataFileName) + " holds no labels");
+                           : "data file " + Quoted(request.DataFileName) + " holds no labels");
         return SheetFailed;
     }
     const std::string failure = request.Output.empty()

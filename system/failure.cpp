@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "console/utf8.h"
+
 namespace labeldesk {
 
 std::string ReportLine(int code, FailureLocation where) {
@@ -43,21 +45,10 @@ std::string QuotedForTerminal(std::string_view text) {
         }
         // A whole UTF-8 character passes, unless it is a C1 control (U+0080 to U+009F), which
         // a terminal would act on; every other byte is shown by its value.
-        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 0;
-        bool whole = length != 0 && at + length <= text.size() && byte <= 0xF4;
-        for (std::size_t k = 1; whole && k < length; ++k)
-            whole = (static_cast<unsigned char>(text[at + k]) & 0xC0) == 0x80;
-        if (whole && length == 3) {
-            const auto second = static_cast<unsigned char>(text[at + 1]);
-            whole = !(byte == 0xE0 && second < 0xA0) && !(byte == 0xED && second >= 0xA0);
-        }
-        if (whole && length == 4) {
-            const auto second = static_cast<unsigned char>(text[at + 1]);
-            whole = !(byte == 0xF0 && second < 0x90) && !(byte == 0xF4 && second >= 0x90);
-        }
-        if (whole && !(byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0)) {
-            shown.append(text.substr(at, length));
-            at += length;
+        const Utf8Character read = DecodeUtf8(text.substr(at));
+        if (read.How == Utf8Character::Read::Whole && read.Character > 0x9F) {
+            shown.append(text.substr(at, read.Length));
+            at += read.Length;
             continue;
         }
         std::snprintf(escape, sizeof escape, "\\x%02x", byte);

@@ -232,4 +232,12 @@ std::string BaseNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string ProgramFolder() {
+    char path[PATH_MAX];
+    const ssize_t length = Files().ReadLink("/proc/self/exe", path, sizeof path);
+    // A path as long as the buffer may have been cut.
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path) return "";
+    return DirectoryOf(std::string(path, static_cast<std::size_t>(length)));
+}
+
 }  // namespace labeldesk

@@ -83,5 +83,8 @@ int LockFile(int fd);
 std::string DirectoryOf(const std::string& path);
 // The name part of a path: "name" for "dir/name".
 std::string BaseNameOf(const std::string& path);
+// The folder the running program's file is in, with its slash ("/usr/bin/"), where the programs
+// and modules installed with it are found; "" where the system does not say.
+std::string ProgramFolder();
 
 }  // namespace labeldesk

@@ -3,21 +3,14 @@
 #include <cwchar>
 #include <utility>
 
+#include "console/utf8.h"
+
 namespace labeldesk {
 
 namespace {
 
 constexpr char Escape = '\x1b';
 constexpr char32_t Unreadable = 0xFFFD;
-
-// The length of the UTF-8 character a byte starts; 0 for a byte that starts none.
-std::size_t Utf8Length(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
 
 // How far a control sequence (ESC [, parameter bytes, intermediate bytes, a final byte) at the
 // start of some bytes reaches: to its end, to the end of the bytes while it is not complete, or
@@ -107,24 +100,16 @@ KeyDecoder::Result KeyDecoder::Character(bool nothingMore) {
     char32_t character = lead;
     std::size_t length = 1;
     if (lead >= 0x80 && Unicode) {
-        length = Utf8Length(lead);
-        if (length == 0) {
-            length = 1;
-            character = Unreadable;
-        } else {
-            std::size_t at = 1;
-            for (; at < length && at < Held.size(); ++at)
-                if ((static_cast<unsigned char>(Held[at]) & 0xC0) != 0x80) break;
-            if (at == Held.size() && at < length && !nothingMore) return {Outcome::Unfinished, {}};
-            if (at < length) {
-                // A broken character: what there is of it goes, the byte that broke it stays.
-                Held.erase(0, at);
-                return {Outcome::NoKey, {}};
-            }
-            character = lead & (0x7F >> length);
-            for (std::size_t next = 1; next < length; ++next)
-                character = (character << 6) | (static_cast<unsigned char>(Held[next]) & 0x3F);
+        const Utf8Character read = DecodeUtf8(Held);
+        if (read.How == Utf8Character::Read::CutShort && !nothingMore)
+            return {Outcome::Unfinished, {}};
+        if (read.How != Utf8Character::Read::Whole) {
+            // A broken character: what there is of it goes, the byte that broke it stays.
+            Held.erase(0, read.Length);
+            return {Outcome::NoKey, {}};
         }
+        character = read.Character;
+        length = read.Length;
     } else if (lead >= 0x80) {
         // Outside UTF-8 a byte is a character of the locale's own set; one the locale cannot
         // read stands for a character without a code page form.

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -486,6 +487,9 @@ TEST_F(CsvProgramTest, BadUsageEndsWithStatus2AndTouchesNothing) {
         {{"export", "--append", "QEVA.DAT"}, "--append is an option of import"},
         {{"import", "--crlf", "labels.csv", "NEW.DAT"}, "--crlf is an option of export"},
         {{"import", "--force", "labels.csv", "NEW.DAT"}, "unknown option \"--force\""},
+        // A long option is named as typed, a short one by its letter.
+        {{"export", "--crlf=yes", "QEVA.DAT"}, "unknown option \"--crlf=yes\""},
+        {{"export", "-xy", "QEVA.DAT"}, "unknown option \"-x\""},
     };
     for (const Case& c : cases) {
         const CsvRun run = Run(c.args);
@@ -497,6 +501,30 @@ TEST_F(CsvProgramTest, BadUsageEndsWithStatus2AndTouchesNothing) {
             << run.Err;
     }
     EXPECT_EQ(FileNames(Dir.Path()), std::set<std::string>{"labels.csv"});
+}
+
+// Options go before, between or after the command and its files, as typed, even where
+// POSIXLY_CORRECT would have options end at the first operand.
+TEST_F(CsvProgramTest, OptionsStandAnywhereOnTheLine) {
+    WriteFileBytes(Dir / "QEVA.DAT", NumberedLabels(1, 1));
+    std::string rows = "code,sort_key,line1,line2,line3,line4,line5\r\nC1,K1,line 1,,,,\r\n";
+    for (const std::string posixly : {"", "1"}) {
+        SCOPED_TRACE("POSIXLY_CORRECT=" + posixly);
+        std::map<std::string, std::string> env;
+        if (!posixly.empty()) env["POSIXLY_CORRECT"] = posixly;
+        const CsvRun exported = RunToEnd(LABELDESK_CSV_BINARY, {"export", "QEVA.DAT", "--crlf"},
+                                         Dir.Path(), {}, {}, env);
+        EXPECT_EQ(exported.Status, 0) << Shown(exported);
+        EXPECT_EQ(exported.Out, rows);
+        const CsvRun appended =
+            RunToEnd(LABELDESK_CSV_BINARY, {"import", "-", "QEVA.DAT", "--append"}, Dir.Path(),
+                     "N" + posixly + ",,,,,,\n", {}, env);
+        EXPECT_EQ(appended.Status, 0) << Shown(appended);
+        rows += "N" + posixly + ",,,,,,\r\n";
+    }
+    EXPECT_EQ(ReadFileBytes(Dir / "QEVA.DAT"), NumberedLabels(1, 1) +
+                                                   LabelLines({"N", "", "", "", "", "", ""}) +
+                                                   LabelLines({"N1", "", "", "", "", "", ""}));
 }
 
 TEST_F(CsvProgramTest, OperandsAfterDoubleDashAreNamesEvenWithADash) {

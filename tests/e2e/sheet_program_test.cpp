@@ -65,6 +65,7 @@ TEST_F(SheetProgram, DrawsTheChosenLabelsTheirCopiesEach) {
         {{"--key", "odd"}, {1, 3, 5}, 1, 1},
         {{"--key", "even", "--copies", "11"}, {2, 4}, 11, 2},
         {{"--code", "C4", "--copies", "3"}, {4}, 3, 1},
+        {{"--key=odd", "--copies=2"}, {1, 3, 5}, 2, 1},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.Args;
@@ -144,7 +145,14 @@ TEST_F(SheetProgram, RefusesWithAStatusOfItsOwnAndWritesNothing) {
         {{"--copies", "0", "QEVA.DAT"}, {}, 2, "--copies"},
         {{"--key", "odd", "--code", "C1", "QEVA.DAT"}, {}, 2, "do not go together"},
         {{}, {}, 2, "missing"},
-        {{"--wide", "QEVA.DAT"}, {}, 2, "unknown option"},
+        {{"--wide", "QEVA.DAT"}, {}, 2, "unknown option \"--wide\""},
+        {{"--outline=1", "QEVA.DAT"}, {}, 2, "unknown option \"--outline=1\""},
+        {{"-xo", "out.pdf", "QEVA.DAT"}, {}, 2, "unknown option \"-x\""},
+        {{"QEVA.DAT", "--key"}, {}, 2, "--key needs a value"},
+        {{"QEVA.DAT", "-o"}, {}, 2, "-o needs a value"},
+        {{"QEVA.DAT", "OTHER.DAT"}, {}, 2, "one data file only: \"OTHER.DAT\" is one too many"},
+        // After -- a name that starts with a dash is a data file.
+        {{"--", "--key"}, {}, 1, "cannot open data file \"--key\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Says);
@@ -152,6 +160,26 @@ TEST_F(SheetProgram, RefusesWithAStatusOfItsOwnAndWritesNothing) {
         EXPECT_EQ(run.Status, c.Status) << Shown(run);
         EXPECT_EQ(run.Out, "");
         EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+    }
+}
+
+// Options stand before or after the data file, even where POSIXLY_CORRECT would have them end
+// at the first operand; "-" is standard input wherever it stands.
+TEST_F(SheetProgram, OptionsStandAnywhereOnTheLine) {
+    const std::string labels = NumberedLabels(5);
+    WriteFileBytes(Data(), labels);
+    for (const char* posixly : {"", "1"}) {
+        SCOPED_TRACE(std::string("POSIXLY_CORRECT=") + posixly);
+        std::map<std::string, std::string> env;
+        if (*posixly) env["POSIXLY_CORRECT"] = posixly;
+        for (const std::string file : {"QEVA.DAT", "-"}) {
+            const SheetRun run = RunSheet({file, "--key", "even", "-o", Pdf().string()}, Dir.Path(),
+                                          env, file == "-" ? labels : "");
+            ASSERT_EQ(run.Status, 0) << file << "\n" << Shown(run);
+            const std::string text = PdfText(Pdf());
+            EXPECT_EQ(Occurrences(text, "Label-2\n") + Occurrences(text, "Label-4\n"), 2) << text;
+            EXPECT_EQ(Occurrences(text, "Label-1\n"), 0) << text;
+        }
     }
 }
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "console/utf8.h"
 #include "e2e/program_fixture.h"
 
 namespace labeldesk::e2e {
@@ -11,25 +14,14 @@ namespace {
 
 class TerminalInjectionTest : public ProgramTest {};
 
-// The code points of a UTF-8 text; a byte that starts no character gives -1.
-std::vector<long> CodePoints(const std::string& text) {
+// The code points of a UTF-8 text; a byte that is no part of a character gives -1.
+std::vector<long> CodePoints(std::string_view text) {
     std::vector<long> points;
-    for (std::size_t at = 0; at < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        const int length = byte < 0x80    ? 1
-                           : byte >= 0xF0 ? 4
-                           : byte >= 0xE0 ? 3
-                           : byte >= 0xC0 ? 2
-                                          : 0;
-        if (length == 0 || at + static_cast<std::size_t>(length) > text.size()) {
-            points.push_back(-1);
-            ++at;
-            continue;
-        }
-        long point = length == 1 ? byte : byte & (0x7F >> length);
-        for (int k = 1; k < length; ++k) point = point << 6 | (text[at + k] & 0x3F);
-        points.push_back(point);
-        at += static_cast<std::size_t>(length);
+    while (!text.empty()) {
+        const Utf8Character read = DecodeUtf8(text);
+        const bool whole = read.How == Utf8Character::Read::Whole;
+        points.push_back(whole ? static_cast<long>(read.Character) : -1);
+        text.remove_prefix(whole ? read.Length : 1);
     }
     return points;
 }

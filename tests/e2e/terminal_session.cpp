@@ -20,6 +20,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "console/utf8.h"
+
 namespace labeldesk::e2e {
 
 namespace {
@@ -27,36 +29,15 @@ namespace {
 // Output that arrives within this gap belongs to the same screen update.
 constexpr milliseconds SettleGap{30};
 
-std::string Utf8(std::uint32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
+// The characters of a test's own text, which must be UTF-8 to mean anything.
 std::vector<std::uint32_t> CodePoints(std::string_view utf8) {
     std::vector<std::uint32_t> points;
-    for (std::size_t i = 0; i < utf8.size();) {
-        auto b = static_cast<unsigned char>(utf8[i]);
-        int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
-        std::uint32_t c = extra == 0 ? b : b & (0x3F >> extra);
-        for (int k = 1; k <= extra && i + k < utf8.size(); ++k)
-            c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        points.push_back(c);
-        i += 1 + extra;
+    while (!utf8.empty()) {
+        const Utf8Character read = DecodeUtf8(utf8);
+        if (read.How != Utf8Character::Read::Whole)
+            throw std::invalid_argument("a text to type or find is no UTF-8: " + std::string(utf8));
+        points.push_back(read.Character);
+        utf8.remove_prefix(read.Length);
     }
     return points;
 }
@@ -326,7 +307,7 @@ CellView TerminalSession::Cell(int col, int row) const {
     if (cell.chars[0] != 0) {
         view.Text.clear();
         for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
-            view.Text += Utf8(cell.chars[i]);
+            AppendUtf8(view.Text, cell.chars[i]);
     }
     view.Foreground = PcColour(cell.fg, true);
     view.Background = PcColour(cell.bg, false);

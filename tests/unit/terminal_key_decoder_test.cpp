@@ -103,6 +103,11 @@ TEST(KeyDecoderTest, BytesBecomeTheKeysTheyWereTypedAs) {
         {{"\xff" "a"}, {"no key", "char 97"}},
         {{"\xc3" "a"}, {"no key", "char 97"}},
         {{"\xe2\x82\xac"}, {"no key"}},
+        // A form UTF-8 does not allow is no character, not the one it would spell: an over-long
+        // slash, a surrogate, past U+10FFFF.
+        {{"\xe0\x80\xaf" "a"}, {"no key", "no key", "no key", "char 97"}},
+        {{"\xed\xa0\x80"}, {"no key", "no key", "no key"}},
+        {{"\xf4\x90\x80", "\x80"}, {"no key", "no key", "no key", "no key"}},
     };
     for (const Case& c : cases) ExpectKeys(c.Bursts, c.Expected);
 }
