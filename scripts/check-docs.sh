@@ -57,8 +57,10 @@ from_cmake() {
                                  uses = ""; reading = 0
                                  for (i = 2; i <= n; i++) {
                                      if (word[i] == "USES") { reading = 1; continue }
-                                     if (word[i] == "LINKS") reading = 0
-                                     else if (reading && word[i] != "") uses = uses " " word[i]
+                                     if (word[i] == "LINKS") { reading = 2; continue }
+                                     # A folder linked privately is used all the same.
+                                     if (reading == 2 && word[i] ~ /^labeldesk_/) uses = uses " " substr(word[i], 11)
+                                     else if (reading == 1 && word[i] != "") uses = uses " " word[i]
                                  }
                                  print word[1] ":" uses }' CMakeLists.txt
 }
