@@ -95,18 +95,7 @@ int Export(const std::string& name, bool crlf) {
 }
 
 // Reads the whole CSV text. 0 or the errno; EFBIG for a text too big to be labels.
-int ReadCsvText(int fd, std::string& text) {
-    char buffer[64 * 1024];
-    for (;;) {
-        EndIfBreakRequested();
-        const ssize_t got = Files().Read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return errno;
-        if (got == 0) return 0;
-        if (text.size() + static_cast<std::size_t>(got) > MaxCsvBytes) return EFBIG;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-}
+int ReadCsvText(int fd, std::string& text) { return ReadWholeInput(fd, text, MaxCsvBytes); }
 
 std::string DataFileExists(const std::string& name) {
     return "data file " + Quoted(name) + " exists already; --append adds the labels at its end";

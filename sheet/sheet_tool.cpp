@@ -5,9 +5,9 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,10 +20,8 @@
 #include "store/data_file.h"
 #include "store/every_label.h"
 #include "system/failure.h"
-#include "system/file_calls.h"
 #include "system/files.h"
 #include "system/options.h"
-#include "system/signals.h"
 
 namespace labeldesk {
 
@@ -116,21 +114,12 @@ int ReadStreamedLabels(const std::string& name, std::vector<LabelRecord>& labels
         }
     }
     std::string bytes;
-    char buffer[64 * 1024];
-    for (;;) {
-        EndIfBreakRequested();
-        const ssize_t got =
-            Files().Read(standardInput ? STDIN_FILENO : opened.Get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        const int error = got < 0 ? errno : bytes.size() + got > MaxInputBytes ? EFBIG : 0;
-        if (error) {
-            Say("cannot read the labels " +
-                (standardInput ? std::string("from standard input") : Quoted(name)) + ": " +
-                std::strerror(error));
-            return SheetFailed;
-        }
-        if (got == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
+    if (int error =
+            ReadWholeInput(standardInput ? STDIN_FILENO : opened.Get(), bytes, MaxInputBytes)) {
+        Say("cannot read the labels " +
+            (standardInput ? std::string("from standard input") : Quoted(name)) + ": " +
+            std::strerror(error));
+        return SheetFailed;
     }
     LabelStreamRead read = ReadLabelStream(bytes);
     if (!read.Failure.empty()) {

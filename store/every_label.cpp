@@ -13,7 +13,6 @@
 #include "system/failure.h"
 #include "system/file_calls.h"
 #include "system/files.h"
-#include "system/signals.h"
 
 namespace labeldesk {
 
@@ -30,20 +29,9 @@ std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\
 int CopyStandardInput(FileDescriptor& file) {
     FileDescriptor copy(memfd_create("labeldesk-input", MFD_CLOEXEC));
     if (!copy.IsOpen()) return errno;
-    std::size_t total = 0;
-    char buffer[64 * 1024];
-    for (;;) {
-        EndIfBreakRequested();
-        const ssize_t got = Files().Read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return errno;
-        if (got == 0) break;
-        total += static_cast<std::size_t>(got);
-        if (total > MaxInputBytes) return EFBIG;
-        if (int error =
-                WriteAll(copy.Get(), std::string_view(buffer, static_cast<std::size_t>(got))))
-            return error;
-    }
+    std::string bytes;
+    if (int error = ReadWholeInput(STDIN_FILENO, bytes, MaxInputBytes)) return error;
+    if (int error = WriteAll(copy.Get(), bytes)) return error;
     if (int error = SeekTo(copy.Get(), 0)) return error;
     file = std::move(copy);
     return 0;

@@ -67,6 +67,19 @@ int ReadAll(int fd, std::string& bytes) {
     }
 }
 
+int ReadWholeInput(int fd, std::string& bytes, std::size_t most) {
+    char buffer[64 * 1024];
+    for (;;) {
+        EndIfBreakRequested();
+        const ssize_t got = Files().Read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return errno;
+        if (got == 0) return 0;
+        if (bytes.size() + static_cast<std::size_t>(got) > most) return EFBIG;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
 int WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t written = Retried([&] { return Files().Write(fd, bytes.data(), bytes.size()); });

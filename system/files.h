@@ -39,6 +39,9 @@ class FileDescriptor {
 int OpenFile(const std::string& path, int flags, mode_t mode, FileDescriptor& file);
 // Reads from the current place to the end of the file, appending to `bytes`; 0 or the errno.
 int ReadAll(int fd, std::string& bytes);
+// The same for an input that may never end (a pipe, a terminal): a break ends the program while
+// it waits, and more than `most` bytes is EFBIG.
+int ReadWholeInput(int fd, std::string& bytes, std::size_t most);
 // Writes all of `bytes`; 0 or the errno (ENOSPC for a write that takes nothing).
 int WriteAll(int fd, std::string_view bytes);
 // Writes all of `bytes` to a descriptor that does not block (a printer): where it takes nothing,
