@@ -12,8 +12,8 @@ const std::string& FieldOf(const LabelRecord& record, Field field) {
     return FieldOf(const_cast<LabelRecord&>(record), field);
 }
 
-void PutText(std::string& field, std::string_view text, int width) {
-    field.assign(text.substr(0, static_cast<std::size_t>(width)));
+void PutText(std::string& field, std::string_view text, int width, TextEncoding encoding) {
+    field = FitToWidth(text, width, encoding);
 }
 
 LabelRecord PlaceholderText() {

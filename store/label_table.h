@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/text_encoding.h"
+
 namespace labeldesk {
 
 constexpr int MaxLabels = 300;
@@ -18,7 +20,8 @@ constexpr int LineWidth = 30;
 constexpr int LineCount = 5;
 constexpr int FieldCount = 2 + LineCount;
 
-// Field texts are 8-bit code page 437 bytes held in std::string, never longer than their width.
+// Field texts are the data file's bytes, in its encoding (LabelStore::Encoding): code page 437,
+// a byte a cell, or UTF-8; never wider than their field.
 struct LabelRecord {
     std::string LabelCode;
     std::string SortKey;
@@ -50,8 +53,10 @@ constexpr int FieldWidth(Field field) { return FieldWidths[FieldIndex(field)]; }
 std::string& FieldOf(LabelRecord& record, Field field);
 const std::string& FieldOf(const LabelRecord& record, Field field);
 
-// Puts text into a field of the given width, keeping only its first characters.
-void PutText(std::string& field, std::string_view text, int width);
+// Puts text into a field of the given width, keeping only its first characters: bytes in code page
+// 437, whole characters by the cells they take in UTF-8.
+void PutText(std::string& field, std::string_view text, int width,
+             TextEncoding encoding = TextEncoding::Cp437);
 
 LabelRecord PlaceholderText();
 LabelRecord BlankedSlot();
@@ -61,6 +66,8 @@ struct LabelStore {
     std::int16_t RecordCount = 0;
     std::int16_t CurrentIndex = 0;
     LabelRecord EditBuffer;
+    // The encoding of every field's bytes: the data file's.
+    TextEncoding Encoding = TextEncoding::Cp437;
 
     LabelRecord& Slot(int slot) { return LabelTable.at(static_cast<std::size_t>(slot - 1)); }
     const LabelRecord& Slot(int slot) const {
