@@ -21,6 +21,8 @@ struct EveryLabelRead {
     // The file holds text the form does not read (a line longer than its field, text after a
     // Ctrl-Z, line ends of the other kind): the labels visited are as the form reads them.
     bool LeftOut = false;
+    // The encoding of the labels' bytes: the file's.
+    TextEncoding Encoding = TextEncoding::Cp437;
 };
 
 // Visits each label of the file in turn. A file that is not a regular file is refused: a pipe or

@@ -1,0 +1,68 @@
+// How a data file's encoding is told from its bytes and the user's setting.
+#include "store/file_encoding.h"
+
+#include <gtest/gtest.h>
+
+namespace labeldesk {
+namespace {
+
+TEST(FileEncodingTest, OneRuleTellsTheEncodingsApart) {
+    constexpr EncodingSetting Detect = EncodingSetting::Detect;
+    constexpr TextEncoding Cp437 = TextEncoding::Cp437;
+    constexpr TextEncoding Utf8 = TextEncoding::Utf8;
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+        EncodingSetting Setting;
+        TextEncoding Encoding;
+        bool Mark;
+        bool MadeUtf8;
+    };
+    const Case cases[] = {
+        {"ASCII alone", "CODE\r\nKEY\r\n", Detect, Cp437, false, false},
+        {"ASCII alone, UTF-8 asked for", "CODE\r\n", EncodingSetting::Utf8, Utf8, false, false},
+        {"code page 437", "caf\x82\r\n", Detect, Cp437, false, false},
+        {"code page 437, UTF-8 asked for", "caf\x82\r\n", EncodingSetting::Utf8, Cp437, false,
+         true},
+        {"UTF-8", "CAF\xC3\x89-1\r\n", Detect, Utf8, false, false},
+        {"UTF-8 with its mark",
+         "\xEF\xBB\xBF"
+         "CODE\r\n",
+         Detect, Utf8, true, false},
+        {"a mark, then bytes that are not UTF-8", "\xEF\xBB\xBF\x82\r\n", Detect, Utf8, true,
+         false},
+        {"an over-long form", "\xC0\xAF\r\n", Detect, Cp437, false, false},
+        {"a surrogate", "\xED\xA0\x80\r\n", Detect, Cp437, false, false},
+        {"past U+10FFFF", "\xF4\x90\x80\x80\r\n", Detect, Cp437, false, false},
+        {"a character cut short", "CAF\xC3", Detect, Cp437, false, false},
+        {"valid UTF-8 read as code page 437", "CAF\xC3\x89\r\n", EncodingSetting::Cp437, Cp437,
+         false, false},
+        {"a mark read as code page 437",
+         "\xEF\xBB\xBF"
+         "C\r\n",
+         EncodingSetting::Cp437, Cp437, false, false},
+        {"empty", "", Detect, Cp437, false, false},
+    };
+    for (const Case& c : cases) {
+        const FileEncoding found = EncodingOfText(c.Bytes, c.Setting);
+        EXPECT_EQ(found.Encoding, c.Encoding) << c.Name;
+        EXPECT_EQ(found.HasByteOrderMark, c.Mark) << c.Name;
+        EXPECT_EQ(found.ToBeMadeUtf8, c.MadeUtf8) << c.Name;
+    }
+    EXPECT_EQ(EncodingOfNewFile(Detect), Cp437);
+    EXPECT_EQ(EncodingOfNewFile(EncodingSetting::Utf8), Utf8);
+}
+
+TEST(FileEncodingTest, TheSettingNamesOneOfTwoEncodingsOrIsRefused) {
+    EXPECT_EQ(ParseEncodingSetting("").Setting, EncodingSetting::Detect);
+    for (const char* utf8 : {"utf-8", "UTF-8", "utf8", "UTF_8"})
+        EXPECT_EQ(ParseEncodingSetting(utf8).Setting, EncodingSetting::Utf8) << utf8;
+    for (const char* cp437 : {"cp437", "CP437", "ibm437"})
+        EXPECT_EQ(ParseEncodingSetting(cp437).Setting, EncodingSetting::Cp437) << cp437;
+    const EncodingChoice latin = ParseEncodingSetting("latin1");
+    EXPECT_EQ(latin.Refusal,
+              "LABELDESK_ENCODING \"latin1\" is no encoding labeldesk knows: use utf-8 or cp437");
+}
+
+}  // namespace
+}  // namespace labeldesk
