@@ -15,6 +15,7 @@
 #include "csv/label_csv.h"
 #include "store/data_file.h"
 #include "store/every_label.h"
+#include "store/file_encoding.h"
 #include "system/failure.h"
 #include "system/file_calls.h"
 #include "system/files.h"
@@ -34,7 +35,7 @@ constexpr std::size_t OutputChunk = 64 * 1024;
 
 constexpr const char* Usage =
     "Usage: labeldesk-csv export [--crlf] DATAFILE\n"
-    "       labeldesk-csv import [--append] CSVFILE DATAFILE\n"
+    "       labeldesk-csv import [--append] [--encoding utf-8|cp437] CSVFILE DATAFILE\n"
     "       labeldesk-csv --help | --version\n";
 
 constexpr const char* Help =
@@ -48,6 +49,10 @@ constexpr const char* Help =
     "                           refused by its row and column\n"
     "  --crlf                   ends the CSV rows with CR LF instead of LF (export)\n"
     "  --append                 adds the labels at the end of the data file (import)\n"
+    "  --encoding utf-8|cp437   makes the new data file UTF-8, or code page 437 and\n"
+    "                           refuses a character it lacks (import); without it,\n"
+    "                           LABELDESK_ENCODING, else UTF-8 only for a character\n"
+    "                           code page 437 lacks\n"
     "  -h, --help               shows this help\n"
     "  --version                shows the version\n"
     "\n"
@@ -71,21 +76,24 @@ int CannotWriteOutput(int error) {
 
 int Export(const std::string& name, bool crlf) {
     const std::string_view lineEnd = crlf ? "\r\n" : "\n";
-    std::string out = CsvHeaderLine(lineEnd);
-    int writeError = 0;
-    const EveryLabelRead read = ReadEveryLabel({name}, [&](const LabelRecord& record) {
-        out += CsvLabelLine(record, lineEnd);
-        if (out.size() >= OutputChunk && writeError == 0) {
-            writeError = WriteAll(STDOUT_FILENO, out);
-            out.clear();
-        }
-    });
+    // The labels' encoding is the file's, which the reading gives when it ends: they are turned
+    // into text after it.
+    std::vector<LabelRecord> labels;
+    const EveryLabelRead read =
+        ReadEveryLabel({name}, [&](const LabelRecord& record) { labels.push_back(record); });
     if (!read.Failure.empty()) {
         Say(read.Failure);
         return CsvRefused;
     }
-    if (writeError == 0) writeError = WriteAll(STDOUT_FILENO, out);
-    if (writeError) return CannotWriteOutput(writeError);
+    std::string out = CsvHeaderLine(lineEnd);
+    for (const LabelRecord& record : labels) {
+        out += CsvLabelLine(record, lineEnd, read.Encoding);
+        if (out.size() >= OutputChunk) {
+            if (int error = WriteAll(STDOUT_FILENO, out)) return CannotWriteOutput(error);
+            out.clear();
+        }
+    }
+    if (int error = WriteAll(STDOUT_FILENO, out)) return CannotWriteOutput(error);
     if (read.LeftOut)
         Say("data file " + Quoted(name) +
             " holds text that labeldesk does not read (a line longer than its field, text after "
@@ -101,10 +109,49 @@ std::string DataFileExists(const std::string& name) {
     return "data file " + Quoted(name) + " exists already; --append adds the labels at its end";
 }
 
+// The sentence that ends a refusal of a character a code page 437 data file cannot hold: the
+// form makes the file UTF-8 at its first write when it is asked to.
+std::string ConvertHint(const std::string& name) {
+    return "; data file " + Quoted(name) +
+           " is in code page 437: to make it UTF-8, run LABELDESK_ENCODING=utf-8 labeldesk " +
+           name + " and quit with Q, then import again";
+}
+
+bool IsAscii(std::string_view bytes) {
+    for (char byte : bytes)
+        if (static_cast<unsigned char>(byte) >= 0x80) return false;
+    return true;
+}
+
+// The encoding the labels are to be in for a data file of these bytes (none for a new file),
+// as the setting asks: none where the labels' text chooses. A file of ASCII alone reads the same
+// in either encoding, so where nothing is asked the labels choose for it too.
+std::optional<TextEncoding> EncodingForLabels(const std::optional<std::string>& fileBytes,
+                                              EncodingSetting setting) {
+    if (!fileBytes) {
+        if (setting == EncodingSetting::Detect) return std::nullopt;
+        return EncodingOfNewFile(setting);
+    }
+    if (setting == EncodingSetting::Detect && IsAscii(*fileBytes)) return std::nullopt;
+    return EncodingOfText(*fileBytes, setting).Encoding;
+}
+
+// Takes the labels of the CSV text for a data file of these bytes; says why not otherwise.
+std::optional<CsvLabels> TakeLabels(std::string_view text, const std::string& name,
+                                    const std::optional<std::string>& fileBytes,
+                                    EncodingSetting setting) {
+    CsvLabels taken = LabelsFromCsv(text, EncodingForLabels(fileBytes, setting));
+    if (taken.Refusal.empty()) return taken;
+    // Only a data file that is there already has an encoding to be changed; a new one is asked
+    // for in code page 437 by name.
+    Say(taken.Refusal + (taken.LacksCp437 && fileBytes ? ConvertHint(name) : ""));
+    return std::nullopt;
+}
+
 // Writes the labels as a data file of their own, under a name nothing else may hold yet.
-int ImportAsNewFile(const std::vector<LabelRecord>& labels, const std::string& name) {
+int ImportAsNewFile(const CsvLabels& taken, const std::string& name) {
     std::string text;
-    for (const LabelRecord& record : labels) text += RecordLines(record);
+    for (const LabelRecord& record : taken.Labels) text += RecordLines(record);
     const SavedAs saved = SaveUnderNewName(
         DirectoryOf(name), [&](int) { return name; }, 1, TextOf(text));
     if (saved.Error == EEXIST) {
@@ -115,12 +162,24 @@ int ImportAsNewFile(const std::vector<LabelRecord>& labels, const std::string& n
         Say("cannot write data file " + Quoted(name) + ": " + std::strerror(saved.Error));
         return CsvRefused;
     }
+    // No byte-order mark is written, so that the file's bytes are the labels' alone.
+    if (taken.Encoding == TextEncoding::Utf8 && IsAscii(text))
+        Say("data file " + Quoted(name) +
+            " holds ASCII alone, which reads as code page 437 unless LABELDESK_ENCODING=utf-8; "
+            "its bytes are the same either way");
     return 0;
+}
+
+// The whole of the open data file, read from its start; the place to read from is left there.
+int ReadDataFile(int fd, std::string& bytes) {
+    if (int error = SeekTo(fd, 0)) return error;
+    if (int error = ReadAll(fd, bytes)) return error;
+    return SeekTo(fd, 0);
 }
 
 // Adds the labels after those of the file, as if typed in with Add and saved: the file is read
 // and written by the program's own rules, under its lock, in one replace.
-int ImportAtEnd(const CsvLabels& taken, const std::string& name) {
+int ImportAtEnd(std::string_view text, const std::string& name, EncodingSetting setting) {
     DataFile file;
     file.DataFileName = name;
     try {
@@ -133,9 +192,25 @@ int ImportAtEnd(const CsvLabels& taken, const std::string& name) {
             Say(failure.Explanation);
         return CsvRefused;
     }
+    std::optional<std::string> fileBytes;
+    if (!file.MadeEmpty) {
+        fileBytes.emplace();
+        if (int error = ReadDataFile(file.Opened.Get(), *fileBytes)) {
+            ForgetMadeDatabase(file);
+            Say("cannot read data file " + Quoted(name) + ": " + std::strerror(error));
+            return CsvRefused;
+        }
+    }
+    const std::optional<CsvLabels> labels = TakeLabels(text, name, fileBytes, setting);
+    if (!labels) {
+        ForgetMadeDatabase(file);
+        return CsvRefused;
+    }
+    const CsvLabels& taken = *labels;
     auto store = std::make_unique<LabelStore>();
     try {
         LoadDatabase(*store, file, nullptr);
+        store->Encoding = taken.Encoding;
         const bool pastTable = file.TailEnd > file.TailStart;
         const std::size_t room =
             pastTable ? 0 : static_cast<std::size_t>(MaxLabels - store->RecordCount);
@@ -167,7 +242,8 @@ int ImportAtEnd(const CsvLabels& taken, const std::string& name) {
     return 0;
 }
 
-int Import(const std::string& csvName, const std::string& name, bool append) {
+int Import(const std::string& csvName, const std::string& name, bool append,
+           EncodingSetting setting) {
     // Stopped by a signal, the import ends through its unwinding, which takes away any new file
     // half written.
     CatchBreakSignals();
@@ -193,26 +269,26 @@ int Import(const std::string& csvName, const std::string& name, bool append) {
             Say("cannot read " + csvShown + ": " + std::strerror(error));
         return CsvRefused;
     }
-    const CsvLabels taken = LabelsFromCsv(text);
-    if (!taken.Refusal.empty()) {
-        Say(taken.Refusal);
-        return CsvRefused;
-    }
-    return append ? ImportAtEnd(taken, name) : ImportAsNewFile(taken.Labels, name);
+    if (append) return ImportAtEnd(text, name, setting);
+    const std::optional<CsvLabels> taken = TakeLabels(text, name, std::nullopt, setting);
+    return taken ? ImportAsNewFile(*taken, name) : CsvRefused;
 }
 
 }  // namespace
 
 int RunCsvTool(int argc, char** argv) {
-    enum { Crlf = FirstLongOption, Append, LongHelp, Version };
+    enum { Crlf = FirstLongOption, Append, Encoding, LongHelp, Version };
     ArgumentReader arguments(argc, argv, "h",
                              {{"crlf", no_argument, nullptr, Crlf},
                               {"append", no_argument, nullptr, Append},
+                              {"encoding", required_argument, nullptr, Encoding},
                               {"help", no_argument, nullptr, LongHelp},
                               {"version", no_argument, nullptr, Version}});
     bool crlf = false, append = false, help = false, version = false;
+    std::optional<std::string> encoding;
     std::vector<std::string> operands;
     std::string unknownOption;
+    bool missingValue = false;
     for (NextArgument next = arguments.Next(); next.What != NextArgument::Kind::End;
          next = arguments.Next()) {
         switch (next.What) {
@@ -224,6 +300,10 @@ int RunCsvTool(int argc, char** argv) {
                 if (next.Option == Version) version = true;
                 if (next.Option == Crlf) crlf = true;
                 if (next.Option == Append) append = true;
+                if (next.Option == Encoding) encoding = next.Text;
+                break;
+            case NextArgument::Kind::MissingValue:
+                missingValue = true;
                 break;
             default:
                 // Named only where neither help nor the version is asked for, wherever they
@@ -242,18 +322,36 @@ int RunCsvTool(int argc, char** argv) {
         return 0;
     }
     if (!unknownOption.empty()) return BadUsage("unknown option " + Quoted(unknownOption));
+    if (missingValue) return BadUsage("--encoding needs a value: utf-8 or cp437");
+    EncodingSetting setting = EncodingSetting::Detect;
+    if (encoding) {
+        const EncodingChoice choice = ParseEncodingSetting(*encoding);
+        if (!choice.Refusal.empty() || choice.Setting == EncodingSetting::Detect)
+            return BadUsage("--encoding " + Quoted(*encoding) +
+                            " is no encoding labeldesk knows: use utf-8 or cp437");
+        setting = choice.Setting;
+    }
     if (operands.empty()) return BadUsage("no command given: export or import");
     const std::string& command = operands[0];
     try {
         if (command == "export") {
             if (append) return BadUsage("--append is an option of import");
+            if (encoding) return BadUsage("--encoding is an option of import");
             if (operands.size() != 2) return BadUsage("export takes one data file");
             return Export(operands[1], crlf);
         }
         if (command == "import") {
             if (crlf) return BadUsage("--crlf is an option of export");
             if (operands.size() != 3) return BadUsage("import takes a CSV file and a data file");
-            return Import(operands[1], operands[2], append);
+            if (!encoding) {
+                const EncodingChoice asked = EncodingFromEnvironment();
+                if (!asked.Refusal.empty()) {
+                    Say(asked.Refusal);
+                    return CsvRefused;
+                }
+                setting = asked.Setting;
+            }
+            return Import(operands[1], operands[2], append, setting);
         }
     } catch (const BreakRequest& request) {
         EndAsSignalWould(request.Signal);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -301,11 +302,192 @@ TEST(CsvLabelsTest, RefusalsNameTheRowAndColumn) {
          Row(ok) + Row("C,K,1,2,3,4," + std::string(31, 'x')) + "\"",
          "row 2, column line5: the text is longer than 30 characters"},
     };
+    // As a code page 437 file refuses them; where nothing asks, a character code page 437
+    // lacks makes the file UTF-8 instead (below).
     for (const Case& c : cases) {
-        const CsvLabels taken = LabelsFromCsv(c.text);
+        const CsvLabels taken = LabelsFromCsv(c.text, TextEncoding::Cp437);
         EXPECT_EQ(taken.Refusal, c.refusal) << c.what;
         EXPECT_TRUE(taken.Labels.empty()) << c.what;
     }
+}
+
+TEST(CsvLabelsTest, TheTextChoosesUtf8WhereCodePage437LacksACharacterAndCellsAreCounted) {
+    const std::optional<TextEncoding> none;
+    const auto cp437 = std::optional<TextEncoding>(TextEncoding::Cp437);
+    const auto utf8 = std::optional<TextEncoding>(TextEncoding::Utf8);
+    const std::string lodz =
+        "\xC5\x81\xC3\xB3"
+        "d\xC5\xBA";  // Łódź
+    const std::string lodzDecomposed =
+        "\xC5\x81o\xCC\x81"
+        "dz\xCC\x81";  // o and z + acute
+    const std::string oslo =
+        "\xC3\x98"
+        "stre Aker";                         // Østre
+    const std::string han = "\xE6\xBC\xA2";  // 漢, two cells
+    std::string sevenHan, thirtyL;
+    for (int k = 0; k < 7; ++k) sevenHan += han;
+    for (int k = 0; k < 30; ++k) thirtyL += "\xC5\x81";
+    struct Case {
+        const char* what;
+        std::optional<TextEncoding> asked;
+        std::string text;
+        TextEncoding encoding;
+        std::vector<std::string> line1s;  // each label's line 1, as the data file holds it
+        std::string refusal;
+        bool lacksCp437 = false;
+    };
+    const std::vector<Case> cases = {
+        {"letters code page 437 has stay code page 437",
+         none,
+         Row("C,K,Krak\xC3\xB3w Caf\xC3\xA9,,,,"),
+         TextEncoding::Cp437,
+         {"Krak\xA2w Caf\x82"},
+         ""},
+        {"decomposed, they are composed first",
+         none,
+         Row("C,K,Cafe\xCC\x81,,,,"),
+         TextEncoding::Cp437,
+         {"Caf\x82"},
+         ""},
+        {"a letter code page 437 lacks makes every label UTF-8",
+         none,
+         Header + Row("C1,K,Caf\xC3\xA9,,,,") + Row("C2,K," + oslo + ",,,,"),
+         TextEncoding::Utf8,
+         {"Caf\xC3\xA9", oslo},
+         ""},
+        {"a glyph code page 437 keeps for its line ends",
+         none,
+         Row("C,K,\xE2\x99\xAA,,,,"),
+         TextEncoding::Utf8,
+         {"\xE2\x99\xAA"},
+         ""},
+        {"a control refused as code page 437 refuses it",
+         none,
+         Row("C,K,a\tb,,,,"),
+         TextEncoding::Cp437,
+         {},
+         "row 1, column line1: the character U+0009 has no code page 437 form"},
+        {"ASCII where UTF-8 is asked",
+         utf8,
+         Row("C,K,plain,,,,"),
+         TextEncoding::Utf8,
+         {"plain"},
+         ""},
+        {"composed in UTF-8",
+         utf8,
+         Row("C,K," + lodzDecomposed + ",,,,"),
+         TextEncoding::Utf8,
+         {lodz},
+         ""},
+        {"30 two-byte letters fill a line",
+         utf8,
+         Row("C,K," + thirtyL + ",,,,"),
+         TextEncoding::Utf8,
+         {thirtyL},
+         ""},
+        {"31 do not",
+         none,
+         Row("C,K," + thirtyL + "\xC5\x81,,,,"),
+         TextEncoding::Utf8,
+         {},
+         "row 1, column line1: the text is longer than 30 characters, a wide character counting "
+         "two"},
+        {"seven wide characters and one more fill a code",
+         none,
+         Row(sevenHan + "x,K,,,,,"),
+         TextEncoding::Utf8,
+         {""},
+         ""},
+        {"eight wide characters take 16 cells",
+         none,
+         Header + Row(sevenHan + han + ",K,,,,,"),
+         TextEncoding::Utf8,
+         {},
+         "row 2, column code: the text is longer than 15 characters, a wide character counting "
+         "two"},
+        {"a zero-width character",
+         utf8,
+         Row("C,K,a\xE2\x80\x8B"
+             "b,,,,"),
+         TextEncoding::Utf8,
+         {},
+         "row 1, column line1: the character U+200B is a control or invisible character, which a "
+         "field does not hold"},
+        {"a tab in a file made UTF-8",
+         none,
+         Row("C,\t," + oslo + ",,,,"),
+         TextEncoding::Utf8,
+         {},
+         "row 1, column sort_key: the character U+0009 is a control or invisible character, "
+         "which a field does not hold"},
+        {"a combining mark with nothing to compose with",
+         utf8,
+         Row("C,K,\xCC\x81,,,,"),
+         TextEncoding::Utf8,
+         {},
+         "row 1, column line1: the character U+0301 is a control or invisible character, which a "
+         "field does not hold"},
+        {"a line break in UTF-8",
+         utf8,
+         Row("C,K,\"a\nb\",,,,"),
+         TextEncoding::Utf8,
+         {},
+         "row 1, column line1: the text holds a line break, which a field of the data file "
+         "cannot hold"},
+        {"not UTF-8, whatever is asked",
+         utf8,
+         Row("C,K,Caf\xE9,,,,"),
+         TextEncoding::Utf8,
+         {},
+         "row 1, column line1: the text is not valid UTF-8"},
+        {"code page 437 asked: the letter it lacks",
+         cp437,
+         Row("C,K," + lodz + ",,,,"),
+         TextEncoding::Cp437,
+         {},
+         "row 1, column line1: the character \"\xC5\x81\" (U+0141) has no code page 437 form",
+         true},
+        {"code page 437 asked: the glyph of its line end",
+         cp437,
+         Row("C,K,\xE2\x97\x99,,,,"),
+         TextEncoding::Cp437,
+         {},
+         "row 1, column line1: the character \"\xE2\x97\x99\" (U+25D9) is code page 437's byte "
+         "10, which ends a line of the data file",
+         true},
+    };
+    for (const Case& c : cases) {
+        const CsvLabels taken = LabelsFromCsv(c.text, c.asked);
+        EXPECT_EQ(taken.Refusal, c.refusal) << c.what;
+        EXPECT_EQ(taken.LacksCp437, c.lacksCp437) << c.what;
+        EXPECT_EQ(taken.Encoding, c.encoding) << c.what;
+        std::vector<std::string> line1s;
+        for (const LabelRecord& record : taken.Labels) line1s.push_back(record.Lines[0]);
+        EXPECT_EQ(line1s, c.line1s) << c.what;
+    }
+    // The wide code is kept whole, as written.
+    EXPECT_EQ(LabelsFromCsv(Row(sevenHan + "x,K,,,,,")).Labels.at(0).LabelCode, sevenHan + "x");
+}
+
+TEST(CsvLabelsTest, ExportGivesAUtf8FilesBytesAsTheyAre) {
+    const LabelRecord record{
+        "\xC5\x81\xC3\xB3"
+        "d\xC5\xBA",
+        "\xCE\x95",
+        {"a,\xE6\xBC\xA2", "", "", "", "\xC3\x98"}};
+    EXPECT_EQ(CsvLabelLine(record, "\n", TextEncoding::Utf8),
+              "\xC5\x81\xC3\xB3"
+              "d\xC5\xBA,\xCE\x95,\"a,\xE6\xBC\xA2\",,,,\xC3\x98\n");
+    // The same bytes in a code page 437 file are its glyphs.
+    EXPECT_EQ(Utf8OfField("\xC3\x98", TextEncoding::Cp437), "\xE2\x94\x9C\xC3\xBF");
+    EXPECT_EQ(Utf8OfField("\xC3\x98", TextEncoding::Utf8), "\xC3\x98");
+    // What is exported comes back as the same UTF-8 labels.
+    const CsvLabels taken =
+        LabelsFromCsv(CsvHeaderLine("\r\n") + CsvLabelLine(record, "\r\n", TextEncoding::Utf8));
+    EXPECT_EQ(taken.Refusal, "");
+    EXPECT_EQ(taken.Encoding, TextEncoding::Utf8);
+    EXPECT_EQ(taken.Labels, std::vector<LabelRecord>{record});
 }
 
 TEST(CsvLabelsTest, TakesAtMost300Labels) {
