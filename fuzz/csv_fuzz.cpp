@@ -1,10 +1,13 @@
 // CSV text of any bytes. What ParseCsv reads, written back with CsvLine, reads as the same rows;
-// labels that LabelsFromCsv takes fit their fields and, written as CSV, are taken again the same.
+// labels that LabelsFromCsv takes, in the encoding the text chooses or in UTF-8, fit their fields
+// by cells and, written as CSV, are taken again the same.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "console/text_encoding.h"
 #include "csv/csv.h"
 #include "csv/label_csv.h"
 #include "fuzz_support.h"
@@ -28,25 +31,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                 table.Rows[0][0].starts_with("\xEF\xBB\xBF");
     if (!startsWithMark) FUZZ_CHECK(again.Rows == table.Rows, "written rows read back the same");
 
-    const CsvLabels labels = LabelsFromCsv(text);
-    if (!labels.Refusal.empty()) {
-        FUZZ_CHECK(labels.Labels.empty(), "a refused text gives no labels");
-        return 0;
-    }
-    FUZZ_CHECK(labels.Labels.size() <= static_cast<std::size_t>(MaxLabels), "at most 300 labels");
-    std::string exported = CsvHeaderLine("\r\n");
-    for (const LabelRecord& label : labels.Labels) {
-        for (Field field : AllFields) {
-            const std::string& value = FieldOf(label, field);
-            FUZZ_CHECK(value.size() <= static_cast<std::size_t>(FieldWidth(field)),
-                       "a field fits its width");
-            for (char c : value)
-                FUZZ_CHECK(c != '\r' && c != '\n' && c != '\x1A', "no byte the data file acts on");
+    // As the text chooses, and as a UTF-8 file takes it.
+    for (const std::optional<TextEncoding> asked :
+         {std::optional<TextEncoding>(), std::optional<TextEncoding>(TextEncoding::Utf8)}) {
+        const CsvLabels labels = LabelsFromCsv(text, asked);
+        if (!labels.Refusal.empty()) {
+            FUZZ_CHECK(labels.Labels.empty(), "a refused text gives no labels");
+            continue;
         }
-        exported += CsvLabelLine(label, "\r\n");
+        const TextEncoding encoding = labels.Encoding;
+        FUZZ_CHECK(!asked || encoding == *asked, "the labels are in the encoding asked for");
+        FUZZ_CHECK(labels.Labels.size() <= static_cast<std::size_t>(MaxLabels),
+                   "at most 300 labels");
+        std::string exported = CsvHeaderLine("\r\n");
+        for (const LabelRecord& label : labels.Labels) {
+            for (Field field : AllFields) {
+                const std::string& value = FieldOf(label, field);
+                FUZZ_CHECK(TextWidth(value, encoding) <= FieldWidth(field),
+                           "a field fits its width");
+                for (char c : value)
+                    FUZZ_CHECK(c != '\r' && c != '\n' && c != '\x1A',
+                               "no byte the data file acts on");
+                if (encoding == TextEncoding::Utf8) {
+                    FUZZ_CHECK(ComposedUtf8(value) == value, "a UTF-8 field is composed");
+                    for (char32_t character : CharactersOf(value, encoding))
+                        FUZZ_CHECK(IsStorable(character), "a UTF-8 field holds what is stored");
+                }
+            }
+            exported += CsvLabelLine(label, "\r\n", encoding);
+        }
+        const CsvLabels back = LabelsFromCsv(exported, asked);
+        FUZZ_CHECK(back.Refusal.empty(), "exported labels are taken again");
+        FUZZ_CHECK(back.Encoding == encoding, "exported labels choose the same encoding");
+        FUZZ_CHECK(back.Labels == labels.Labels, "exported labels come back the same");
     }
-    const CsvLabels back = LabelsFromCsv(exported);
-    FUZZ_CHECK(back.Refusal.empty(), "exported labels are taken again");
-    FUZZ_CHECK(back.Labels == labels.Labels, "exported labels come back the same");
     return 0;
 }
