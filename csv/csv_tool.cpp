@@ -148,6 +148,17 @@ std::optional<CsvLabels> TakeLabels(std::string_view text, const std::string& na
     return std::nullopt;
 }
 
+// A UTF-8 file is written without a byte-order mark, so that its bytes are the labels' alone; of
+// ASCII alone, it does not read as UTF-8 unless the reader asks.
+void SayWhenAsciiAlone(const std::string& name, const CsvLabels& taken) {
+    if (taken.Encoding != TextEncoding::Utf8) return;
+    for (const LabelRecord& record : taken.Labels)
+        if (!IsAscii(RecordLines(record))) return;
+    Say("data file " + Quoted(name) +
+        " holds ASCII alone, which reads as code page 437 unless LABELDESK_ENCODING=utf-8; its "
+        "bytes are the same either way");
+}
+
 // Writes the labels as a data file of their own, under a name nothing else may hold yet.
 int ImportAsNewFile(const CsvLabels& taken, const std::string& name) {
     std::string text;
@@ -162,11 +173,7 @@ int ImportAsNewFile(const CsvLabels& taken, const std::string& name) {
         Say("cannot write data file " + Quoted(name) + ": " + std::strerror(saved.Error));
         return CsvRefused;
     }
-    // No byte-order mark is written, so that the file's bytes are the labels' alone.
-    if (taken.Encoding == TextEncoding::Utf8 && IsAscii(text))
-        Say("data file " + Quoted(name) +
-            " holds ASCII alone, which reads as code page 437 unless LABELDESK_ENCODING=utf-8; "
-            "its bytes are the same either way");
+    SayWhenAsciiAlone(name, taken);
     return 0;
 }
 
@@ -239,6 +246,8 @@ int ImportAtEnd(std::string_view text, const std::string& name, EncodingSetting 
         Say("data file " + Quoted(name) +
             " held text that labeldesk does not read; the file as it was is kept as " +
             Quoted(file.BackupName));
+    // A file that was there keeps its encoding; a new one is as import makes it.
+    if (!fileBytes) SayWhenAsciiAlone(name, taken);
     return 0;
 }
 

@@ -636,6 +636,15 @@ TEST_F(CsvProgramTest, AppendKeepsTheFilesEncodingAndRefusesALetterCodePage437La
         EXPECT_EQ(ReadFileBytes(DataFile()), c.after) << c.what;
         EXPECT_EQ(FileNames(Dir.Path()), std::set<std::string>{"QEVA.DAT"}) << c.what;
     }
+    // A file not there yet is made as import makes a new one.
+    fs::remove(DataFile());
+    const CsvRun made = Run({"import", "--append", "--encoding", "utf-8", "-", "QEVA.DAT"},
+                            "C1,,Main Street,,,,\n");
+    EXPECT_EQ(made.Status, 0) << Shown(made);
+    EXPECT_EQ(made.Err,
+              "labeldesk-csv: data file \"QEVA.DAT\" holds ASCII alone, which reads as code page "
+              "437 unless LABELDESK_ENCODING=utf-8; its bytes are the same either way\n");
+    EXPECT_EQ(ReadFileBytes(DataFile()), asciiFile);
     // Asked for code page 437, a file of ASCII alone stays so.
     WriteFileBytes(DataFile(), asciiFile);
     const CsvRun asked =
