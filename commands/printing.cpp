@@ -99,10 +99,9 @@ void PrintByKey(Session& session) {
     Printer& printer = session.LabelPrinter;
     printer.BeginJob("labeldesk: key " + TitleText(key) + ", " + std::to_string(matching) +
                      (matching == 1 ? " label" : " labels"));
-    ForEachWithKey(store, key,
-                   [&](const LabelRecord& record) {
-                       return PrintRecord(printer, record, store.Encoding);
-                   });
+    ForEachWithKey(store, key, [&](const LabelRecord& record) {
+        return PrintRecord(printer, record, store.Encoding);
+    });
     ReportPrinting(session, printer.EndJob());
     ShowCurrentLabel(session.Screen(), session.Store);
 }

@@ -138,11 +138,11 @@ std::string RenderSheet(const std::vector<LabelRecord>& labels, const SheetSetti
     pango_font_description_set_absolute_size(description.get(), size * PANGO_SCALE);
     pango_layout_set_font_description(drawn, description.get());
     const auto font = Owned(pango_context_load_font(pango, description.get()));
-    if (!font)
-        return "the monospaced font " + family + " cannot be loaded";
+    if (!font) return "the monospaced font " + family + " cannot be loaded";
     std::unique_ptr<PangoFontMetrics, Destroy> metrics(
         pango_font_get_metrics(PANGO_FONT(font.get()), nullptr));
-    const double ascent = static_cast<double>(pango_font_metrics_get_ascent(metrics.get())) / PANGO_SCALE;
+    const double ascent =
+        static_cast<double>(pango_font_metrics_get_ascent(metrics.get())) / PANGO_SCALE;
     const double descent =
         static_cast<double>(pango_font_metrics_get_descent(metrics.get())) / PANGO_SCALE;
     const double lineHeight = size * LineSpacing;

@@ -19,8 +19,7 @@ std::string RenderSheet(const std::vector<LabelRecord>& labels, const SheetSetti
                         int fd, TextEncoding encoding = TextEncoding::Cp437);
 // The same to a new file at `path`, made or emptied.
 std::string RenderSheetToFile(const std::vector<LabelRecord>& labels, const SheetSettings& settings,
-                              const std::string& path,
-                              TextEncoding encoding = TextEncoding::Cp437);
+                              const std::string& path, TextEncoding encoding = TextEncoding::Cp437);
 
 // The label's lines in the block that is drawn: the last non-blank line ends it.
 int DrawnLineCount(const LabelRecord& label);

@@ -251,8 +251,9 @@ int RunSheetTool(int argc, char** argv) {
     if (request.LabelStream) {
         if (int status = ReadStreamedLabels(request.DataFileName, every, encoding)) return status;
     } else {
-        const EveryLabelRead read = ReadEveryLabel(
-            {request.DataFileName, true}, [&](const LabelRecord& record) { every.push_back(record); });
+        const EveryLabelRead read =
+            ReadEveryLabel({request.DataFileName, true},
+                           [&](const LabelRecord& record) { every.push_back(record); });
         if (!read.Failure.empty()) {
             Say(read.Failure);
             return SheetFailed;
@@ -260,7 +261,8 @@ int RunSheetTool(int argc, char** argv) {
         encoding = read.Encoding;
     }
     const std::optional<std::string> key =
-        request.Key ? std::optional(FromCommandLine(*request.Key, KeyWidth, encoding)) : std::nullopt;
+        request.Key ? std::optional(FromCommandLine(*request.Key, KeyWidth, encoding))
+                    : std::nullopt;
     const std::optional<std::string> code =
         request.Code ? std::optional(FromCommandLine(*request.Code, CodeWidth, encoding))
                      : std::nullopt;

@@ -307,8 +307,7 @@ TEST_F(CupsPrinting, ADriversQueueGetsUtf8TextFromEitherEncodingAndARawQueueTheF
         EXPECT_NE(attributes[job].find(IppAttribute("document-format", "text/plain")),
                   std::string::npos);
     EXPECT_EQ(documents[0], utf8[0] + "\r\n\r\n" + utf8[1] + "\r\n\r\n\r\n \r\n");
-    EXPECT_EQ(documents[1],
-              utf8[0] + "\r\n" + beyond + "\r\n" + utf8[1] + "\r\n\r\n\r\n \r\n");
+    EXPECT_EQ(documents[1], utf8[0] + "\r\n" + beyond + "\r\n" + utf8[1] + "\r\n\r\n\r\n \r\n");
     EXPECT_EQ(documents[2], rawBytes);
 }
 

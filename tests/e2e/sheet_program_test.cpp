@@ -7,9 +7,9 @@
 
 #include <array>
 #include <cstdlib>
-#include <utility>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/program_fixture.h"
@@ -186,8 +186,8 @@ TEST_F(SheetProgram, RefusesWithAStatusOfItsOwnAndWritesNothing) {
         // Labels in an encoding it does not know are not drawn as another's.
         {{"--labels", "LATIN1.LBL"}, {}, 1, "\"latin1\", which is neither cp437 nor utf-8"},
     };
-    WriteFileBytes(Dir / "LATIN1.LBL",
-                   LabelStream("labeldesk labels 1 latin1\n", {{"C1", "K", "Ren\xE9", "", "", "", ""}}));
+    WriteFileBytes(Dir / "LATIN1.LBL", LabelStream("labeldesk labels 1 latin1\n",
+                                                   {{"C1", "K", "Ren\xE9", "", "", "", ""}}));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Says);
         const SheetRun run = RunSheet(c.Args, Dir.Path(), c.Env);
@@ -230,11 +230,14 @@ TEST_F(SheetProgram, HelpAndVersionNeedNoDataFile) {
 TEST_F(SheetProgram, UTF8LabelsAreDrawnInEveryScriptWithTheFontsEmbedded) {
     // Lines of 30 cells each: a CJK character takes two.
     const std::vector<std::array<std::string, 7>> labels = {
-        {"PL1", "pl", "\u0141\u00f3d\u017a, ul. \u017b\u00f3\u0142ci", "\u00c6r\u00f8 \u00d8rsted \u00c5",
-         "\u00c7anakkale \u015f\u011f\u0131 \u010d\u0159\u0161", "\u00c0 \u00c9 \u00ca \u00d3 \u20ac 5", ""},
-        {"GR1", "gr", "\u0395\u03bb\u03bb\u03ac\u03b4\u03b1 \u0391\u03b8\u03ae\u03bd\u03b1", "\u041c\u043e\u0441\u043a\u0432\u0430 \u0420\u043e\u0441\u0441\u0438\u044f",
-         "", "", ""},
-        {"CN1", "cn", "\u5317\u4eac\u5e02\u671d\u9633\u533a\u5efa\u56fd\u8def\u4e00\u53f7\u4e1c\u4eac\u90fd\u6e2f",
+        {"PL1", "pl", "\u0141\u00f3d\u017a, ul. \u017b\u00f3\u0142ci",
+         "\u00c6r\u00f8 \u00d8rsted \u00c5", "\u00c7anakkale \u015f\u011f\u0131 \u010d\u0159\u0161",
+         "\u00c0 \u00c9 \u00ca \u00d3 \u20ac 5", ""},
+        {"GR1", "gr", "\u0395\u03bb\u03bb\u03ac\u03b4\u03b1 \u0391\u03b8\u03ae\u03bd\u03b1",
+         "\u041c\u043e\u0441\u043a\u0432\u0430 \u0420\u043e\u0441\u0441\u0438\u044f", "", "", ""},
+        {"CN1", "cn",
+         "\u5317\u4eac\u5e02\u671d\u9633\u533a\u5efa\u56fd\u8def\u4e00\u53f7\u4e1c\u4eac\u90fd"
+         "\u6e2f",
          "\u6771\u4eac\u90fd", "", "", ""},
     };
     const bool cjkFont = !CommandOutput("fc-list :lang=zh family").empty();
@@ -244,7 +247,8 @@ TEST_F(SheetProgram, UTF8LabelsAreDrawnInEveryScriptWithTheFontsEmbedded) {
         std::string Input;
     } runs[] = {
         {{"--labels", "-o", Pdf().string(), "UTF8.LBL"}, ""},
-        {{"--labels", "-o", Pdf().string(), "-"}, LabelStream("labeldesk labels 1 utf-8\n", labels)},
+        {{"--labels", "-o", Pdf().string(), "-"},
+         LabelStream("labeldesk labels 1 utf-8\n", labels)},
     };
     for (const auto& r : runs) {
         SCOPED_TRACE(r.Args.back());
@@ -255,7 +259,8 @@ TEST_F(SheetProgram, UTF8LabelsAreDrawnInEveryScriptWithTheFontsEmbedded) {
             for (std::size_t line = 2; line < 7; ++line) {
                 if (label[line].empty()) continue;
                 if (label[0] == "CN1" && !cjkFont) continue;
-                EXPECT_EQ(Occurrences(text, label[line] + "\n"), 1) << label[line] << " in\n" << text;
+                EXPECT_EQ(Occurrences(text, label[line] + "\n"), 1) << label[line] << " in\n"
+                                                                    << text;
             }
         const auto fonts = PdfFonts(Pdf());
         ASSERT_FALSE(fonts.empty());
@@ -279,21 +284,18 @@ TEST_F(SheetProgram, TheKeyAndCodeTypedAreComparedAsTheFileHoldsThem) {
     const std::string cp437 = LabelStream(
         "labeldesk labels 1\n",
         {{"C1", "caf\x82", "Label-1", "", "", "", ""}, {"C2", "cafe", "Label-2", "", "", "", ""}});
-    const std::string utf8 = LabelStream(
-        "labeldesk labels 1 utf-8\n", {{"C1", "caf\u00e9", "Label-1", "", "", "", ""},
-                                        {"\u5317\u4eac", "cafe", "Label-2", "", "", "", ""},
-                                        {"\u5317", "x", "Label-3", "", "", "", ""}});
+    const std::string utf8 = LabelStream("labeldesk labels 1 utf-8\n",
+                                         {{"C1", "caf\u00e9", "Label-1", "", "", "", ""},
+                                          {"\u5317\u4eac", "cafe", "Label-2", "", "", "", ""},
+                                          {"\u5317", "x", "Label-3", "", "", "", ""}});
     const struct {
         const std::string* Stream;
         std::vector<std::string> Args;
         std::string Drawn;
     } cases[] = {
-        {&cp437, {"--key", "caf\u00e9"}, "Label-1"},
-        {&cp437, {"--key", "cafe"}, "Label-2"},
-        {&utf8, {"--key", "caf\u00e9"}, "Label-1"},
-        {&utf8, {"--key", "cafe\u0301"}, "Label-1"},
-        {&utf8, {"--code", "\u5317\u4eac"}, "Label-2"},
-        {&utf8, {"--code", "\u5317"}, "Label-3"},
+        {&cp437, {"--key", "caf\u00e9"}, "Label-1"},    {&cp437, {"--key", "cafe"}, "Label-2"},
+        {&utf8, {"--key", "caf\u00e9"}, "Label-1"},     {&utf8, {"--key", "cafe\u0301"}, "Label-1"},
+        {&utf8, {"--code", "\u5317\u4eac"}, "Label-2"}, {&utf8, {"--code", "\u5317"}, "Label-3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Args.back());

@@ -96,8 +96,8 @@ TEST(LabelStreamTest, TheStreamSaysItsLabelsEncodingAndRefusesOneItDoesNotKnow) 
     const std::string greek = "\u0391\u03b8\u03ae\u03bd\u03b1 \u5317\u4eac";
     std::string stream = LabelStreamStartIn(TextEncoding::Utf8);
     EXPECT_EQ(stream, "labeldesk labels 1 utf-8\n");
-    AddToLabelStream(stream, {"\u0141\u00f3d\u017a", "KEY", {greek, "", "", "", ""},
-                              TextEncoding::Utf8});
+    AddToLabelStream(stream,
+                     {"\u0141\u00f3d\u017a", "KEY", {greek, "", "", "", ""}, TextEncoding::Utf8});
     const LabelStreamRead read = ReadLabelStream(stream);
     ASSERT_EQ(read.Failure, "");
     EXPECT_EQ(read.Encoding, TextEncoding::Utf8);

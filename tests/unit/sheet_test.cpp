@@ -309,7 +309,8 @@ TEST_F(SheetPdf, UTF8LinesOfThirtyCellsLieInTheirPlacesAsCodePageLinesDo) {
     // Fifteen CJK characters are thirty cells, as wide in a field as thirty letters: drawn in
     // another font, they still fit the label, left-aligned, in their line's place.
     const std::string cjk =
-        "\u5317\u4eac\u5e02\u671d\u9633\u533a\u5efa\u56fd\u8def\u4e00\u53f7\u4e1c\u4eac\u90fd\u6e2f";
+        "\u5317\u4eac\u5e02\u671d\u9633\u533a\u5efa\u56fd\u8def\u4e00\u53f7\u4e1c\u4eac\u90fd"
+        "\u6e2f";
     const std::string greek = "\u0395\u03bb\u03bb\u03ac\u03b4\u03b1";
     const std::string latin = "\u0141\u00f3d\u017a";
     for (const char* layoutName : {"a4-3x7", "roll-62x29"}) {
