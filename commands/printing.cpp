@@ -10,10 +10,11 @@ namespace labeldesk {
 
 namespace {
 
-// The label's fields as they are stored go to the printer, which lays them out.
-bool PrintRecord(Printer& printer, const LabelRecord& record) {
+// The label's fields as they are stored, in the data file's encoding, go to the printer, which
+// lays them out.
+bool PrintRecord(Printer& printer, const LabelRecord& record, TextEncoding encoding) {
     static_assert(LineCount == PrintedLineCount);
-    LabelToPrint label{record.LabelCode, record.SortKey, {}};
+    LabelToPrint label{record.LabelCode, record.SortKey, {}, encoding};
     for (std::size_t line = 0; line < label.Lines.size(); ++line)
         label.Lines[line] = record.Lines[line];
     return printer.PrintLabel(label);
@@ -78,7 +79,7 @@ void PrintLabel(Session& session) {
     printer.BeginJob("labeldesk: " + std::to_string(copies < 0 ? 0 : copies) + " \u00D7 label " +
                      TitleText(record.LabelCode));
     for (; copies > 0; --copies)
-        if (!PrintRecord(printer, record)) break;
+        if (!PrintRecord(printer, record, store.Encoding)) break;
     ReportPrinting(session, printer.EndJob());
     ShowCurrentLabel(session.Screen(), session.Store);
 }
@@ -87,7 +88,8 @@ void PrintByKey(Session& session) {
     ScreenModel& screen = session.Screen();
     LabelStore& store = session.Store;
     ShowAnswerPrompt(screen, KeyToPrintPrompt);
-    PutText(store.EditBuffer.SortKey, session.TheConsole.ReadLine(KeyWidth), KeyWidth);
+    PutText(store.EditBuffer.SortKey, session.TheConsole.ReadLine(KeyWidth), KeyWidth,
+            store.Encoding);
     const std::string& key = store.EditBuffer.SortKey;
     PrinterReadyPrompt(session.TheConsole);
 
@@ -97,8 +99,9 @@ void PrintByKey(Session& session) {
     Printer& printer = session.LabelPrinter;
     printer.BeginJob("labeldesk: key " + TitleText(key) + ", " + std::to_string(matching) +
                      (matching == 1 ? " label" : " labels"));
-    ForEachWithKey(store, key,
-                   [&](const LabelRecord& record) { return PrintRecord(printer, record); });
+    ForEachWithKey(store, key, [&](const LabelRecord& record) {
+        return PrintRecord(printer, record, store.Encoding);
+    });
     ReportPrinting(session, printer.EndJob());
     ShowCurrentLabel(session.Screen(), session.Store);
 }

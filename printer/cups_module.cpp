@@ -49,8 +49,8 @@ class UnloadedCupsPrinter final : public CupsQueue {
 };
 
 // A queue of the module. The module's words are UTF-8 and shown in a code page 437 banner, by
-// their glyphs; a driver's queue takes the lines as UTF-8 text. What a callback of the module
-// throws is kept and thrown here once the module's call is back.
+// their glyphs; a driver's queue takes the lines as UTF-8 text, a code page 437 file's made so.
+// What a callback of the module throws is kept and thrown here once the module's call is back.
 class CupsPrinter final : public CupsQueue {
   public:
     CupsPrinter(const LabeldeskCupsModule& module, const std::string& queueName) : Module(module) {
@@ -80,7 +80,8 @@ class CupsPrinter final : public CupsQueue {
         // The job is made at the first line, so a command that prints nothing sends no job.
         if (!Started && !Start(nullptr, {})) return false;
         // The line ends stay CR LF either way: a driver's text filter takes them as line ends.
-        std::string line = AsText ? Cp437ToUtf8(text) : std::string(text);
+        std::string line =
+            AsText && LineEncoding() == TextEncoding::Cp437 ? Cp437ToUtf8(text) : std::string(text);
         line += "\r\n";
         return Write(line);
     }

@@ -6,6 +6,9 @@ namespace labeldesk {
 
 namespace {
 
+constexpr std::string_view Utf8Name = "utf-8";
+constexpr std::string_view Cp437Name = "cp437";
+
 void AddField(std::string& stream, std::string_view field) {
     stream += std::to_string(field.size());
     stream += ':';
@@ -30,6 +33,12 @@ bool TakeField(std::string_view& rest, std::string& field) {
 
 }  // namespace
 
+std::string LabelStreamStartIn(TextEncoding encoding) {
+    if (encoding == TextEncoding::Cp437) return std::string(LabelStreamStart);
+    std::string start(LabelStreamStart.substr(0, LabelStreamStart.size() - 1));
+    return start + " " + std::string(Utf8Name) + "\n";
+}
+
 void AddToLabelStream(std::string& stream, const LabelToPrint& label) {
     AddField(stream, label.Code);
     AddField(stream, label.SortKey);
@@ -38,11 +47,26 @@ void AddToLabelStream(std::string& stream, const LabelToPrint& label) {
 
 LabelStreamRead ReadLabelStream(std::string_view stream) {
     LabelStreamRead read;
-    if (!stream.starts_with(LabelStreamStart)) {
+    const std::string_view format = LabelStreamStart.substr(0, LabelStreamStart.size() - 1);
+    const std::size_t lineEnd = stream.find('\n');
+    const std::string_view first = stream.substr(0, lineEnd);
+    if (lineEnd == std::string_view::npos || !first.starts_with(format) ||
+        (first.size() > format.size() && first[format.size()] != ' ')) {
         read.Failure = "the labels given are not in labeldesk's label stream";
         return read;
     }
-    std::string_view rest = stream.substr(LabelStreamStart.size());
+    // A stream of an encoding this program does not know is refused, not drawn as another's.
+    const bool hasName = first.size() > format.size();
+    const std::string_view named = hasName ? first.substr(format.size() + 1) : Cp437Name;
+    if (named == Utf8Name) {
+        read.Encoding = TextEncoding::Utf8;
+    } else if (named != Cp437Name) {
+        read.Failure = "the label stream's labels are in \"" + std::string(named.substr(0, 32)) +
+                       "\", which is neither " + std::string(Cp437Name) + " nor " +
+                       std::string(Utf8Name);
+        return read;
+    }
+    std::string_view rest = stream.substr(lineEnd + 1);
     while (!rest.empty()) {
         StreamedLabel label;
         bool whole = TakeField(rest, label.Code) && TakeField(rest, label.SortKey);

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/text_encoding.h"
 #include "printer/sheet_layout.h"
 
 namespace labeldesk {
@@ -26,12 +27,14 @@ struct PrintOutcome {
     std::string Message;
 };
 
-// One label as it goes to the printer: its fields as the data file holds them, in code page 437.
+// One label as it goes to the printer: its fields as the data file holds them, in the data file's
+// encoding.
 constexpr int PrintedLineCount = 5;
 struct LabelToPrint {
     std::string_view Code;
     std::string_view SortKey;
     std::array<std::string_view, PrintedLineCount> Lines;
+    TextEncoding Encoding = TextEncoding::Cp437;
 };
 
 class Printer {
@@ -59,16 +62,29 @@ class Printer {
 };
 
 // A printer that takes text: a label is its five lines as stored and then one blank line, each
-// line ending CR LF, and nothing else goes to the printer. Each line goes out as it comes.
+// line ending CR LF, and nothing else goes to the printer. Each line goes out as it comes, its
+// bytes as the data file holds them.
 class TextPrinter : public Printer {
   public:
     bool PrintLabel(const LabelToPrint& label) final {
+        Encoding = label.Encoding;
+        bool printed = true;
         for (std::string_view line : label.Lines)
-            if (!PrintLine(line)) return false;
-        return PrintLine(" ");
+            if (!(printed = PrintLine(line))) break;
+        printed = printed && PrintLine(" ");
+        Encoding = TextEncoding::Cp437;
+        return printed;
     }
     // Sends the text followed by CR LF; false once the job has failed.
     virtual bool PrintLine(std::string_view text) = 0;
+
+  protected:
+    // The encoding of the text PrintLine is given: its label's, code page 437 for a line printed
+    // on its own.
+    TextEncoding LineEncoding() const { return Encoding; }
+
+  private:
+    TextEncoding Encoding = TextEncoding::Cp437;
 };
 
 // LABELDESK_PRINTER, as it is read: "cups:NAME" a CUPS queue ("cups:NAME/INSTANCE" an instance of

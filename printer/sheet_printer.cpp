@@ -178,7 +178,7 @@ class SheetPrinter final : public Printer {
 
     bool PrintLabel(const LabelToPrint& label) override {
         EndIfBreakRequested();
-        if (Labels.empty()) Labels = LabelStreamStart;
+        if (Labels.empty()) Labels = LabelStreamStartIn(label.Encoding);
         AddToLabelStream(Labels, label);
         return true;
     }

@@ -1,15 +1,16 @@
 #include "sheet/render_sheet.h"
 
-#include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
 
 #include <cstring>
 #include <memory>
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 #include "system/files.h"
 
 namespace labeldesk {
@@ -18,9 +19,10 @@ namespace {
 
 constexpr const char* FallbackFamily = "DejaVu Sans Mono";
 
-// The monospaced face fontconfig prefers, or the fallback family where what it offers is not
-// monospaced (the lines would not line up, nor would 30 characters fit as sized).
-cairo_font_face_t* MonospacedFace() {
+// The family of the monospaced face fontconfig prefers, or the fallback family where what it
+// offers is not monospaced (the lines would not line up, nor would 30 characters fit as sized).
+// Pango draws in it, and takes a character it lacks from a font fontconfig finds that has it.
+std::string MonospacedFamily() {
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("monospace"));
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
@@ -28,19 +30,32 @@ cairo_font_face_t* MonospacedFace() {
     FcPattern* match = FcFontMatch(nullptr, pattern, &result);
     FcPatternDestroy(pattern);
     int spacing = 0;
-    if (match == nullptr || FcPatternGetInteger(match, FC_SPACING, 0, &spacing) != FcResultMatch ||
-        spacing != FC_MONO) {
-        if (match) FcPatternDestroy(match);
-        pattern = FcNameParse(reinterpret_cast<const FcChar8*>(FallbackFamily));
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        match = FcFontMatch(nullptr, pattern, &result);
-        FcPatternDestroy(pattern);
-    }
-    if (match == nullptr) return nullptr;
-    cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(match);
-    FcPatternDestroy(match);
-    return face;
+    FcChar8* family = nullptr;
+    std::string found;
+    if (match != nullptr && FcPatternGetInteger(match, FC_SPACING, 0, &spacing) == FcResultMatch &&
+        spacing == FC_MONO && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch)
+        found = reinterpret_cast<const char*>(family);
+    if (match) FcPatternDestroy(match);
+    if (!found.empty()) return found;
+    // The fallback only where fontconfig knows it: without it nothing would line up.
+    pattern = FcNameParse(reinterpret_cast<const FcChar8*>(FallbackFamily));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (match != nullptr && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch)
+        found = reinterpret_cast<const char*>(family);
+    if (match) FcPatternDestroy(match);
+    return found;
+}
+
+// A line as the UTF-8 text Pango lays out: code page 437 bytes by their glyphs; in UTF-8 a byte
+// that is no part of a character as U+FFFD, so that Pango is never given what is not UTF-8.
+std::string DrawnText(std::string_view line, TextEncoding encoding) {
+    if (encoding == TextEncoding::Cp437) return Cp437ToUtf8(line);
+    std::string text;
+    for (char32_t character : CharactersOf(line, encoding)) AppendUtf8(text, character);
+    return text;
 }
 
 bool IsBlank(const std::string& line) {
@@ -65,8 +80,23 @@ cairo_status_t WriteOut(void* closure, const unsigned char* data, unsigned int l
 struct Destroy {
     void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
     void operator()(cairo_t* c) const { cairo_destroy(c); }
-    void operator()(cairo_font_face_t* f) const { cairo_font_face_destroy(f); }
+    void operator()(PangoFontDescription* d) const { pango_font_description_free(d); }
+    void operator()(PangoFontMetrics* m) const { pango_font_metrics_unref(m); }
+    void operator()(GObject* o) const { g_object_unref(o); }
 };
+
+template <typename Object>
+std::unique_ptr<GObject, Destroy> Owned(Object* object) {
+    return std::unique_ptr<GObject, Destroy>(G_OBJECT(object));
+}
+
+// The logical width of the text laid out, in points.
+double WidthOf(PangoLayout* layout, const char* text) {
+    pango_layout_set_text(layout, text, -1);
+    PangoRectangle logical{};
+    pango_layout_get_extents(layout, nullptr, &logical);
+    return static_cast<double>(logical.width) / PANGO_SCALE;
+}
 
 }  // namespace
 
@@ -77,31 +107,48 @@ int DrawnLineCount(const LabelRecord& label) {
 }
 
 std::string RenderSheet(const std::vector<LabelRecord>& labels, const SheetSettings& settings,
-                        int fd) {
+                        int fd, TextEncoding encoding) {
     const SheetLayout& layout = settings.Layout;
     const double mm = PointsPerMillimetre;
     Output out{fd};
     std::unique_ptr<cairo_surface_t, Destroy> surface(cairo_pdf_surface_create_for_stream(
         WriteOut, &out, layout.PageWidth * mm, layout.PageHeight * mm));
     std::unique_ptr<cairo_t, Destroy> cr(cairo_create(surface.get()));
-    std::unique_ptr<cairo_font_face_t, Destroy> face(MonospacedFace());
-    if (!face)
+    const std::string family = MonospacedFamily();
+    if (family.empty())
         return "no monospaced font was found (fontconfig finds none, nor " +
                std::string(FallbackFamily) + ")";
-    cairo_set_font_face(cr.get(), face.get());
+    const auto context = Owned(pango_cairo_create_context(cr.get()));
+    PangoContext* pango = PANGO_CONTEXT(context.get());
+    // Glyphs where the font puts them, not on whole points: the lines' widths are the font's own.
+    pango_context_set_round_glyph_positions(pango, FALSE);
+    std::unique_ptr<PangoFontDescription, Destroy> description(pango_font_description_new());
+    pango_font_description_set_family(description.get(), family.c_str());
+    const auto layoutObject = Owned(pango_layout_new(pango));
+    PangoLayout* drawn = PANGO_LAYOUT(layoutObject.get());
+    // A line is one line, whatever it holds.
+    pango_layout_set_single_paragraph_mode(drawn, TRUE);
 
     // Sized by the face's own advance, so that 30 of its characters fill the width.
-    cairo_set_font_size(cr.get(), 100);
-    cairo_text_extents_t zero{};
-    cairo_text_extents(cr.get(), "0", &zero);
-    const double advance = zero.x_advance > 0 ? zero.x_advance / 100 : NominalAdvance;
+    pango_font_description_set_absolute_size(description.get(), 100.0 * PANGO_SCALE);
+    pango_layout_set_font_description(drawn, description.get());
+    const double zero = WidthOf(drawn, "0");
+    const double advance = zero > 0 ? zero / 100 : NominalAdvance;
     const double size = TypeSizeFor(layout, advance);
-    cairo_set_font_size(cr.get(), size);
-    cairo_font_extents_t font{};
-    cairo_font_extents(cr.get(), &font);
+    pango_font_description_set_absolute_size(description.get(), size * PANGO_SCALE);
+    pango_layout_set_font_description(drawn, description.get());
+    const auto font = Owned(pango_context_load_font(pango, description.get()));
+    if (!font) return "the monospaced font " + family + " cannot be loaded";
+    std::unique_ptr<PangoFontMetrics, Destroy> metrics(
+        pango_font_get_metrics(PANGO_FONT(font.get()), nullptr));
+    const double ascent =
+        static_cast<double>(pango_font_metrics_get_ascent(metrics.get())) / PANGO_SCALE;
+    const double descent =
+        static_cast<double>(pango_font_metrics_get_descent(metrics.get())) / PANGO_SCALE;
     const double lineHeight = size * LineSpacing;
-    // The baseline within a line's height, the glyphs' ascent and descent centred in it.
-    const double baseline = (lineHeight - (font.ascent + font.descent)) / 2 + font.ascent;
+    // The baseline within a line's height, the monospaced face's ascent and descent centred in it;
+    // a line drawn partly in another font keeps it.
+    const double baseline = (lineHeight - (ascent + descent)) / 2 + ascent;
 
     cairo_set_source_rgb(cr.get(), 0, 0, 0);
     cairo_set_line_width(cr.get(), 0.5);
@@ -125,10 +172,14 @@ std::string RenderSheet(const std::vector<LabelRecord>& labels, const SheetSetti
         const int lines = DrawnLineCount(label);
         const double blockTop = y * mm + (layout.LabelHeight * mm - lines * lineHeight) / 2;
         for (int line = 0; line < lines; ++line) {
+            const std::string text =
+                DrawnText(label.Lines[static_cast<std::size_t>(line)], encoding);
+            pango_layout_set_text(drawn, text.c_str(), static_cast<int>(text.size()));
+            const double layoutBaseline =
+                static_cast<double>(pango_layout_get_baseline(drawn)) / PANGO_SCALE;
             cairo_move_to(cr.get(), (x + LabelPadding) * mm,
-                          blockTop + line * lineHeight + baseline);
-            cairo_show_text(cr.get(),
-                            Cp437ToUtf8(label.Lines[static_cast<std::size_t>(line)]).c_str());
+                          blockTop + line * lineHeight + baseline - layoutBaseline);
+            pango_cairo_show_layout(cr.get(), drawn);
         }
     }
     cairo_show_page(cr.get());
@@ -142,11 +193,11 @@ std::string RenderSheet(const std::vector<LabelRecord>& labels, const SheetSetti
 }
 
 std::string RenderSheetToFile(const std::vector<LabelRecord>& labels, const SheetSettings& settings,
-                              const std::string& path) {
+                              const std::string& path, TextEncoding encoding) {
     FileDescriptor file;
     if (int error = OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666, file))
         return "cannot open \"" + path + "\": " + std::strerror(error);
-    std::string failure = RenderSheet(labels, settings, file.Get());
+    std::string failure = RenderSheet(labels, settings, file.Get(), encoding);
     if (failure.empty())
         if (int error = file.Close())
             return "cannot write \"" + path + "\": " + std::strerror(error);

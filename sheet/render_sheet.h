@@ -4,20 +4,22 @@
 #include <string>
 #include <vector>
 
+#include "console/text_encoding.h"
 #include "printer/sheet_layout.h"
 #include "store/label_table.h"
 
 namespace labeldesk {
 
 // Draws the labels, in order, at the layout's positions from settings.Start on, left to right and
-// top to bottom, a new page where one is full; each label's five lines (code page 437) in a
-// monospaced font, embedded, the block left-aligned and centred down the label. Writes the PDF to
-// `fd`. Gives "" or a sentence saying what failed.
+// top to bottom, a new page where one is full; each label's five lines (in `encoding`, their data
+// file's) in a monospaced font, a character it lacks in a font that has it, the fonts embedded, the
+// block left-aligned and centred down the label. Writes the PDF to `fd`. Gives "" or a sentence
+// saying what failed.
 std::string RenderSheet(const std::vector<LabelRecord>& labels, const SheetSettings& settings,
-                        int fd);
+                        int fd, TextEncoding encoding = TextEncoding::Cp437);
 // The same to a new file at `path`, made or emptied.
 std::string RenderSheetToFile(const std::vector<LabelRecord>& labels, const SheetSettings& settings,
-                              const std::string& path);
+                              const std::string& path, TextEncoding encoding = TextEncoding::Cp437);
 
 // The label's lines in the block that is drawn: the last non-blank line ends it.
 int DrawnLineCount(const LabelRecord& label);

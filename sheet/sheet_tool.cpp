@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/text_encoding.h"
 #include "printer/label_stream.h"
 #include "printer/sheet_layout.h"
 #include "sheet/render_sheet.h"
@@ -77,10 +78,14 @@ int BadUsage(std::string_view sentence) {
 
 std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
-// A text typed on the command line, in the data file's code page.
-std::string FromCommandLine(std::string_view text, int width) {
+// A text typed on the command line as the data file holds it: in its code page, or as UTF-8
+// composed, as the form stores what is typed.
+std::string FromCommandLine(std::string_view text, int width, TextEncoding encoding) {
     std::string field;
-    PutText(field, IsUtf8(text) ? Utf8ToCp437(text) : std::string(text), width);
+    if (encoding == TextEncoding::Utf8)
+        PutText(field, ComposedUtf8(text), width, encoding);
+    else
+        PutText(field, IsUtf8(text) ? Utf8ToCp437(text) : std::string(text), width);
     return field;
 }
 
@@ -90,8 +95,8 @@ std::string EnvironmentOr(const char* name, std::string_view otherwise) {
 }
 
 struct Request {
-    std::optional<std::string> Key;
-    std::optional<std::string> Code;
+    std::optional<std::string> Key;   // as typed
+    std::optional<std::string> Code;  // as typed
     int Copies = 1;
     std::string Layout = EnvironmentOr(SheetVariable, DefaultLayout);
     std::string Start = EnvironmentOr(SheetStartVariable, "");
@@ -102,9 +107,10 @@ struct Request {
     bool LabelStream = false;  // the input is a label stream (printer/label_stream.h)
 };
 
-// The labels of a label stream, from the file `name` or standard input ("-"); gives the exit
-// status of a failure, or 0.
-int ReadStreamedLabels(const std::string& name, std::vector<LabelRecord>& labels) {
+// The labels of a label stream, from the file `name` or standard input ("-"), and their
+// encoding; gives the exit status of a failure, or 0.
+int ReadStreamedLabels(const std::string& name, std::vector<LabelRecord>& labels,
+                       TextEncoding& encoding) {
     FileDescriptor opened;
     const bool standardInput = name == "-";
     if (!standardInput) {
@@ -126,6 +132,7 @@ int ReadStreamedLabels(const std::string& name, std::vector<LabelRecord>& labels
         Say(read.Failure);
         return SheetFailed;
     }
+    encoding = read.Encoding;
     for (StreamedLabel& streamed : read.Labels) {
         LabelRecord& record = labels.emplace_back();
         record.LabelCode = std::move(streamed.Code);
@@ -186,10 +193,10 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
                 std::printf("%s %s\n", SheetToolName, SheetToolVersion);
                 return 0;
             case Key:
-                request.Key = FromCommandLine(text, KeyWidth);
+                request.Key = text;
                 break;
             case Code:
-                request.Code = FromCommandLine(text, CodeWidth);
+                request.Code = text;
                 break;
             case Sheet:
                 request.Layout = text;
@@ -237,30 +244,44 @@ int RunSheetTool(int argc, char** argv) {
         return SheetLayoutRefused;
     }
 
-    std::vector<LabelRecord> labels;
-    auto take = [&](const LabelRecord& record) {
-        if (request.Key && record.SortKey != *request.Key) return;
-        if (request.Code && (record.LabelCode != *request.Code || !labels.empty())) return;
-        for (int copy = 0; copy < request.Copies; ++copy) labels.push_back(record);
-    };
+    // The key and the code are compared as the file holds them, so every label is read, and its
+    // encoding known, first.
+    std::vector<LabelRecord> every;
+    TextEncoding encoding = TextEncoding::Cp437;
     if (request.LabelStream) {
-        std::vector<LabelRecord> streamed;
-        if (int status = ReadStreamedLabels(request.DataFileName, streamed)) return status;
-        for (const LabelRecord& record : streamed) take(record);
-    } else if (const EveryLabelRead read = ReadEveryLabel({request.DataFileName, true}, take);
-               !read.Failure.empty()) {
-        Say(read.Failure);
-        return SheetFailed;
+        if (int status = ReadStreamedLabels(request.DataFileName, every, encoding)) return status;
+    } else {
+        const EveryLabelRead read =
+            ReadEveryLabel({request.DataFileName, true},
+                           [&](const LabelRecord& record) { every.push_back(record); });
+        if (!read.Failure.empty()) {
+            Say(read.Failure);
+            return SheetFailed;
+        }
+        encoding = read.Encoding;
+    }
+    const std::optional<std::string> key =
+        request.Key ? std::optional(FromCommandLine(*request.Key, KeyWidth, encoding))
+                    : std::nullopt;
+    const std::optional<std::string> code =
+        request.Code ? std::optional(FromCommandLine(*request.Code, CodeWidth, encoding))
+                     : std::nullopt;
+    std::vector<LabelRecord> labels;
+    for (const LabelRecord& record : every) {
+        if (key && record.SortKey != *key) continue;
+        if (code && (record.LabelCode != *code || !labels.empty())) continue;
+        for (int copy = 0; copy < request.Copies; ++copy) labels.push_back(record);
     }
     if (labels.empty()) {
-        Say(request.Key    ? "no label has the sort key " + Quoted(*request.Key)
-            : request.Code ? "no label has the code " + Quoted(*request.Code)
-                           : "data file " + Quoted(request.DataFileName) + " holds no labels");
+        Say(key    ? "no label has the sort key " + Quoted(*key)
+            : code ? "no label has the code " + Quoted(*code)
+                   : "data file " + Quoted(request.DataFileName) + " holds no labels");
         return SheetFailed;
     }
-    const std::string failure = request.Output.empty()
-                                    ? RenderSheet(labels, *settings.Settings, STDOUT_FILENO)
-                                    : RenderSheetToFile(labels, *settings.Settings, request.Output);
+    const std::string failure =
+        request.Output.empty()
+            ? RenderSheet(labels, *settings.Settings, STDOUT_FILENO, encoding)
+            : RenderSheetToFile(labels, *settings.Settings, request.Output, encoding);
     if (!failure.empty()) {
         Say(failure);
         return SheetFailed;

@@ -272,5 +272,44 @@ TEST_F(CupsPrinting, AQueueWithADriverGetsTheLinesAsUtf8TextAndARawQueueTheBytes
     EXPECT_EQ(documents[1], Printed(lines));
 }
 
+TEST_F(CupsPrinting, ADriversQueueGetsUtf8TextFromEitherEncodingAndARawQueueTheFilesBytes) {
+    PrinterListener driverPrinter;
+    ASSERT_TRUE(Server->AddDriverQueue("formatted", driverPrinter.DeviceUri(),
+                                       "drv:///sample.drv/generic.ppd"));
+    // One label as a code page 437 file holds it and as a UTF-8 file does: é, a full block, £.
+    const std::string cp437[] = {"caf\x82 \xDB", "\x9C 5"};
+    const std::string utf8[] = {"caf\u00e9 \u2588", "\u00a3 5"};
+    // And what code page 437 lacks.
+    const std::string beyond = "\u0141\u00f3d\u017a \u0391\u03b8\u03ae\u03bd\u03b1 \u5317\u4eac";
+    auto print = [](Printer& printer, const std::string& title, const LabelToPrint& label) {
+        printer.BeginJob(title);
+        EXPECT_TRUE(printer.PrintLabel(label));
+        const PrintOutcome outcome = printer.EndJob();
+        EXPECT_EQ(outcome.Status, PrintStatus::Done) << outcome.Message;
+    };
+    auto formatted = OpenCupsPrinter("formatted");
+    print(*formatted, "cp437", {"A1", "K", {cp437[0], "", cp437[1], "", ""}, TextEncoding::Cp437});
+    print(*formatted, "utf-8", {"A1", "K", {utf8[0], beyond, utf8[1], "", ""}, TextEncoding::Utf8});
+    ASSERT_TRUE(Server->WaitForCompletedJobs("formatted", 2, JobTimeout));
+    auto raw = OpenCupsPrinter(Queue);
+    print(*raw, "raw", {"A1", "K", {utf8[0], beyond, "", "", ""}, TextEncoding::Utf8});
+    ASSERT_TRUE(Server->WaitForCompletedJobs(Queue, 1, JobTimeout));
+    const std::string rawBytes = utf8[0] + "\r\n" + beyond + "\r\n\r\n\r\n\r\n \r\n";
+    ASSERT_TRUE(Listener.WaitForJobs(1, JobTimeout));
+    EXPECT_EQ(Listener.Jobs(), std::vector<std::string>{rawBytes});
+
+    Server->Stop();
+    const std::vector<std::string> attributes = Server->JobAttributes();
+    const std::vector<std::string> documents = Server->JobDocuments();
+    ASSERT_EQ(attributes.size(), 3u);
+    ASSERT_EQ(documents.size(), 3u);
+    for (int job : {0, 1})
+        EXPECT_NE(attributes[job].find(IppAttribute("document-format", "text/plain")),
+                  std::string::npos);
+    EXPECT_EQ(documents[0], utf8[0] + "\r\n\r\n" + utf8[1] + "\r\n\r\n\r\n \r\n");
+    EXPECT_EQ(documents[1], utf8[0] + "\r\n" + beyond + "\r\n" + utf8[1] + "\r\n\r\n\r\n \r\n");
+    EXPECT_EQ(documents[2], rawBytes);
+}
+
 }  // namespace
 }  // namespace labeldesk::e2e

@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "e2e/cups_server.h"
-#include "tests/pdf_reading.h"
 #include "e2e/program_fixture.h"
+#include "printer/sheet_printer.h"
+#include "tests/pdf_reading.h"
 
 namespace labeldesk::e2e {
 namespace {
@@ -39,6 +40,32 @@ class SheetPrintingTest : public ProgramTest {
         return ::testing::AssertionSuccess();
     }
 };
+
+// The form's sheet printer hands labeldesk-sheet each label in its data file's encoding.
+TEST(SheetPrinterTest, ALabelIsDrawnAsItsDataFilesEncodingHoldsIt) {
+    TempDir dir;
+    const std::optional<SheetSettings> settings = ParseSettings("a4-3x7", "", "", "").Settings;
+    ASSERT_TRUE(settings);
+    const struct {
+        TextEncoding Encoding;
+        std::string Line;
+        std::string Drawn;
+    } cases[] = {
+        {TextEncoding::Cp437, "caf\x82 \x9C 5", "caf\u00e9 \u00a3 5"},
+        {TextEncoding::Utf8, "caf\u00e9 \u0395\u03bb\u03bb\u03ac\u03b4\u03b1",
+         "caf\u00e9 \u0395\u03bb\u03bb\u03ac\u03b4\u03b1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Drawn);
+        const std::filesystem::path pdf = dir / "labels.pdf";
+        auto printer = OpenPdfFilePrinter(pdf, *settings, LABELDESK_SHEET_BINARY, dir / "QEVA.DAT");
+        printer->BeginJob("a label");
+        EXPECT_TRUE(printer->PrintLabel({"C1", "K", {c.Line, "", "", "", ""}, c.Encoding}));
+        const PrintOutcome outcome = printer->EndJob();
+        ASSERT_EQ(outcome.Status, PrintStatus::Done) << outcome.Message;
+        EXPECT_EQ(PdfText(pdf), c.Drawn + "\n\n\f");
+    }
+}
 
 TEST_F(SheetPrintingTest, RefusesALayoutOrPrinterItCannotUseBeforeTakingTheTerminal) {
     const struct {

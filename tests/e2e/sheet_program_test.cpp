@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/program_fixture.h"
@@ -44,6 +46,34 @@ std::string NumberedLabels(int count) {
             LabelLines({"C" + id, n % 2 ? "odd" : "even", "Label-" + id, "second", "", "", ""});
     }
     return bytes;
+}
+
+// Labels as the form hands them over (--labels): the stream's first line, then each field as
+// LENGTH:BYTES.
+std::string LabelStream(const std::string& start,
+                        const std::vector<std::array<std::string, 7>>& labels) {
+    std::string stream = start;
+    for (const auto& label : labels)
+        for (const std::string& field : label)
+            stream += std::to_string(field.size()) + ":" + field + "\n";
+    return stream;
+}
+
+// The families of the fonts a PDF holds, as pdffonts names them, and whether each is embedded.
+std::vector<std::pair<std::string, bool>> PdfFonts(const fs::path& pdf) {
+    const std::string listed = CommandOutput("pdffonts '" + pdf.string() + "' 2>&1");
+    const std::size_t column = listed.find("emb");
+    std::vector<std::pair<std::string, bool>> fonts;
+    if (column == std::string::npos) return fonts;
+    const std::size_t header = listed.rfind('\n', column) + 1;
+    std::size_t at = listed.find('\n', listed.find('\n', column) + 1) + 1;  // past the rule
+    for (std::size_t end; (end = listed.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = listed.substr(at, end - at);
+        const std::string name = line.substr(0, line.find(' '));
+        fonts.emplace_back(name.substr(name.find('+') + 1),
+                           line.compare(column - header, 3, "yes") == 0);
+    }
+    return fonts;
 }
 
 class SheetProgram : public ::testing::Test {
@@ -153,7 +183,11 @@ TEST_F(SheetProgram, RefusesWithAStatusOfItsOwnAndWritesNothing) {
         {{"QEVA.DAT", "OTHER.DAT"}, {}, 2, "one data file only: \"OTHER.DAT\" is one too many"},
         // After -- a name that starts with a dash is a data file.
         {{"--", "--key"}, {}, 1, "cannot open data file \"--key\""},
+        // Labels in an encoding it does not know are not drawn as another's.
+        {{"--labels", "LATIN1.LBL"}, {}, 1, "\"latin1\", which is neither cp437 nor utf-8"},
     };
+    WriteFileBytes(Dir / "LATIN1.LBL", LabelStream("labeldesk labels 1 latin1\n",
+                                                   {{"C1", "K", "Ren\xE9", "", "", "", ""}}));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Says);
         const SheetRun run = RunSheet(c.Args, Dir.Path(), c.Env);
@@ -191,6 +225,88 @@ TEST_F(SheetProgram, HelpAndVersionNeedNoDataFile) {
     run = RunSheet({"--version"}, Dir.Path());
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Out, "labeldesk-sheet 1.0\n");
+}
+
+TEST_F(SheetProgram, UTF8LabelsAreDrawnInEveryScriptWithTheFontsEmbedded) {
+    // Lines of 30 cells each: a CJK character takes two.
+    const std::vector<std::array<std::string, 7>> labels = {
+        {"PL1", "pl", "\u0141\u00f3d\u017a, ul. \u017b\u00f3\u0142ci",
+         "\u00c6r\u00f8 \u00d8rsted \u00c5", "\u00c7anakkale \u015f\u011f\u0131 \u010d\u0159\u0161",
+         "\u00c0 \u00c9 \u00ca \u00d3 \u20ac 5", ""},
+        {"GR1", "gr", "\u0395\u03bb\u03bb\u03ac\u03b4\u03b1 \u0391\u03b8\u03ae\u03bd\u03b1",
+         "\u041c\u043e\u0441\u043a\u0432\u0430 \u0420\u043e\u0441\u0441\u0438\u044f", "", "", ""},
+        {"CN1", "cn",
+         "\u5317\u4eac\u5e02\u671d\u9633\u533a\u5efa\u56fd\u8def\u4e00\u53f7\u4e1c\u4eac\u90fd"
+         "\u6e2f",
+         "\u6771\u4eac\u90fd", "", "", ""},
+    };
+    const bool cjkFont = !CommandOutput("fc-list :lang=zh family").empty();
+    WriteFileBytes(Dir / "UTF8.LBL", LabelStream("labeldesk labels 1 utf-8\n", labels));
+    const struct {
+        std::vector<std::string> Args;
+        std::string Input;
+    } runs[] = {
+        {{"--labels", "-o", Pdf().string(), "UTF8.LBL"}, ""},
+        {{"--labels", "-o", Pdf().string(), "-"},
+         LabelStream("labeldesk labels 1 utf-8\n", labels)},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.Args.back());
+        const SheetRun run = RunSheet(r.Args, Dir.Path(), {}, r.Input);
+        ASSERT_EQ(run.Status, 0) << Shown(run);
+        const std::string text = PdfText(Pdf());
+        for (const auto& label : labels)
+            for (std::size_t line = 2; line < 7; ++line) {
+                if (label[line].empty()) continue;
+                if (label[0] == "CN1" && !cjkFont) continue;
+                EXPECT_EQ(Occurrences(text, label[line] + "\n"), 1) << label[line] << " in\n"
+                                                                    << text;
+            }
+        const auto fonts = PdfFonts(Pdf());
+        ASSERT_FALSE(fonts.empty());
+        bool mono = false;
+        bool cjk = false;
+        for (const auto& [name, embedded] : fonts) {
+            EXPECT_TRUE(embedded) << name;
+            mono = mono || name == "DejaVuSansMono";
+            cjk = cjk || name.starts_with("WenQuanYi");
+            // Latin, Greek and Cyrillic all come from the monospaced face, CJK from a CJK font.
+            EXPECT_TRUE(name == "DejaVuSansMono" || name.starts_with("WenQuanYi")) << name;
+        }
+        EXPECT_TRUE(mono);
+        EXPECT_EQ(cjk, cjkFont);
+    }
+}
+
+TEST_F(SheetProgram, TheKeyAndCodeTypedAreComparedAsTheFileHoldsThem) {
+    // A code page 437 file holds é as \x82; a UTF-8 file as two bytes, composed: e and a
+    // combining acute typed are the same key.
+    const std::string cp437 = LabelStream(
+        "labeldesk labels 1\n",
+        {{"C1", "caf\x82", "Label-1", "", "", "", ""}, {"C2", "cafe", "Label-2", "", "", "", ""}});
+    const std::string utf8 = LabelStream("labeldesk labels 1 utf-8\n",
+                                         {{"C1", "caf\u00e9", "Label-1", "", "", "", ""},
+                                          {"\u5317\u4eac", "cafe", "Label-2", "", "", "", ""},
+                                          {"\u5317", "x", "Label-3", "", "", "", ""}});
+    const struct {
+        const std::string* Stream;
+        std::vector<std::string> Args;
+        std::string Drawn;
+    } cases[] = {
+        {&cp437, {"--key", "caf\u00e9"}, "Label-1"},    {&cp437, {"--key", "cafe"}, "Label-2"},
+        {&utf8, {"--key", "caf\u00e9"}, "Label-1"},     {&utf8, {"--key", "cafe\u0301"}, "Label-1"},
+        {&utf8, {"--code", "\u5317\u4eac"}, "Label-2"}, {&utf8, {"--code", "\u5317"}, "Label-3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args.back());
+        std::vector<std::string> args = c.Args;
+        args.insert(args.end(), {"--labels", "-o", Pdf().string(), "-"});
+        const SheetRun run = RunSheet(args, Dir.Path(), {}, *c.Stream);
+        ASSERT_EQ(run.Status, 0) << Shown(run);
+        const std::string text = PdfText(Pdf());
+        EXPECT_EQ(Occurrences(text, "Label-"), 1) << text;
+        EXPECT_EQ(Occurrences(text, c.Drawn + "\n"), 1) << text;
+    }
 }
 
 }  // namespace

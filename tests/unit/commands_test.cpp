@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 class RecordingPrinter : public TextPrinter {
   public:
     std::vector<std::string> Lines;
+    std::vector<TextEncoding> LineEncodings;  // each line's, as the printer is told it
     std::vector<std::string> Titles;
     int FailAfter = -1;  // lines accepted before the printer fails; -1 never
     PrintStatus EndStatus = PrintStatus::Done;
@@ -38,6 +39,7 @@ class RecordingPrinter : public TextPrinter {
         if (FailAfter == 0) return false;
         if (FailAfter > 0) --FailAfter;
         Lines.emplace_back(text);
+        LineEncodings.push_back(LineEncoding());
         return true;
     }
     PrintOutcome EndJob() override {
@@ -101,6 +103,29 @@ TEST_F(CommandsTest, PrintLabelSendsSixLinesPerCopy) {
     EXPECT_EQ(LabelPrinter.Titles, (std::vector<std::string>{"labeldesk: 3 \u00D7 label A1"}));
     EXPECT_EQ(Screen(), MainScreenShowing(Run.Store.Slot(1))) << Screen().Dump();
     EXPECT_EQ(Screen().CurrentAttribute, expected::Attribute(expected::White, expected::Blue));
+}
+
+TEST_F(CommandsTest, BothPrintCommandsHandThePrinterTheLabelsInTheDataFilesEncoding) {
+    const std::string name = "\u0141\u00f3d\u017a \u5317\u4eac";
+    for (TextEncoding encoding : {TextEncoding::Cp437, TextEncoding::Utf8}) {
+        SCOPED_TRACE(static_cast<int>(encoding));
+        Run.Store = {};
+        ClearAllSlots(Run.Store);
+        Run.Store.Encoding = encoding;
+        LabelPrinter.Lines.clear();
+        LabelPrinter.LineEncodings.clear();
+        Give({Label("1", "X", {name}), Label("2", "Y", {"b"}), Label("3", "X", {"c"})});
+        Run.Store.CurrentIndex = 1;
+        Terminal.TypeLine("1").Type("x");
+        PrintLabel(Run);
+        Terminal.TypeLine("X").Type("z");
+        PrintByKey(Run);
+        // The bytes as they are held, never made over into another encoding on the way.
+        EXPECT_EQ(LabelPrinter.Lines,
+                  (std::vector<std::string>{name, "", "", "", "", " ", name, "", "", "", "", " ",
+                                            "c", "", "", "", "", " "}));
+        EXPECT_EQ(LabelPrinter.LineEncodings, std::vector<TextEncoding>(18, encoding));
+    }
 }
 
 TEST_F(CommandsTest, CopyCountIsAskedAgainUntilItIsAValidSixteenBitNumber) {

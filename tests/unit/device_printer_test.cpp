@@ -54,6 +54,34 @@ TEST_F(DevicePrinterTest, AppendsEachLineWithCrLfAndMakesTheFileOnlyWhenSomethin
     EXPECT_EQ(Bytes(file), "A\r\n\r\n \r\nJOHN\r\n\r\n 2 HIGH ST \r\n\r\nZ\r\n \r\n");
 }
 
+TEST_F(DevicePrinterTest, ALabelReachesTheDeviceInItsDataFilesEncodingByteForByte) {
+    // The same label held by a code page 437 file and by a UTF-8 one: each goes as it is held.
+    const struct {
+        TextEncoding Encoding;
+        std::string Name;
+        std::string Town;
+    } labels[] = {
+        {TextEncoding::Cp437,
+         "Ren\x82"
+         "e Lef\x8A"
+         "vre \xDB",
+         "\x9C 5"},
+        {TextEncoding::Utf8, "Ren\u00e9e Lef\u00e8vre \u2588",
+         "\u0141\u00f3d\u017a \u041c\u043e\u0441\u043a\u0432\u0430 \u5317\u4eac"},
+    };
+    for (const auto& label : labels) {
+        SCOPED_TRACE(label.Name);
+        const fs::path file =
+            Dir / (label.Name.substr(0, 3) + std::to_string(static_cast<int>(label.Encoding)));
+        auto printer = OpenDevicePrinter(file);
+        printer->BeginJob("a label");
+        EXPECT_TRUE(printer->PrintLabel(
+            {"C1", "KEY", {label.Name, label.Town, "", "", ""}, label.Encoding}));
+        EXPECT_EQ(printer->EndJob().Status, PrintStatus::Done);
+        EXPECT_EQ(Bytes(file), label.Name + "\r\n" + label.Town + "\r\n\r\n\r\n\r\n \r\n");
+    }
+}
+
 TEST_F(DevicePrinterTest, APrinterThatIsNotThereFailsOnlyWhenALineIsPrinted) {
     auto printer = OpenDevicePrinter((Dir / "no-such-dir" / "lp").string());
     printer->BeginJob("nothing to print");

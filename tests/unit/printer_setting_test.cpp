@@ -1,6 +1,8 @@
 // How LABELDESK_PRINTER is read, and the labels the form hands to labeldesk-sheet.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "printer/label_stream.h"
 #include "printer/printer.h"
 
@@ -87,6 +89,53 @@ TEST(LabelStreamTest, AStreamCutShortOrGarbledIsRefusedWhole) {
     }
     EXPECT_EQ(ReadLabelStream(whole + "2:B2\n").Failure,
               "label 2 of the label stream is cut short or garbled");
+}
+
+TEST(LabelStreamTest, TheStreamSaysItsLabelsEncodingAndRefusesOneItDoesNotKnow) {
+    // A UTF-8 label goes as its bytes, and is read back as UTF-8, not as code page 437.
+    const std::string greek = "\u0391\u03b8\u03ae\u03bd\u03b1 \u5317\u4eac";
+    std::string stream = LabelStreamStartIn(TextEncoding::Utf8);
+    EXPECT_EQ(stream, "labeldesk labels 1 utf-8\n");
+    AddToLabelStream(stream,
+                     {"\u0141\u00f3d\u017a", "KEY", {greek, "", "", "", ""}, TextEncoding::Utf8});
+    const LabelStreamRead read = ReadLabelStream(stream);
+    ASSERT_EQ(read.Failure, "");
+    EXPECT_EQ(read.Encoding, TextEncoding::Utf8);
+    ASSERT_EQ(read.Labels.size(), 1u);
+    EXPECT_EQ(read.Labels[0].Code, "\u0141\u00f3d\u017a");
+    EXPECT_EQ(read.Labels[0].Lines[0], greek);
+    // A code page 437 stream starts as it always did.
+    EXPECT_EQ(LabelStreamStartIn(TextEncoding::Cp437), LabelStreamStart);
+
+    const std::string label = "2:A1\n0:\n0:\n0:\n0:\n0:\n0:\n";
+    const struct {
+        std::string Start;
+        std::optional<TextEncoding> Read;  // none: refused
+    } starts[] = {
+        {"labeldesk labels 1\n", TextEncoding::Cp437},
+        {"labeldesk labels 1 cp437\n", TextEncoding::Cp437},
+        {"labeldesk labels 1 utf-8\n", TextEncoding::Utf8},
+        {"labeldesk labels 1 UTF-8\n", std::nullopt},
+        {"labeldesk labels 1 latin1\n", std::nullopt},
+        {"labeldesk labels 1 utf-8 \n", std::nullopt},
+        {"labeldesk labels 1 \n", std::nullopt},
+        {"labeldesk labels 1utf-8\n", std::nullopt},
+        {"labeldesk labels 11\n", std::nullopt},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.Start);
+        const LabelStreamRead got = ReadLabelStream(start.Start + label);
+        if (start.Read) {
+            EXPECT_EQ(got.Failure, "");
+            EXPECT_EQ(got.Encoding, *start.Read);
+            EXPECT_EQ(got.Labels.size(), 1u);
+        } else {
+            EXPECT_NE(got.Failure, "");
+            EXPECT_TRUE(got.Labels.empty());
+        }
+    }
+    EXPECT_EQ(ReadLabelStream("labeldesk labels 1 latin1\n" + label).Failure,
+              "the label stream's labels are in \"latin1\", which is neither cp437 nor utf-8");
 }
 
 }  // namespace

@@ -168,9 +168,10 @@ class SheetPdf : public ::testing::Test {
     }
     void TearDown() override { std::system(("rm -rf '" + Dir + "'").c_str()); }
 
-    std::string Render(const std::vector<LabelRecord>& labels, const SheetSettings& settings) {
+    std::string Render(const std::vector<LabelRecord>& labels, const SheetSettings& settings,
+                       TextEncoding encoding = TextEncoding::Cp437) {
         const std::string path = Dir + "/sheet" + std::to_string(++Count) + ".pdf";
-        const std::string failure = RenderSheetToFile(labels, settings, path);
+        const std::string failure = RenderSheetToFile(labels, settings, path, encoding);
         EXPECT_EQ(failure, "");
         return path;
     }
@@ -302,6 +303,40 @@ TEST_F(SheetPdf, CodePageBytesComeBackAsTheirCharacters) {
                     On("a4-3x7")));
     for (const char* text : {"╔══╗", "café", "║äöüß║", "╚══╝", "£°½"})
         EXPECT_NE(back.Find(text), nullptr) << text;
+}
+
+TEST_F(SheetPdf, UTF8LinesOfThirtyCellsLieInTheirPlacesAsCodePageLinesDo) {
+    // Fifteen CJK characters are thirty cells, as wide in a field as thirty letters: drawn in
+    // another font, they still fit the label, left-aligned, in their line's place.
+    const std::string cjk =
+        "\u5317\u4eac\u5e02\u671d\u9633\u533a\u5efa\u56fd\u8def\u4e00\u53f7\u4e1c\u4eac\u90fd"
+        "\u6e2f";
+    const std::string greek = "\u0395\u03bb\u03bb\u03ac\u03b4\u03b1";
+    const std::string latin = "\u0141\u00f3d\u017a";
+    for (const char* layoutName : {"a4-3x7", "roll-62x29"}) {
+        SCOPED_TRACE(layoutName);
+        const SheetSettings settings = On(layoutName);
+        const SheetLayout& l = settings.Layout;
+        const std::string utf8 = Render({Label({latin, cjk, greek})}, settings, TextEncoding::Utf8);
+        const std::string cp437 = Render({Label({"Lodz", "x", "Hellas"})}, settings);
+        const ReadBack back = Read(utf8);
+        const ReadBack old = Read(cp437);
+        const Word* first = back.Find(latin);
+        const Word* wide = back.Find(cjk);
+        const Word* third = back.Find(greek);
+        ASSERT_TRUE(first && wide && third);
+        for (const Word* word : {first, wide, third}) {
+            SCOPED_TRACE(word->Text);
+            EXPECT_NEAR(word->XMin, (l.Left + LabelPadding) * Mm, 1.0);
+            EXPECT_LE(word->XMax, (l.Left + l.LabelWidth) * Mm);
+        }
+        EXPECT_GT(wide->XMax - wide->XMin, (l.LabelWidth - 2 * LabelPadding) * Mm * 0.6);
+        EXPECT_GT(wide->YMin, first->YMin);
+        EXPECT_GT(third->YMin, wide->YMin);
+        // The first and last lines stand where a code page 437 label's do.
+        EXPECT_NEAR(first->YMin, old.Find("Lodz")->YMin, 0.05);
+        EXPECT_NEAR(third->YMin, old.Find("Hellas")->YMin, 0.05);
+    }
 }
 
 TEST_F(SheetPdf, StartPositionAndOffsetMoveTheTextByTheirAmounts) {
