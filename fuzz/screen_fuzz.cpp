@@ -42,8 +42,8 @@ void CheckWrite(const ScreenModel& before, const ScreenModel& after, std::string
     for (int place = 0; place < CellCount; ++place) {
         const Cell& cell = CellAt(after, place);
         if (place >= from && place < from + count)
-            FUZZ_CHECK((cell == Cell{static_cast<std::uint8_t>(
-                                         text[static_cast<std::size_t>(place - from)]),
+            FUZZ_CHECK((cell == Cell{CharacterOfByte(static_cast<std::uint8_t>(
+                                         text[static_cast<std::size_t>(place - from)])),
                                      before.CurrentAttribute}),
                        "a character written fills the cell at the cursor in the current colours");
         else

@@ -13,13 +13,12 @@
 namespace labeldesk {
 namespace {
 
-// A string of keys to type: each byte is a character key; '~' stands for a key without a
+// A string of keys to type: each byte, a code page 437 byte is a character key; '~' stands for a key without a
 // character (Left arrow here), which a test of line entry wants to see ignored.
 std::vector<KeyEvent> Keys(std::string_view bytes) {
     std::vector<KeyEvent> keys;
     for (char c : bytes)
-        keys.push_back(c == '~' ? ExtKey(ExtendedKey::Left)
-                                : CharKey(static_cast<std::uint8_t>(c)));
+        keys.push_back(c == '~' ? ExtKey(ExtendedKey::Left) : CodePageKey(c));
     return keys;
 }
 

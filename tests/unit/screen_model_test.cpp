@@ -191,7 +191,7 @@ TEST(ScreenModel, OtherControlCodesShowAsTheirGlyphs) {
         screen.CurrentAttribute = 0x1F;
         screen.GoToXY(5, 5);
         screen.WriteText(std::string(1, static_cast<char>(code)));
-        EXPECT_EQ(screen.At(5, 5), (Cell{code, 0x1F})) << "code " << int{code};
+        EXPECT_EQ(screen.At(5, 5), (Cell{CharacterOfByte(code), 0x1F})) << "code " << int{code};
         EXPECT_EQ(screen.CursorColumn, 6) << "code " << int{code};
         EXPECT_EQ(screen.BellsRung, 0) << "code " << int{code};
     }
