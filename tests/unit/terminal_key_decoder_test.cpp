@@ -184,5 +184,16 @@ TEST(KeyDecoderTest, OutsideUtf8EachByteIsACharacterOfTheLocale) {
     std::setlocale(LC_CTYPE, saved.c_str());
 }
 
+// Outside UTF-8 the locale's encoding may take more than a byte a character: the bytes are read
+// by the C library, whole or in pieces, as UTF-8 keys are. C.UTF-8 stands in for such a locale.
+TEST(KeyDecoderTest, OutsideUtf8TheLocalesCharactersMayTakeSeveralBytes) {
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    EXPECT_EQ(Decode({"\xc5", "\x81" "a"}, false), (Keys{"char 321", "char 97"}));
+    EXPECT_EQ(Decode({"\xe6\x9d\xb1\xe4\xba"}, false), (Keys{"char 26481", "no key"}));
+    EXPECT_EQ(Decode({"\xff" "b"}, false), (Keys{"no key", "char 98"}));
+    std::setlocale(LC_CTYPE, saved.c_str());
+}
+
 }  // namespace
 }  // namespace labeldesk

@@ -382,6 +382,30 @@ TEST(ScreenWriterTest, FramesOneAfterAnotherShowWhatTheLastScreenDrawnAloneShows
     }
 }
 
+// A two-cell character typed into a field costs its bytes alone: the terminal moves the cursor
+// two cells on, as the screen model does. In the C locale it is '?' and a blank.
+TEST(ScreenWriterTest, ATypedTwoCellCharacterCostsItsBytesAndTheCursorKeepsUp) {
+    for (bool unicode : {true, false}) {
+        ScreenWriter writer(AbilitiesOf("xterm-256color"), unicode, ScreenRows, ScreenColumns);
+        Vterm terminal(ScreenRows, ScreenColumns, unicode);
+        ScreenModel screen;
+        screen.CurrentAttribute = MakeAttribute(Yellow, Blue);
+        screen.GoToXY(30, 10);
+        screen.WriteText("...............");
+        screen.GoToXY(30, 10);
+        terminal.Write(writer.Frame(screen));
+        std::string typed;
+        for (char32_t c : std::u32string(U"東京x")) {
+            screen.WriteCharacters(std::u32string(1, c));
+            typed += writer.Frame(screen);
+        }
+        EXPECT_EQ(typed, unicode ? "東京x" : "? ? x") << (unicode ? "UTF-8" : "C");
+        terminal.Write(typed);
+        EXPECT_EQ(terminal.Cursor(), (std::pair{35, 10}));
+        EXPECT_EQ(terminal.At(36, 10).Glyph, U'.');
+    }
+}
+
 // The colours stay set between frames: a character typed into a field costs its glyph alone, and
 // the cursor that moved on with it needs no move.
 TEST(ScreenWriterTest, ATypedCharacterCostsItsGlyphAlone) {
