@@ -13,11 +13,12 @@ namespace {
 // holding what was typed of it up to then.
 class KeepTypedOnTheWayOut {
   public:
-    KeepTypedOnTheWayOut(std::string& field, const Console& console, int width)
-        : Field(field), TheConsole(console), Width(width) {}
+    KeepTypedOnTheWayOut(std::string& field, const Console& console, int width,
+                         TextEncoding encoding)
+        : Field(field), TheConsole(console), Width(width), Encoding(encoding) {}
     ~KeepTypedOnTheWayOut() {
         if (std::uncaught_exceptions() > Unwinding)
-            PutText(Field, TheConsole.LineBeingTyped(), Width);
+            PutText(Field, TheConsole.LineBeingTyped(), Width, Encoding);
     }
     KeepTypedOnTheWayOut(const KeepTypedOnTheWayOut&) = delete;
     KeepTypedOnTheWayOut& operator=(const KeepTypedOnTheWayOut&) = delete;
@@ -26,6 +27,7 @@ class KeepTypedOnTheWayOut {
     std::string& Field;
     const Console& TheConsole;
     int Width;
+    TextEncoding Encoding;
     int Unwinding = std::uncaught_exceptions();
 };
 
@@ -38,9 +40,11 @@ void EnterFields(Session& session, LabelRecord* typedSoFar = nullptr) {
         const FieldPosition at = FormField(field);
         session.Screen().GoToXY(at.Column, at.Row);
         std::string& typed = FieldOf(session.Store.EditBuffer, field);
+        const TextEncoding encoding = session.Store.Encoding;
         {
-            KeepTypedOnTheWayOut keep(FieldOf(label, field), session.TheConsole, at.Width);
-            PutText(typed, session.TheConsole.ReadLine(at.Width), at.Width);
+            KeepTypedOnTheWayOut keep(FieldOf(label, field), session.TheConsole, at.Width,
+                                      encoding);
+            PutText(typed, session.TheConsole.ReadLine(at.Width, encoding), at.Width, encoding);
         }
         FieldOf(label, field) = typed;
     }
@@ -92,7 +96,8 @@ void DeleteLabel(Session& session) {
     // blanked slot left behind by deleting the last label.
     if (!session.Store.CurrentIsLabel()) return;
     RemoveCurrent(session.Store);
-    ShowRecord(session.Screen(), session.Store.Slot(session.Store.CurrentIndex));
+    ShowRecord(session.Screen(), session.Store.Slot(session.Store.CurrentIndex),
+               session.Store.Encoding);
 }
 
 }  // namespace labeldesk

@@ -10,7 +10,8 @@ void SearchByCode(Session& session) {
     ScreenModel& screen = session.Screen();
     LabelStore& store = session.Store;
     ShowAnswerPrompt(screen, CodeToFindPrompt);
-    PutText(store.EditBuffer.LabelCode, session.TheConsole.ReadLine(CodeWidth), CodeWidth);
+    PutText(store.EditBuffer.LabelCode, session.TheConsole.ReadLine(CodeWidth, store.Encoding),
+            CodeWidth, store.Encoding);
 
     std::optional<int> found = FindFirstByCode(store, store.EditBuffer.LabelCode);
     if (found) {

@@ -1,9 +1,42 @@
 #include "console/console.h"
 
 #include <cctype>
+#include <string_view>
 #include <utility>
 
+#include "console/cp437.h"
+#include "console/text_encoding.h"
+#include "console/utf8.h"
+
 namespace labeldesk {
+
+namespace {
+
+// The code page 437 byte of a typed character, where it has one that typing can give: not the
+// pictures of control codes (☺, ←), which must not act as the keys they stand for.
+std::optional<std::uint8_t> TypedCp437(char32_t character) {
+    if (character < 0x80) {
+        if (character < 0x20) return std::nullopt;
+        return static_cast<std::uint8_t>(character);
+    }
+    const std::optional<std::uint8_t> byte = UnicodeToCp437(character);
+    if (!byte || *byte < 0x80) return std::nullopt;
+    return byte;
+}
+
+// The field's bytes of typed characters.
+std::string BytesOfTyped(std::u32string_view characters, TextEncoding encoding) {
+    std::string bytes;
+    for (char32_t character : characters) {
+        if (encoding == TextEncoding::Cp437)
+            bytes += static_cast<char>(TypedCp437(character).value_or('?'));
+        else
+            AppendUtf8(bytes, character);
+    }
+    return bytes;
+}
+
+}  // namespace
 
 std::uint8_t Console::ReadKey() {
     if (PendingExtended) {
@@ -11,46 +44,93 @@ std::uint8_t Console::ReadKey() {
         PendingExtended.reset();
         return code;
     }
-    KeyEvent key = Port.WaitKey(Screen);
-    if (key.Extended) {
-        PendingExtended = key.Code;
-        return 0;
+    for (;;) {
+        KeyEvent key = Port.WaitKey(Screen);
+        if (key.Extended) {
+            PendingExtended = static_cast<std::uint8_t>(key.Code);
+            return 0;
+        }
+        if (key.Code < 0x80) return static_cast<std::uint8_t>(key.Code);
+        if (const std::optional<std::uint8_t> byte = TypedCp437(key.Code)) return *byte;
     }
-    return key.Code;
 }
 
 void Console::Delay(int milliseconds) { Port.Wait(Screen, milliseconds); }
 
-std::string Console::EnterLine() {
+std::string Console::EnterLine(TextEncoding encoding) {
     PendingExtended.reset();
-    std::string& line = Typing;
+    std::u32string& line = TypingCharacters;
     line.clear();
+    Typing.clear();
     // Typing goes into the held line too, so it can be brought back up to its own end, or up to
     // the furthest place this entry has typed.
-    std::string& held = HeldLine;
-    auto put = [&](std::uint8_t c) {
-        if (line.size() >= MaxEntryLength) return;
-        if (line.size() < held.size())
-            held[line.size()] = static_cast<char>(c);
+    std::u32string& held = HeldLine;
+    // A code page 437 field takes a character a cell, whatever width the glyph has elsewhere.
+    auto widthOf = [&](char32_t c) { return encoding == TextEncoding::Cp437 ? 1 : CellWidth(c); };
+    int width = 0;
+    auto fits = [&](char32_t c) {
+        return encoding == TextEncoding::Cp437 ? TypedCp437(c).has_value() : IsStorable(c);
+    };
+    auto echo = [&](char32_t c) {
+        if (encoding == TextEncoding::Cp437)
+            Screen.WriteText(std::string(1, static_cast<char>(*TypedCp437(c))));
         else
-            held.push_back(static_cast<char>(c));
-        line.push_back(static_cast<char>(c));
-        Screen.WriteText(std::string(1, static_cast<char>(c)));
+            Screen.WriteCharacters(std::u32string(1, c));
     };
     auto eraseOne = [&] {
         if (line.empty()) return;
+        const int cells = widthOf(line.back());
+        width -= cells;
         line.pop_back();
-        Screen.WriteText("\b \b");
+        Typing = BytesOfTyped(line, encoding);
+        const std::string back(static_cast<std::size_t>(cells), '\b');
+        Screen.WriteText(back + std::string(static_cast<std::size_t>(cells), ' ') + back);
+    };
+    // Takes one character that composes with nothing before it; false when it is not taken.
+    auto putOne = [&](char32_t c) {
+        if (!fits(c)) {
+            // A letter the code page lacks is never lost without a sign.
+            if (encoding == TextEncoding::Cp437 && IsStorable(c)) Screen.WriteText("\a");
+            return false;
+        }
+        const int cells = widthOf(c);
+        if (width + cells > MaxEntryLength) return false;
+        if (line.size() < held.size())
+            held[line.size()] = c;
+        else
+            held.push_back(c);
+        line.push_back(c);
+        width += cells;
+        Typing = BytesOfTyped(line, encoding);
+        echo(c);
+        return true;
+    };
+    // Takes a typed character, composed with the one before it where the two are one (e and a
+    // combining acute), and as its composed form where it has one (the Ångström sign as Å).
+    auto put = [&](char32_t c) {
+        if (!line.empty()) {
+            const std::u32string together = CharactersOf(
+                ComposedUtf8(Utf8Of(line.back()) + Utf8Of(c)), TextEncoding::Utf8);
+            if (together.size() == 1 && fits(together[0])) {
+                eraseOne();
+                return putOne(together[0]);
+            }
+        }
+        bool taken = false;
+        for (char32_t composed : CharactersOf(ComposedUtf8(Utf8Of(c)), TextEncoding::Utf8))
+            taken = putOne(composed) || taken;
+        return taken;
     };
     for (;;) {
         KeyEvent key = Port.WaitKey(Screen);
         if (key.Extended) continue;
-        std::uint8_t c = key.Code;
+        const char32_t c = key.Code;
         switch (c) {
             case EntryKey::Enter:
                 held.resize(line.size());
                 Screen.WriteText("\r\n");
-                return std::exchange(line, {});
+                line.clear();
+                return std::exchange(Typing, {});
             case EntryKey::Backspace:
             case EntryKey::CtrlS:
                 eraseOne();
@@ -60,11 +140,11 @@ std::string Console::EnterLine() {
                 while (!line.empty()) eraseOne();
                 break;
             case EntryKey::CtrlD:
-                if (line.size() < held.size()) put(static_cast<std::uint8_t>(held[line.size()]));
+                if (line.size() < held.size()) put(held[line.size()]);
                 break;
             case EntryKey::CtrlF:
-                while (line.size() < held.size() && line.size() < MaxEntryLength)
-                    put(static_cast<std::uint8_t>(held[line.size()]));
+                while (line.size() < held.size() && put(held[line.size()])) {
+                }
                 break;
             default:
                 if (c >= 32) put(c);
@@ -72,11 +152,8 @@ std::string Console::EnterLine() {
     }
 }
 
-std::string Console::ReadLine(int maxLength) {
-    std::string line = EnterLine();
-    if (maxLength < 0) maxLength = 0;
-    if (static_cast<int>(line.size()) > maxLength) line.resize(static_cast<std::size_t>(maxLength));
-    return line;
+std::string Console::ReadLine(int maxWidth, TextEncoding encoding) {
+    return FitToWidth(EnterLine(encoding), maxWidth, encoding);
 }
 
 std::optional<std::int32_t> ParseNumberRun(std::string_view run) {
@@ -111,7 +188,7 @@ std::optional<std::int32_t> ParseNumberRun(std::string_view run) {
 
 std::optional<std::int32_t> Console::ReadNumber() {
     for (;;) {
-        std::string line = EnterLine();
+        std::string line = EnterLine(TextEncoding::Cp437);
         std::size_t start = 0;
         while (start < line.size() && static_cast<std::uint8_t>(line[start]) <= 32) ++start;
         if (start == line.size()) continue;  // nothing but blanks: wait for the next line

@@ -29,14 +29,14 @@ constexpr std::uint8_t F11 = 133;
 constexpr std::uint8_t F12 = 134;
 }  // namespace ExtendedKey
 
-// One keystroke as the terminal delivers it: a character (code page 437 byte) or a key without a
-// character, given by its extended code.
+// One keystroke as the terminal delivers it: a character (its Unicode code point; the control
+// characters of line entry among them) or a key without a character, given by its extended code.
 struct KeyEvent {
     bool Extended = false;
-    std::uint8_t Code = 0;
+    char32_t Code = 0;
     friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
-constexpr KeyEvent CharKey(std::uint8_t c) { return {false, c}; }
+constexpr KeyEvent CharKey(char32_t c) { return {false, c}; }
 constexpr KeyEvent ExtKey(std::uint8_t code) { return {true, code}; }
 
 // What the console needs from a terminal. The real one, in terminal/, works the terminal through
@@ -72,10 +72,15 @@ class Console {
 
     ScreenModel Screen;
 
-    // A key without a character gives 0 first, then its extended code on the next call.
+    // A key without a character gives 0 first, then its extended code on the next call. A
+    // character comes as its code page 437 byte; one the code page lacks is no command key and
+    // is passed over.
     std::uint8_t ReadKey();
-    // Line entry at the cursor; returns at most maxLength characters of the line typed.
-    std::string ReadLine(int maxLength);
+    // Line entry at the cursor into a field of `encoding`; returns the field's bytes of what was
+    // typed, at most `maxWidth` cells of it. What is typed is composed first (e and a combining
+    // acute are one é); a character the encoding cannot hold is not taken, and in code page 437
+    // rings the bell.
+    std::string ReadLine(int maxWidth, TextEncoding encoding = TextEncoding::Cp437);
     // Number entry at the cursor; no value when the typed run is not a valid number.
     std::optional<std::int32_t> ReadNumber();
     void Delay(int milliseconds);
@@ -86,12 +91,15 @@ class Console {
     const std::string& LineBeingTyped() const { return Typing; }
 
   private:
-    std::string EnterLine();
+    std::string EnterLine(TextEncoding encoding);
 
     TerminalPort& Port;
     std::optional<std::uint8_t> PendingExtended;
-    // The console's one line buffer: the last line entered, typed over by the next entry.
-    std::string HeldLine;
+    // The console's one line buffer: the last line entered, typed over by the next entry, a
+    // character at a time.
+    std::u32string HeldLine;
+    // The entry under way: its characters and, kept alongside, its bytes in the field's encoding.
+    std::u32string TypingCharacters;
     std::string Typing;
 };
 

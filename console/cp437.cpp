@@ -42,7 +42,7 @@ static_assert(AsciiLow.size() == 32 && AsciiHigh.size() == 128 && LineDrawingBox
 }  // namespace
 
 std::optional<std::uint8_t> UnicodeToCp437(char32_t glyph) {
-    if (glyph == U' ') return ' ';
+    if (glyph >= U' ' && glyph < 0x7F) return static_cast<std::uint8_t>(glyph);
     auto found = std::find(Cp437Glyphs.begin(), Cp437Glyphs.end(), glyph);
     if (found == Cp437Glyphs.end()) return std::nullopt;
     return static_cast<std::uint8_t>(found - Cp437Glyphs.begin());

@@ -1,5 +1,8 @@
 #include "console/screen_model.h"
 
+#include "console/cp437.h"
+#include "console/utf8.h"
+
 namespace labeldesk {
 
 void ScreenModel::ClearScreen() {
@@ -36,31 +39,72 @@ void ScreenModel::LineFeed() {
         ++CursorRow;
 }
 
+bool ScreenModel::Control(char32_t character) {
+    switch (character) {
+        case 7:
+            ++BellsRung;
+            return true;
+        case 8:
+            if (CursorColumn > 1) --CursorColumn;
+            return true;
+        case 10:
+            LineFeed();
+            return true;
+        case 13:
+            CursorColumn = 1;
+            return true;
+        default:
+            return false;
+    }
+}
+
+void ScreenModel::BreakWide(int column, int row) {
+    auto& line = Cells[row - 1];
+    Cell& cell = line[column - 1];
+    if (cell.Char == SecondHalf) {
+        if (column > 1) line[column - 2].Char = U' ';
+    } else if (column < ScreenColumns && line[column].Char == SecondHalf) {
+        line[column].Char = U' ';
+    }
+}
+
+void ScreenModel::Put(char32_t character, int width) {
+    // A two-cell character does not fit in column 80: it goes to the next row, as on a terminal.
+    if (width == 2 && CursorColumn == ScreenColumns) {
+        Put(U' ', 1);
+    }
+    auto& line = Cells[CursorRow - 1];
+    for (int half = 0; half < width; ++half) BreakWide(CursorColumn + half, CursorRow);
+    line[CursorColumn - 1] = Cell{character, CurrentAttribute};
+    if (width == 2) line[CursorColumn] = Cell{SecondHalf, CurrentAttribute};
+    // The wrap happens as the character fills column 80, so the screen scrolls only when column
+    // 80 of row 25 is written, never when the cursor merely reaches row 25.
+    CursorColumn += width;
+    if (CursorColumn > ScreenColumns) {
+        CursorColumn = 1;
+        LineFeed();
+    }
+}
+
 void ScreenModel::WriteText(std::string_view text) {
     for (char c : text) {
-        auto byte = static_cast<std::uint8_t>(c);
-        switch (byte) {
-            case 7:
-                ++BellsRung;
-                break;
-            case 8:
-                if (CursorColumn > 1) --CursorColumn;
-                break;
-            case 10:
-                LineFeed();
-                break;
-            case 13:
-                CursorColumn = 1;
-                break;
-            default:
-                Cells[CursorRow - 1][CursorColumn - 1] = Cell{byte, CurrentAttribute};
-                // The wrap happens as the character fills column 80, so the screen scrolls only
-                // when column 80 of row 25 is written, never when the cursor merely reaches row 25.
-                if (++CursorColumn > ScreenColumns) {
-                    CursorColumn = 1;
-                    LineFeed();
-                }
-        }
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (Control(byte)) continue;
+        Put(CharacterOfByte(byte), 1);
+    }
+}
+
+void ScreenModel::WriteText(std::string_view text, TextEncoding encoding) {
+    if (encoding == TextEncoding::Cp437)
+        WriteText(text);
+    else
+        WriteCharacters(CharactersOf(text, encoding));
+}
+
+void ScreenModel::WriteCharacters(std::u32string_view characters) {
+    for (char32_t character : characters) {
+        if (Control(character)) continue;
+        if (const int width = CellWidth(character); width > 0) Put(character, width);
     }
 }
 
@@ -71,8 +115,26 @@ void ScreenModel::WriteLine(std::string_view text) {
 
 std::string ScreenModel::RowText(int row, int from, int to) const {
     std::string text;
-    for (int column = from; column <= to; ++column)
-        text.push_back(static_cast<char>(At(column, row).Char));
+    for (int column = from; column <= to; ++column) {
+        const char32_t character = At(column, row).Char;
+        if (character == SecondHalf) continue;
+        if (character == 0) {
+            text.push_back('\0');
+            continue;
+        }
+        const std::optional<std::uint8_t> byte = UnicodeToCp437(character);
+        text.push_back(byte ? static_cast<char>(*byte) : '?');
+    }
+    return text;
+}
+
+std::string ScreenModel::RowUtf8(int row, int from, int to) const {
+    std::string text;
+    for (int column = from; column <= to; ++column) {
+        const char32_t character = At(column, row).Char;
+        if (character == SecondHalf) continue;
+        AppendUtf8(text, character == 0 ? U' ' : character);
+    }
     return text;
 }
 

@@ -1,11 +1,15 @@
-// The 80x25 text screen as a plain value: cells of (code page 437 byte, attribute byte), the cursor
-// and the current attribute, with the PC console's writing rules. Nothing here knows a terminal.
+// The 80x25 text screen as a plain value: cells of (character, attribute byte), the cursor and the
+// current attribute, with the PC console's writing rules. A character that takes two cells holds
+// its cell and the next, which is marked as its second half. Nothing here knows a terminal.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "console/cp437.h"
+#include "console/text_encoding.h"
 
 namespace labeldesk {
 
@@ -44,8 +48,18 @@ constexpr bool BlinkOf(std::uint8_t attribute) { return (attribute & 0x80) != 0;
 // it in the terminal's own default colours.
 constexpr std::uint8_t StartAttribute = MakeAttribute(LightGray, Black);
 
+// The mark of the second cell of a two-cell character: past Unicode, so never a character.
+constexpr char32_t SecondHalf = 0x110000;
+
+// The character a code page 437 byte of the program's texts puts in a cell.
+constexpr char32_t CharacterOfByte(std::uint8_t byte) {
+    return byte == 0 ? char32_t{0} : Cp437ToUnicode(byte);
+}
+
 struct Cell {
-    std::uint8_t Char = ' ';
+    // The character shown. A code page 437 byte is its glyph, but for 0, a blank the PC keeps
+    // apart from the space.
+    char32_t Char = U' ';
     std::uint8_t Attr = StartAttribute;
     friend bool operator==(const Cell&, const Cell&) = default;
 };
@@ -65,16 +79,31 @@ struct ScreenModel {
     void GoToXY(int column, int row);
     void SetTextColour(int colour);
     void SetBackground(int colour);
+    // The program's own texts: code page 437 bytes, each its glyph in one cell.
     void WriteText(std::string_view text);
     void WriteLine(std::string_view text);
+    // A field's bytes in its encoding.
+    void WriteText(std::string_view text, TextEncoding encoding);
+    // Characters by their width; bell, backspace, line feed and carriage return act as in
+    // WriteText, and a character of no width is not written.
+    void WriteCharacters(std::u32string_view characters);
 
-    // Characters of one row, columns from..to inclusive, as bytes.
+    // Characters of one row, columns from..to inclusive, as code page 437 bytes: '?' for a
+    // character the code page lacks, nothing for the second half of a two-cell one.
     std::string RowText(int row, int from = 1, int to = ScreenColumns) const;
+    // The same characters as UTF-8.
+    std::string RowUtf8(int row, int from = 1, int to = ScreenColumns) const;
     // Two grids for test failures: the characters (control bytes as '?'), then the attributes in
     // hex.
     std::string Dump() const;
 
   private:
+    // Bell, backspace, line feed and carriage return; false for any other character.
+    bool Control(char32_t character);
+    // Puts a character of `width` cells at the cursor and moves the cursor on.
+    void Put(char32_t character, int width);
+    // Blanks what is left of a two-cell character whose other half the cell at `column` was.
+    void BreakWide(int column, int row);
     void LineFeed();
     void ScrollUp();
 };

@@ -79,7 +79,8 @@ inline std::string ReadBytes(const std::string& path) {
 }
 
 // The fuzzer's bytes as keys: a 0 byte and the byte after it are a key without a character (as
-// the console reads them, 0 and then the extended code); any other byte is a character key.
+// the console reads them, 0 and then the extended code); any other byte is the key of its code
+// page 437 glyph.
 inline std::vector<KeyEvent> KeysOf(std::string_view bytes) {
     std::vector<KeyEvent> keys;
     for (std::size_t at = 0; at < bytes.size(); ++at) {
@@ -87,7 +88,7 @@ inline std::vector<KeyEvent> KeysOf(std::string_view bytes) {
         if (byte == 0 && at + 1 < bytes.size())
             keys.push_back(ExtKey(static_cast<std::uint8_t>(bytes[++at])));
         else
-            keys.push_back(CharKey(byte));
+            keys.push_back(CharKey(byte < 0x80 ? char32_t{byte} : Cp437ToUnicode(byte)));
     }
     return keys;
 }

@@ -1,8 +1,9 @@
 // Any byte stream through the screen model. The input is a run of steps, each a byte choosing the
 // step and then its operands: text to write (a length byte and that many bytes), a place to go to,
-// a colour, a clearing of the screen. After each step the cursor is on the screen; text without
-// control characters that does not reach the last cell fills exactly the cells from the cursor on;
-// the other steps do what they say and touch no cell.
+// a colour, a clearing of the screen, a field's text in UTF-8. After each step the cursor is on
+// the screen; text without control characters that does not reach the last cell fills exactly the
+// cells from the cursor on; the other steps do what they say and touch no cell; and no half of a
+// two-cell character ever stands without the other.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -42,14 +43,27 @@ void CheckWrite(const ScreenModel& before, const ScreenModel& after, std::string
     for (int place = 0; place < CellCount; ++place) {
         const Cell& cell = CellAt(after, place);
         if (place >= from && place < from + count)
-            FUZZ_CHECK((cell == Cell{static_cast<std::uint8_t>(
-                                         text[static_cast<std::size_t>(place - from)]),
+            FUZZ_CHECK((cell == Cell{CharacterOfByte(static_cast<std::uint8_t>(
+                                         text[static_cast<std::size_t>(place - from)])),
                                      before.CurrentAttribute}),
                        "a character written fills the cell at the cursor in the current colours");
         else
             FUZZ_CHECK(cell == CellAt(before, place), "writing touches only the cells written");
     }
     FUZZ_CHECK(PlaceOf(after) == from + count, "the cursor follows the text");
+}
+
+void CheckWideCharacters(const ScreenModel& screen) {
+    for (int row = 1; row <= ScreenRows; ++row)
+        for (int column = 1; column <= ScreenColumns; ++column) {
+            const bool wide = CellWidth(screen.At(column, row).Char) == 2;
+            const bool second = screen.At(column, row).Char == SecondHalf;
+            FUZZ_CHECK(!wide || (column < ScreenColumns &&
+                                 screen.At(column + 1, row).Char == SecondHalf),
+                       "a two-cell character has its second half beside it");
+            FUZZ_CHECK(!second || (column > 1 && CellWidth(screen.At(column - 1, row).Char) == 2),
+                       "a second half follows a two-cell character");
+        }
 }
 
 }  // namespace
@@ -68,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ScreenModel screen;
     while (!input.empty()) {
         const ScreenModel before = screen;
-        switch (take() % 6) {
+        switch (take() % 7) {
             case 0:
             case 1: {
                 const std::string_view text = input.substr(0, take());
@@ -118,7 +132,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 FUZZ_CHECK(screen.CursorColumn == 1 && screen.CursorRow == 1,
                            "clearing homes the cursor");
                 break;
+            case 6: {
+                const std::string_view text = input.substr(0, take());
+                input.remove_prefix(text.size());
+                screen.WriteText(text, TextEncoding::Utf8);
+                FUZZ_CHECK(screen.CurrentAttribute == before.CurrentAttribute,
+                           "writing keeps the colours");
+                break;
+            }
         }
+        CheckWideCharacters(screen);
         FUZZ_CHECK(screen.CursorColumn >= 1 && screen.CursorColumn <= ScreenColumns &&
                        screen.CursorRow >= 1 && screen.CursorRow <= ScreenRows,
                    "the cursor stays on the screen");

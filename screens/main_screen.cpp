@@ -160,18 +160,19 @@ void WriteFieldDots(ScreenModel& screen, Field field, int count) {
     screen.WriteLine(std::string(static_cast<std::size_t>(count), '.'));
 }
 
-void ShowRecord(ScreenModel& screen, const LabelRecord& record) {
+void ShowRecord(ScreenModel& screen, const LabelRecord& record, TextEncoding encoding) {
     for (Field field : AllFields) WriteFieldDots(screen, field, FieldWidth(field));
     for (Field field : AllFields) {
         const FieldPosition at = FormField(field);
         screen.GoToXY(at.Column, at.Row);
-        screen.WriteLine(FieldOf(record, field));
+        screen.WriteText(FieldOf(record, field), encoding);
+        screen.WriteText("\r\n");
     }
 }
 
 void ShowCurrentLabel(ScreenModel& screen, const LabelStore& store) {
     DrawMainScreen(screen);
-    if (store.CurrentIsSlot()) ShowRecord(screen, store.Slot(store.CurrentIndex));
+    if (store.CurrentIsSlot()) ShowRecord(screen, store.Slot(store.CurrentIndex), store.Encoding);
 }
 
 }  // namespace labeldesk

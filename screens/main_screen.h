@@ -46,8 +46,10 @@ void DrawMainScreen(ScreenModel& screen);
 // Writes that many dots over a field from its first column, in the current attribute, and goes
 // to column 1 of the next row.
 void WriteFieldDots(ScreenModel& screen, Field field, int count);
-// Paints one slot into the form in the current attribute; the cursor ends at column 1 of row 16.
-void ShowRecord(ScreenModel& screen, const LabelRecord& record);
+// Paints one slot, its fields' bytes in `encoding`, into the form in the current attribute; the
+// cursor ends at column 1 of row 16.
+void ShowRecord(ScreenModel& screen, const LabelRecord& record,
+                TextEncoding encoding = TextEncoding::Cp437);
 // Draws the main screen and shows the current slot in it. Before any label has been current no
 // slot is named, and the form keeps its dots.
 void ShowCurrentLabel(ScreenModel& screen, const LabelStore& store);

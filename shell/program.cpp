@@ -30,7 +30,9 @@ void StartUp(Session& session) {
     session.TheConsole.Delay(StartUpNoticePause);
     DrawMainScreen(screen);
     LoadDatabase(session.Store, session.File,
-                 [&screen](const LabelRecord& record) { ShowRecord(screen, record); });
+                 [&screen, &session](const LabelRecord& record) {
+                     ShowRecord(screen, record, session.Store.Encoding);
+                 });
 }
 
 void CommandLoop(Session& session) {

@@ -10,7 +10,6 @@ namespace labeldesk {
 namespace {
 
 constexpr char Escape = '\x1b';
-constexpr char32_t Unreadable = 0xFFFD;
 
 // How far a control sequence (ESC [, parameter bytes, intermediate bytes, a final byte) at the
 // start of some bytes reaches: to its end, to the end of the bytes while it is not complete, or
@@ -111,13 +110,22 @@ KeyDecoder::Result KeyDecoder::Character(bool nothingMore) {
         character = read.Character;
         length = read.Length;
     } else if (lead >= 0x80) {
-        // Outside UTF-8 a byte is a character of the locale's own set; one the locale cannot
-        // read stands for a character without a code page form.
-        const char raw = Held[0];
+        // Outside UTF-8 the bytes are characters of the locale's own encoding, one byte or more
+        // each; what the locale cannot read is no key.
         wchar_t wide = 0;
         std::mbstate_t state{};
-        character = std::mbrtowc(&wide, &raw, 1, &state) == 1 ? static_cast<char32_t>(wide)
-                                                               : Unreadable;
+        const std::size_t read = std::mbrtowc(&wide, Held.data(), Held.size(), &state);
+        if (read == static_cast<std::size_t>(-2)) {
+            if (!nothingMore) return {Outcome::Unfinished, {}};
+            Held.clear();
+            return {Outcome::NoKey, {}};
+        }
+        if (read == static_cast<std::size_t>(-1) || read == 0) {
+            Held.erase(0, 1);
+            return {Outcome::NoKey, {}};
+        }
+        character = static_cast<char32_t>(wide);
+        length = read;
     }
     Held.erase(0, length);
     if (std::optional<KeyEvent> key = KeyFromCharacter(character)) return {Outcome::Key, *key};

@@ -14,7 +14,8 @@ namespace labeldesk {
 
 class KeyDecoder {
   public:
-    // `unicode`: the terminal sends UTF-8; otherwise a byte is a character of the locale.
+    // `unicode`: the terminal sends UTF-8; otherwise the bytes are characters of the locale's
+    // encoding (LC_CTYPE).
     KeyDecoder(std::vector<EscapeSequence> sequences, bool unicode);
 
     // Bytes read from the terminal, in the order they came.
@@ -23,8 +24,8 @@ class KeyDecoder {
     enum class Outcome {
         Nothing,   // no bytes are waiting
         Key,       // a keystroke
-        NoKey,     // bytes that are no key the program knows (a key the PC lacks, a character
-                   // without a code page form): taken and dropped
+        NoKey,     // bytes that are no key the program knows (a key the PC lacks, a C1 control,
+                   // bytes that are no character): taken and dropped
         Unfinished // the start of a sequence or a character: more may be on its way
     };
     struct Result {

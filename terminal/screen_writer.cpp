@@ -4,10 +4,14 @@
 #include <term.h>
 
 #include <algorithm>
+#include <climits>
+#include <cwchar>
 #include <cstring>
 #include <utility>
 
 #include "console/cp437.h"
+#include "console/text_encoding.h"
+#include "console/utf8.h"
 
 namespace labeldesk {
 
@@ -15,6 +19,15 @@ namespace {
 
 
 constexpr int Blank = TerminalDefaultColour;
+
+// The character in the locale's encoding; nothing where the encoding lacks it.
+std::string InLocale(char32_t character) {
+    std::array<char, MB_LEN_MAX> bytes{};
+    std::mbstate_t state{};
+    const std::size_t size = std::wcrtomb(bytes.data(), static_cast<wchar_t>(character), &state);
+    if (size == static_cast<std::size_t>(-1) || size == 0 || size > 8) return {};
+    return std::string(bytes.data(), size);
+}
 
 // Fewer glyphs than this on a screen and it may be cheaper drawn anew on a cleared screen than
 // changed: the form has about 900, a banner about a hundred.
@@ -55,6 +68,34 @@ TerminalAbilities AbilitiesFromTerminfo() {
     return can;
 }
 
+bool ScreenWriter::Neutral(std::string_view text) const {
+    // The line-drawing sets terminals switch to (DEC's, or the PC's own font on a console) change
+    // only the lower-case range and what acsc names; the rest reads alike in both, so it is
+    // written in whichever set is on.
+    const std::string& map = Can.LineDrawingMap;
+    if (Can.LineDrawingOn.empty() || text.size() != 1 || text[0] < ' ' || text[0] >= '_')
+        return false;
+    for (std::size_t at = 1; at < map.size(); at += 2)
+        if (map[at] == text[0]) return false;
+    return true;
+}
+
+const ScreenWriter::Glyph& ScreenWriter::GlyphOf(char32_t character) const {
+    if (character < 0x7F) return Glyphs[character];
+    if (character == SecondHalf) return Glyphs[' '];
+    auto [kept, added] = OtherGlyphs.try_emplace(character);
+    Glyph& glyph = kept->second;
+    if (added) {
+        const std::string text = Unicode ? Utf8Of(character) : InLocale(character);
+        const bool itself = !text.empty();
+        for (char byte : itself ? std::string_view(text) : std::string_view("?"))
+            if (glyph.Size < glyph.Bytes.size()) glyph.Bytes[glyph.Size++] = byte;
+        glyph.Cells = static_cast<std::uint8_t>(itself ? std::max(1, CellWidth(character)) : 1);
+        glyph.Neutral = !Unicode && Neutral(text);
+    }
+    return glyph;
+}
+
 ScreenWriter::ScreenWriter(TerminalAbilities abilities, bool unicode, int height, int width)
     : Can(std::move(abilities)), Unicode(unicode), Rows(height), Columns(width) {
     // The VT100 line-drawing glyph to the terminal's character.
@@ -65,16 +106,6 @@ ScreenWriter::ScreenWriter(TerminalAbilities abilities, bool unicode, int height
             const auto glyph = static_cast<unsigned char>(map[at]);
             if (glyph < lineDrawing.size()) lineDrawing[glyph] = map[at + 1];
         }
-    // The line-drawing sets terminals switch to (DEC's, or the PC's own font on a console) change
-    // only the lower-case range and what acsc names; the rest reads alike in both, so it is
-    // written in whichever set is on.
-    auto neutral = [&](const std::string& text) {
-        if (Can.LineDrawingOn.empty() || text.size() != 1 || text[0] < ' ' || text[0] >= '_')
-            return false;
-        for (std::size_t at = 1; at < map.size(); at += 2)
-            if (map[at] == text[0]) return false;
-        return true;
-    };
     for (int byte = 0; byte < 256; ++byte) {
         Glyph& glyph = Glyphs[static_cast<std::size_t>(byte)];
         std::string text;
@@ -85,11 +116,17 @@ ScreenWriter::ScreenWriter(TerminalAbilities abilities, bool unicode, int height
             const auto drawing = static_cast<unsigned char>(plain.LineDrawing);
             glyph.LineDrawing =
                 drawing != 0 && drawing < lineDrawing.size() && lineDrawing[drawing];
-            text = std::string(1, glyph.LineDrawing ? lineDrawing[drawing] : plain.Ascii);
             glyph.Reverse = plain.Reverse && !Can.ReverseOn.empty();
-            glyph.Neutral = !glyph.LineDrawing && neutral(text);
+            text = std::string(1, glyph.LineDrawing ? lineDrawing[drawing] : plain.Ascii);
+            // A letter the locale's encoding has is itself, not its look-alike in ASCII.
+            if (!glyph.LineDrawing && !glyph.Reverse && (byte < 0x20 || byte >= 0x7F) && byte != 0)
+                if (std::string own = InLocale(Cp437ToUnicode(static_cast<std::uint8_t>(byte)));
+                    !own.empty())
+                    text = std::move(own);
+            glyph.Neutral = !glyph.LineDrawing && Neutral(text);
         }
         glyph.Size = static_cast<std::uint8_t>(text.copy(glyph.Bytes.data(), glyph.Bytes.size()));
+        if (byte != 0) OtherGlyphs.emplace(Cp437ToUnicode(static_cast<std::uint8_t>(byte)), glyph);
 
         const CellLook look = LookOf(static_cast<std::uint8_t>(byte), Can.Colours);
         Pen& pen = Pens[static_cast<std::size_t>(byte)];
@@ -152,7 +189,7 @@ const std::string& ScreenWriter::FilledMove(Move move, int first, int second) {
 
 ScreenWriter::Shown ScreenWriter::ShownFor(const Cell& cell) const {
     Shown shown{cell.Char, Pens[cell.Attr], true};
-    if (Glyphs[cell.Char].Reverse) {
+    if (GlyphOf(cell.Char).Reverse) {
         // A block is a cell all of the glyph's colour. Where that colour can be a background, it
         // is one, in front of it too: the cell looks the same, and takes no change of attributes
         // and only the background's colour to reach from the text beside it and to leave.
@@ -168,7 +205,7 @@ ScreenWriter::Shown ScreenWriter::ShownFor(const Cell& cell) const {
 }
 
 bool ScreenWriter::Erasable(const Shown& shown) const {
-    const Glyph& glyph = Glyphs[shown.Char];
+    const Glyph& glyph = GlyphOf(shown.Char);
     if (glyph.Text() != " " || glyph.LineDrawing) return false;
     const Pen& look = shown.Look;
     // What an erase leaves besides the background differs from terminal to terminal: the
@@ -179,8 +216,10 @@ bool ScreenWriter::Erasable(const Shown& shown) const {
 
 bool ScreenWriter::SameOnScreen(const Shown& a, const Shown& b) const {
     if (!a.Known || !b.Known || !(a.Look == b.Look)) return false;
-    const Glyph& first = Glyphs[a.Char];
-    const Glyph& second = Glyphs[b.Char];
+    // The second half of a two-cell character is shown by the first: no blank stands for it.
+    if ((a.Char == SecondHalf) != (b.Char == SecondHalf)) return false;
+    const Glyph& first = GlyphOf(a.Char);
+    const Glyph& second = GlyphOf(b.Char);
     return first.LineDrawing == second.LineDrawing && first.Text() == second.Text();
 }
 
@@ -288,7 +327,8 @@ int ScreenWriter::RepeatRun(std::string& out, const ScreenModel& screen, int row
     if (lastChanged == Columns && row == Rows && Can.AutoMargins && !Can.LateWrap) --lastChanged;
     const int count = lastChanged - column + 1;
     if (count < 2) return column;
-    const Glyph& glyph = Glyphs[want.Char];
+    const Glyph& glyph = GlyphOf(want.Char);
+    if (glyph.Cells != 1) return column;
     const std::string& again = FilledMove(Move::RepeatLast, count);
     if (again.empty() ||
         static_cast<int>(glyph.Size + again.size()) >= count * static_cast<int>(glyph.Size))
@@ -322,8 +362,10 @@ void ScreenWriter::MoveTo(std::string& out, int row, int column) {
         std::string cells;
         for (int at = from; at < to; ++at) {
             const Shown& cell = Screen[row - 1][at - 1];
-            const Glyph& glyph = Glyphs[cell.Char];
-            if (!cell.Known || !PenKnown || cell.Look != Current || !WritableNow(glyph)) return {};
+            const Glyph& glyph = GlyphOf(cell.Char);
+            if (!cell.Known || !PenKnown || cell.Look != Current || !WritableNow(glyph) ||
+                cell.Char == SecondHalf || glyph.Cells != 1)
+                return {};
             cells += glyph.Text();
             if (cells.size() > 8) return {};
         }
@@ -371,15 +413,15 @@ std::string ScreenWriter::Frame(const ScreenModel& screen) {
         Rows <= ScreenRows && Columns <= ScreenColumns) {
         int changedRows = 0;
         for (int row = 1; row <= Rows; ++row)
-            changedRows += std::memcmp(&screen.Cells[row - 1], &Drawn.Cells[row - 1],
-                                       sizeof Drawn.Cells[0]) != 0;
+            changedRows += screen.Cells[row - 1] != Drawn.Cells[row - 1];
         // A screen of few glyphs (a banner, a notice) is cheap to draw anew whatever changed; the
         // count stops as soon as there are enough, a few rows into the form.
         auto fewGlyphs = [&] {
             int glyphs = 0;
             for (int row = 1; row <= Rows && glyphs < FewGlyphs; ++row)
                 for (const Cell& cell : screen.Cells[row - 1])
-                    glyphs += cell.Char != ' ' && cell.Char != 0 && cell.Char != 0xFF;
+                    glyphs += cell.Char != U' ' && cell.Char != 0 && cell.Char != 0xA0 &&
+                              cell.Char != SecondHalf;
             return glyphs < FewGlyphs;
         };
         if (changedRows * 2 > Rows || (changedRows > 0 && fewGlyphs())) {
@@ -448,8 +490,7 @@ std::string ScreenWriter::DrawFrame(const ScreenModel& screen) {
     for (int row = 1; row <= height; ++row) {
         // A row the same as in the last frame, all of whose cells the terminal shows as it has
         // them, needs no look at its cells.
-        if (DrawnValid && RowKnown[row - 1] &&
-            std::memcmp(&screen.Cells[row - 1], &Drawn.Cells[row - 1], sizeof Drawn.Cells[0]) == 0)
+        if (DrawnValid && RowKnown[row - 1] && screen.Cells[row - 1] == Drawn.Cells[row - 1])
             continue;
         for (int column = 1; column <= width;) {
             const Cell& cell = screen.At(column, row);
@@ -471,24 +512,32 @@ std::string ScreenWriter::DrawFrame(const ScreenModel& screen) {
                 column = next;
                 continue;
             }
-            const bool lastColumn = column == Columns;
+            const Glyph* glyph = &GlyphOf(want.Char);
+            Shown drawn = want;
+            // A two-cell character the terminal's last column cuts in half is a blank there.
+            if (glyph->Cells == 2 && column == Columns) {
+                glyph = &Glyphs[' '];
+                drawn.Char = U' ';
+            }
+            const int cells = glyph->Cells;
+            const bool lastColumn = column + cells - 1 == Columns;
             // The terminal's bottom-right corner, on a terminal that would scroll for it.
             if (lastColumn && row == Rows && Can.AutoMargins && !Can.LateWrap) {
-                ++column;
+                column += cells;
                 continue;
             }
             MoveTo(out, row, column);
-            const Glyph& glyph = Glyphs[want.Char];
             SetPen(out, want.Look);
-            SetGlyphSet(out, glyph);
-            out += glyph.Text();
-            shown = want;
+            SetGlyphSet(out, *glyph);
+            out += glyph->Text();
+            shown = drawn;
+            if (cells == 2) Screen[row - 1][column] = Shown{SecondHalf, want.Look, true};
             // At the last column the cursor stays or wraps, as the terminal has it: not known.
             if (lastColumn)
                 CursorRow = 0;
             else
-                CursorColumn = column + 1;
-            ++column;
+                CursorColumn = column + cells;
+            column += cells;
         }
         bool known = true;
         for (int column = 1; column <= width; ++column)

@@ -54,9 +54,10 @@ TerminalAbilities AbilitiesFromTerminfo();
 
 class ScreenWriter {
   public:
-    // `unicode`: the terminal takes UTF-8, so every glyph of the code page is shown as itself;
-    // otherwise the frame and blocks come from the terminal's line-drawing set and the rest is
-    // ASCII. `height` and `width` are the terminal's size.
+    // `unicode`: the terminal takes UTF-8, so every character is shown as itself; otherwise the
+    // frame and blocks come from the terminal's line-drawing set, a character the locale's
+    // encoding has is written in it (wcrtomb), the code page's other glyphs are ASCII and any
+    // other character is '?'. `height` and `width` are the terminal's size.
     ScreenWriter(TerminalAbilities abilities, bool unicode, int height, int width);
 
     // The bytes that bring the terminal from the last frame to `screen`, the cursor at the
@@ -77,11 +78,12 @@ class ScreenWriter {
     };
 
   private:
-    // How one byte of the code page is written: its glyph's bytes, from the line-drawing set or
-    // not, in reverse video or not.
+    // How one character is written: its bytes, from the line-drawing set or not, in reverse
+    // video or not, and the cells the terminal gives them.
     struct Glyph {
-        std::array<char, 4> Bytes{};
+        std::array<char, 8> Bytes{};
         std::uint8_t Size = 0;
+        std::uint8_t Cells = 1;
         bool LineDrawing = false;
         // Shown alike in the line-drawing set and out of it.
         bool Neutral = false;
@@ -90,10 +92,14 @@ class ScreenWriter {
     };
     // What one cell of the terminal shows.
     struct Shown {
-        std::uint8_t Char = ' ';
+        char32_t Char = U' ';
         Pen Look;
         bool Known = false;
     };
+    // How the terminal is given a character of the screen model.
+    const Glyph& GlyphOf(char32_t character) const;
+    // Text that reads alike in the line-drawing set and out of it.
+    bool Neutral(std::string_view text) const;
     // Frame's work, from the terminal's screen as this writer knows it.
     std::string DrawFrame(const ScreenModel& screen);
     bool SameOnScreen(const Shown& a, const Shown& b) const;
@@ -127,6 +133,8 @@ class ScreenWriter {
     int Columns;
     // Each byte of the code page and each attribute as this terminal shows them.
     std::array<Glyph, 256> Glyphs{};
+    // Every other character met so far, and the code page's glyphs by their characters.
+    mutable std::unordered_map<char32_t, Glyph> OtherGlyphs;
     std::array<Pen, 256> Pens{};
     // setaf and setab filled in for each colour.
     std::array<std::string, 16> ForegroundOf;

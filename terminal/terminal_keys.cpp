@@ -1,5 +1,7 @@
 #include "terminal/terminal_keys.h"
 
+#include "console/utf8.h"
+
 #include <string_view>
 #include <utility>
 
@@ -180,10 +182,11 @@ std::optional<KeyEvent> KeyFromCharacter(char32_t character) {
     if (character == Delete) return CharKey(EntryKey::Backspace);
     // Ctrl-@ (Ctrl-Space on most terminals) is the PC's NUL key: no character, extended code 3.
     if (character == 0) return ExtKey(NulKeyCode);
-    if (character < 0x80) return CharKey(static_cast<std::uint8_t>(character));
-    std::optional<std::uint8_t> byte = UnicodeToCp437(character);
-    if (!byte || *byte < 0x80) return std::nullopt;
-    return CharKey(*byte);
+    if (character < 0x80) return CharKey(character);
+    // The C1 controls stand for nothing typed. Everything else goes on, a combining mark too: the
+    // console composes it with the letter before it, and drops what no field can hold.
+    if (character < 0xA0 || !HasUtf8Form(character)) return std::nullopt;
+    return CharKey(character);
 }
 
 std::optional<KeyEvent> AltKeyFor(char32_t character) {

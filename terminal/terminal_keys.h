@@ -1,5 +1,5 @@
 // From what the terminal delivers to the keystrokes of the PC keyboard: the sequences of keys
-// without a character become extended codes, typed characters become code page 437 bytes.
+// without a character become extended codes, typed characters stay the Unicode characters they are.
 #pragma once
 
 #include <optional>
@@ -26,9 +26,9 @@ const std::vector<EscapeSequence>& EscapeSequences();
 std::vector<EscapeSequence> TerminalKeySequences();
 
 // The keystroke for a typed character: ASCII as it is (DEL, which most terminals send for
-// Backspace, as 8), others by their code page 437 byte; none for a character without one. The
-// pictures of control codes (☺, ←) are not taken for the control codes themselves: a pasted
-// arrow must not act as Escape.
+// Backspace, as 8), others as themselves, the console deciding what a field holds; none for a C1
+// control. The pictures of control codes (☺, ←) stay themselves and
+// are never taken for the control codes: a pasted arrow must not act as Escape.
 std::optional<KeyEvent> KeyFromCharacter(char32_t character);
 
 // The PC keystroke for Alt and a letter or digit, which terminals send as Escape followed at once

@@ -59,11 +59,11 @@ void ExpectBannerScreen(const ScreenModel& screen, const std::string& text, int 
         for (int c = 1; c <= ScreenColumns; ++c) {
             Cell expected{' ', WhiteOnBlue};
             if (r == row && c >= column && c <= textEnd)
-                expected = {static_cast<std::uint8_t>(text[c - column]), BlackOnCyan};
+                expected = {CharacterOfByte(static_cast<std::uint8_t>(text[c - column])), BlackOnCyan};
             else if (r == row && c == lowerHalfColumn)
-                expected = {LowerHalf, BlackOnBlue};
+                expected = {CharacterOfByte(LowerHalf), BlackOnBlue};
             else if (r == row + 1 && c >= shadowFrom && c <= shadowTo)
-                expected = {UpperHalf, BlackOnBlue};
+                expected = {CharacterOfByte(UpperHalf), BlackOnBlue};
             else if (r == row + 1 && c == column + 1)  // a shadow row that starts with a blank
                 expected = {' ', BlackOnBlue};
             EXPECT_EQ(screen.At(c, r), expected) << "column " << c << " row " << r;
@@ -93,7 +93,7 @@ TEST(ShowBanner, KeyToPrintShadowStartsWithABlankUnderTheBarsSecondColumn) {
     ScreenModel screen;
     ShowBanner(screen, KeyToPrintBanner);
     EXPECT_EQ(screen.At(18, 11), (Cell{' ', BlackOnBlue}));
-    EXPECT_EQ(screen.At(19, 11), (Cell{UpperHalf, BlackOnBlue}));
+    EXPECT_EQ(screen.At(19, 11), (Cell{CharacterOfByte(UpperHalf), BlackOnBlue}));
 }
 
 TEST(MessageBanner, CentresAShortMessageOnRow11WithAShadowAsLongAsTheText) {

@@ -347,6 +347,47 @@ TEST_F(CommandsTest, AddTypesSevenFieldsAndAppendsAtOnce) {
     EXPECT_EQ(Screen(), MainScreenShowing(added)) << Screen().Dump();
 }
 
+// In a UTF-8 file the fields take what is typed as UTF-8, each cut by cells, and the form shows
+// them by their characters; in a code page 437 file the same keys keep only the code page's
+// letters, with a bell for each of the others. Search finds a UTF-8 code as typed.
+TEST_F(CommandsTest, AddTypesFieldsInTheFilesEncoding) {
+    const std::u32string wide(16, U'漢');
+    std::string fifteen;
+    for (int n = 0; n < 15; ++n) fifteen += "漢";
+    struct Case {
+        TextEncoding Encoding;
+        LabelRecord Added;
+        int Bells;
+    };
+    // e and a combining acute are stored as the one é.
+    const Case cases[] = {
+        {TextEncoding::Utf8, {"Łódź-1", "Ærø", {"Ελλάδα", "Москва", "東京都", "é", fifteen}}, 0},
+        {TextEncoding::Cp437, {"\xA2" "d-1", "\x92r", {"\xEB\xE0", "", "", "\x82", ""}}, 32},
+    };
+    for (const Case& c : cases) {
+        Run.Store = {};
+        ClearAllSlots(Run.Store);
+        Run.Store.Encoding = c.Encoding;
+        Give({Label("OLD", "K")});
+        const int bellsBefore = Screen().BellsRung;
+        for (std::u32string field : {std::u32string(U"Łódź-1"), std::u32string(U"Ærø"),
+                                     std::u32string(U"Ελλάδα"), std::u32string(U"Москва"),
+                                     std::u32string(U"東京都"), std::u32string(U"e\u0301"), wide})
+            Terminal.Type(field + U"\r");
+        AddLabel(Run);
+        EXPECT_EQ(Run.Store.Slot(2), c.Added);
+        EXPECT_EQ(Screen().BellsRung - bellsBefore, c.Bells);
+        if (c.Encoding == TextEncoding::Utf8) {
+            EXPECT_EQ(Screen().RowUtf8(10, 30, 44), "Łódź-1.........");
+            EXPECT_EQ(Screen().RowUtf8(15, 30, 59), fifteen) << Screen().Dump();
+            Terminal.Type(U"Łódź-1\r");
+            Run.Store.CurrentIndex = 1;
+            SearchByCode(Run);
+            EXPECT_EQ(Run.Store.CurrentIndex, 2);
+        }
+    }
+}
+
 TEST_F(CommandsTest, AddClearsTheCodeFieldOneColumnShort) {
     Give({Label("ABCDEFGHIJKLMNO", "K")});
     for (int field = 0; field < FieldCount; ++field) Terminal.TypeLine("");

@@ -13,13 +13,12 @@
 namespace labeldesk {
 namespace {
 
-// A string of keys to type: each byte is a character key; '~' stands for a key without a
+// A string of keys to type: each byte, a code page 437 byte is a character key; '~' stands for a key without a
 // character (Left arrow here), which a test of line entry wants to see ignored.
 std::vector<KeyEvent> Keys(std::string_view bytes) {
     std::vector<KeyEvent> keys;
     for (char c : bytes)
-        keys.push_back(c == '~' ? ExtKey(ExtendedKey::Left)
-                                : CharKey(static_cast<std::uint8_t>(c)));
+        keys.push_back(c == '~' ? ExtKey(ExtendedKey::Left) : CodePageKey(c));
     return keys;
 }
 
@@ -74,6 +73,14 @@ TEST_F(ReadKeyTest, KeyWithoutACharacterGivesZeroThenItsExtendedCodeAtOnce) {
     EXPECT_EQ(Con.ReadKey(), 'z');
 }
 
+// A command key is a code page 437 byte: a character the code page lacks, and the picture of a
+// control code, are passed over rather than taken for another key.
+TEST_F(ReadKeyTest, CharactersWithoutACommandByteArePassedOver) {
+    Terminal.Type(U"Ł☺←éq");
+    EXPECT_EQ(Con.ReadKey(), 0x82);
+    EXPECT_EQ(Con.ReadKey(), 'q');
+}
+
 TEST_F(ReadKeyTest, DelayAsksTheTerminalToWaitAndShowsTheScreen) {
     Con.Screen.WriteText("shown");
     Con.Delay(500);
@@ -125,6 +132,91 @@ TEST_F(ReadLineTest, EntryCases) {
         EXPECT_EQ(screen.CursorRow, 4);
         EXPECT_EQ(screen.BellsRung, 0);
         EXPECT_TRUE(b.Terminal.Keys.empty()) << "keys left unread";
+    }
+}
+
+// Line entry into a field of either encoding: cells counted by the characters' widths, never
+// half of a character kept, what is typed composed, and in code page 437 a character the code
+// page lacks left out with the bell.
+TEST_F(ReadLineTest, EntryByEncoding) {
+    struct Case {
+        const char* Name;
+        TextEncoding Encoding;
+        std::u32string Typed;  // ends with Enter
+        int MaxWidth;
+        std::string Result;
+        std::string Echo;  // row 3 from column 5 afterwards, as UTF-8
+        int Bells;
+    };
+    const std::u32string sixteenWide(16, U'東');
+    std::string fifteenWide;
+    for (int n = 0; n < 15; ++n) fifteenWide += "東";
+    using enum TextEncoding;
+    const Case cases[] = {
+        {"Polish", Utf8, U"Łódź\r", 30, "Łódź", "Łódź#", 0},
+        {"Greek", Utf8, U"Ελλάδα\r", 30, "Ελλάδα", "Ελλάδα#", 0},
+        {"Cyrillic", Utf8, U"Москва\r", 30, "Москва", "Москва#", 0},
+        {"two-cell characters fill 30 cells with 15", Utf8, sixteenWide + U"\r", 30, fifteenWide,
+         fifteenWide + "東#", 0},
+        {"a character that would cross the width is left out", Utf8, U"ab東\r", 3, "ab",
+         "ab東#", 0},
+        {"a combining acute composes with its letter", Utf8, U"e\u0301\r", 30, "é", "é#", 0},
+        {"the Angstrom sign is stored as its composed letter", Utf8, U"A\u212B\r", 30, "AÅ",
+         "AÅ#", 0},
+        {"zero-width, C1 and lone combining characters are dropped", Utf8,
+         U"\u0301a\u200Bb\u0085\u200Fc\r", 30, "abc", "abc#", 0},
+        {"backspace erases both cells of a wide character", Utf8, U"東京\b\r", 30, "東",
+         "東  #", 0},
+        {"escape erases wide and narrow alike", Utf8, U"東x\x1b" U"ab\r", 30, "ab", "ab #", 0},
+        {"code page 437 keeps the letters it has and rings for the rest", Cp437, U"Łódź\r", 30,
+         "\xA2" "d", "ód#", 2},
+        {"Danish", Cp437, U"Ærø\r", 30, "\x92r", "Ær#", 1},
+        {"Turkish", Cp437, U"Çanakkale\r", 30, "\x80" "anakkale", "Çanakkale#", 0},
+        {"Cyrillic in code page 437", Cp437, U"Москва\r", 30, "", "#", 6},
+        {"CJK in code page 437", Cp437, U"東京\r", 30, "", "#", 2},
+        {"composed before it is looked up", Cp437, U"e\u0301\r", 30, "\x82", "é#", 0},
+        {"the picture of a control code is not the control code", Cp437, U"☺a\r", 30, "a",
+         "a#", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Bench b;
+        b.Terminal.Type(c.Typed);
+        b.Con.Screen.GoToXY(5, 3);
+        EXPECT_EQ(b.Con.ReadLine(c.MaxWidth, c.Encoding), c.Result);
+        const ScreenModel& screen = b.Con.Screen;
+        const int cells = TextWidth(c.Echo, TextEncoding::Utf8);
+        EXPECT_EQ(screen.RowUtf8(3, 5, 5 + cells - 1), c.Echo) << screen.Dump();
+        EXPECT_EQ(screen.BellsRung, c.Bells);
+        EXPECT_EQ(screen.CursorRow, 4);
+        EXPECT_TRUE(b.Terminal.Keys.empty()) << "keys left unread";
+    }
+}
+
+// Ctrl-F brings back the held line, whole characters and all, into the next entry.
+TEST_F(ReadLineTest, TheHeldLineComesBackByCharacters) {
+    Terminal.Type(U"Łódź東\r\x06\r");
+    EXPECT_EQ(Con.ReadLine(30, TextEncoding::Utf8), "Łódź東");
+    EXPECT_EQ(Con.ReadLine(30, TextEncoding::Utf8), "Łódź東");
+}
+
+// What is typed so far, for a way out in the middle of an entry, is the field's bytes.
+TEST_F(ReadLineTest, TheLineBeingTypedIsInTheFieldsEncoding) {
+    // Ends the entry as a signal would, once the keys run out.
+    struct WayOut {};
+    struct EndingTerminal : FakeTerminal {
+        KeyEvent WaitKey(const ScreenModel& screen) override {
+            if (Keys.empty()) throw WayOut{};
+            return FakeTerminal::WaitKey(screen);
+        }
+    };
+    for (auto [encoding, bytes] : {std::pair{TextEncoding::Utf8, std::string("Łó東")},
+                                   std::pair{TextEncoding::Cp437, std::string("\xA2")}}) {
+        EndingTerminal terminal;
+        Console console(terminal);
+        terminal.Type(U"Łó東");
+        EXPECT_THROW(console.ReadLine(30, encoding), WayOut);
+        EXPECT_EQ(console.LineBeingTyped(), bytes);
     }
 }
 

@@ -11,8 +11,15 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/cp437.h"
 
 namespace labeldesk {
+
+// The key of a code page 437 byte's character: ASCII as it is, a byte above 127 its glyph.
+inline KeyEvent CodePageKey(char byte) {
+    const auto code = static_cast<std::uint8_t>(byte);
+    return CharKey(code < 0x80 ? char32_t{code} : Cp437ToUnicode(code));
+}
 
 class FakeTerminal : public TerminalPort {
   public:
@@ -28,9 +35,14 @@ class FakeTerminal : public TerminalPort {
     int KeyWaits = 0;
     ScreenModel LastShown;  // the screen as it was at the latest wait
 
-    // Queues one character key per byte.
+    // Queues one character key per code page 437 byte.
     FakeTerminal& Type(std::string_view bytes) {
-        for (char c : bytes) Keys.push_back(CharKey(static_cast<std::uint8_t>(c)));
+        for (char c : bytes) Keys.push_back(CodePageKey(c));
+        return *this;
+    }
+    // Queues one character key per character.
+    FakeTerminal& Type(std::u32string_view characters) {
+        for (char32_t c : characters) Keys.push_back(CharKey(c));
         return *this;
     }
     FakeTerminal& Press(KeyEvent key) {

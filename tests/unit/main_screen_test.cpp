@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 #include "tests/expected_colours.h"
 #include "tests/golden_screen.h"
 
@@ -31,8 +32,7 @@ expected::GoldenScreen AsGolden(const ScreenModel& screen) {
     for (int row = 1; row <= ScreenRows; ++row)
         for (int column = 1; column <= ScreenColumns; ++column) {
             const Cell& cell = screen.At(column, row);
-            golden.At(column, row) = {Cp437ToUtf8(std::string(1, static_cast<char>(cell.Char))),
-                                      cell.Attr};
+            golden.At(column, row) = {Utf8Of(cell.Char == 0 ? U' ' : cell.Char), cell.Attr};
         }
     return golden;
 }

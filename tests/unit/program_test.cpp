@@ -231,12 +231,12 @@ TEST_F(CommandLoopTest, EchoesTheKeyAtColumn40ByTheConsolesWritingRules) {
         SCOPED_TRACE(c.Name);
         Bench b;
         DrawMainScreen(b.Screen());
-        b.Terminal.Type("z").Press(CharKey(c.Key)).Type("q");
+        b.Terminal.Type("z").Press(CodePageKey(static_cast<char>(c.Key))).Type("q");
         CommandLoop(b.Run);
         ASSERT_EQ(b.Terminal.Seen.size(), 3u);
         // The screen as the next key is awaited, against the one before the key.
         ScreenModel expected = b.Terminal.Seen[1];
-        if (c.Shows) expected.Cells[20][39] = Cell{c.Key, WhiteOnBlue};
+        if (c.Shows) expected.Cells[20][39] = Cell{CharacterOfByte(c.Key), WhiteOnBlue};
         expected.BellsRung += c.Bells;
         EXPECT_EQ(b.Terminal.Seen[2], expected) << b.Terminal.Seen[2].Dump();
         EXPECT_EQ(b.Terminal.Seen[1].At(40, 21), (Cell{'z', WhiteOnBlue}));

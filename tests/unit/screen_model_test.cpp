@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace labeldesk {
 namespace {
@@ -191,7 +192,7 @@ TEST(ScreenModel, OtherControlCodesShowAsTheirGlyphs) {
         screen.CurrentAttribute = 0x1F;
         screen.GoToXY(5, 5);
         screen.WriteText(std::string(1, static_cast<char>(code)));
-        EXPECT_EQ(screen.At(5, 5), (Cell{code, 0x1F})) << "code " << int{code};
+        EXPECT_EQ(screen.At(5, 5), (Cell{CharacterOfByte(code), 0x1F})) << "code " << int{code};
         EXPECT_EQ(screen.CursorColumn, 6) << "code " << int{code};
         EXPECT_EQ(screen.BellsRung, 0) << "code " << int{code};
     }
@@ -220,6 +221,75 @@ TEST(ScreenModel, WriteLineOfAFullRowMovesDownTwice) {
     screen.WriteLine(std::string(80, 'w'));
     EXPECT_EQ(screen.CursorColumn, 1);
     EXPECT_EQ(screen.CursorRow, 5);
+}
+
+// A two-cell character holds its cell and the next; whatever is written over either half leaves
+// no half of it standing.
+TEST(ScreenModel, TwoCellCharactersTakeTheirCellAndTheNext) {
+    struct Case {
+        const char* Name;
+        int Column;                // where the first text is written, on row 4
+        std::u32string First;
+        int OverColumn;            // where the second is written over it (0: none)
+        std::u32string Over;
+        std::string Row;           // the cursor's row from column 1, as UTF-8
+        std::vector<int> Seconds;  // the columns marked as second halves
+        int CursorColumn, CursorRow;
+    };
+    const Case cases[] = {
+        {"one wide character", 3, U"東", 0, U"", "  東 ", {4}, 5, 4},
+        {"wide and narrow side by side", 1, U"a東b京", 0, U"", "a東b京 ", {3, 6}, 7, 4},
+        {"a narrow one over the first half", 1, U"東京", 1, U"x", "x 京 ", {4}, 2, 4},
+        {"a narrow one over the second half", 1, U"東京", 2, U"y", " y京 ", {4}, 3, 4},
+        {"a wide one straddling two", 1, U"東京", 2, U"北", " 北  ", {3}, 4, 4},
+        {"a blank over the first half", 1, U"😀", 1, U" ", "   ", {}, 2, 4},
+        {"no width, never written", 1, U"a\u200Bb\u0301c", 0, U"", "abc ", {}, 4, 4},
+        {"one that does not fit in column 80 goes to the next row", 79, U"a東", 0, U"", "東 ",
+         {2}, 3, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ScreenModel screen;
+        screen.CurrentAttribute = 0x1E;
+        screen.GoToXY(c.Column, 4);
+        screen.WriteCharacters(c.First);
+        if (c.OverColumn) {
+            screen.GoToXY(c.OverColumn, 4);
+            screen.WriteCharacters(c.Over);
+        }
+        const int row = c.CursorRow;
+        const std::string whole =
+            c.Row + std::string(static_cast<std::size_t>(
+                                    ScreenColumns - TextWidth(c.Row, TextEncoding::Utf8)),
+                                ' ');
+        EXPECT_EQ(screen.RowUtf8(row), whole) << screen.Dump();
+        std::vector<int> seconds;
+        for (int column = 1; column <= ScreenColumns; ++column)
+            if (screen.At(column, row).Char == SecondHalf) seconds.push_back(column);
+        EXPECT_EQ(seconds, c.Seconds);
+        for (int column : c.Seconds) EXPECT_EQ(screen.At(column, row).Attr, 0x1E);
+        EXPECT_EQ(screen.CursorColumn, c.CursorColumn);
+        EXPECT_EQ(screen.CursorRow, c.CursorRow);
+    }
+}
+
+// A field's bytes are shown by their encoding: in code page 437 each byte's glyph, in UTF-8
+// each character; RowText gives code page 437 bytes and '?' where the code page has none.
+TEST(ScreenModel, FieldTextIsShownByItsEncoding) {
+    ScreenModel screen;
+    screen.GoToXY(1, 2);
+    screen.WriteText("CAF\xC3\x89-1", TextEncoding::Utf8);
+    EXPECT_EQ(screen.RowUtf8(2, 1, 7), "CAFÉ-1 ");
+    EXPECT_EQ(screen.RowText(2, 1, 7), "CAF\x90-1 ");
+    EXPECT_EQ(screen.CursorColumn, 7);
+    screen.GoToXY(1, 3);
+    screen.WriteText("CAF\xC3\x89-1", TextEncoding::Cp437);
+    EXPECT_EQ(screen.RowUtf8(3, 1, 7), "CAF├ë-1");
+    EXPECT_EQ(screen.RowText(3, 1, 7), "CAF\xC3\x89-1");
+    screen.GoToXY(1, 4);
+    screen.WriteText("Ł東x", TextEncoding::Utf8);
+    EXPECT_EQ(screen.RowText(4, 1, 5), "??x ");
+    EXPECT_EQ(screen.RowUtf8(4, 1, 5), "Ł東x ");
 }
 
 }  // namespace

@@ -97,12 +97,12 @@ TEST(KeyDecoderTest, BytesBecomeTheKeysTheyWereTypedAs) {
         // DEL, as most terminals send Backspace, and Enter.
         {{"\x7f\r"}, {"char 8", "char 13"}},
         // UTF-8, whole or in pieces; broken characters are dropped and what follows is kept.
-        {{"\xc3\xa9"}, {"char 130"}},
-        {{"\xc3", "\xa9"}, {"char 130"}},
-        {{"\xe2\x94", "\x80"}, {"char 196"}},
+        {{"\xc3\xa9"}, {"char 233"}},
+        {{"\xc3", "\xa9"}, {"char 233"}},
+        {{"\xe2\x94", "\x80"}, {"char 9472"}},
         {{"\xff" "a"}, {"no key", "char 97"}},
         {{"\xc3" "a"}, {"no key", "char 97"}},
-        {{"\xe2\x82\xac"}, {"no key"}},
+        {{"\xe2\x82\xac"}, {"char 8364"}},
         // A form UTF-8 does not allow is no character, not the one it would spell: an over-long
         // slash, a surrogate, past U+10FFFF.
         {{"\xe0\x80\xaf" "a"}, {"no key", "no key", "no key", "char 97"}},
@@ -169,7 +169,7 @@ TEST(KeyDecoderTest, AnUnknownSequenceIsDroppedWhole) {
         {{"\x1b[1;5", ""}, {"no key"}},
         {{"\x1b[3", ""}, {"no key"}},
         {{"\x1b[3\x1b[A"}, {"no key", "ext 72"}},
-        {{"\x1b[1;\xc3\xa9"}, {"no key", "char 130"}},
+        {{"\x1b[1;\xc3\xa9"}, {"no key", "char 233"}},
         {{"\x1b[\x1b[A"}, {"char 27", "char 91", "ext 72"}},
     };
     for (const Case& c : cases) ExpectKeys(c.Bursts, c.Expected);
@@ -181,6 +181,17 @@ TEST(KeyDecoderTest, OutsideUtf8EachByteIsACharacterOfTheLocale) {
     std::setlocale(LC_CTYPE, "C");
     EXPECT_EQ(Decode({"M\xc3\xbcller"}, false),
               (Keys{"char 77", "no key", "no key", "char 108", "char 108", "char 101", "char 114"}));
+    std::setlocale(LC_CTYPE, saved.c_str());
+}
+
+// Outside UTF-8 the locale's encoding may take more than a byte a character: the bytes are read
+// by the C library, whole or in pieces, as UTF-8 keys are. C.UTF-8 stands in for such a locale.
+TEST(KeyDecoderTest, OutsideUtf8TheLocalesCharactersMayTakeSeveralBytes) {
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    EXPECT_EQ(Decode({"\xc5", "\x81" "a"}, false), (Keys{"char 321", "char 97"}));
+    EXPECT_EQ(Decode({"\xe6\x9d\xb1\xe4\xba"}, false), (Keys{"char 26481", "no key"}));
+    EXPECT_EQ(Decode({"\xff" "b"}, false), (Keys{"no key", "char 98"}));
     std::setlocale(LC_CTYPE, saved.c_str());
 }
 

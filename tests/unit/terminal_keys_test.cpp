@@ -71,21 +71,24 @@ TEST(TerminalKeysTest, RxvtUnicodesModifiedKeysGiveThePcCodes) {
     }
 }
 
-TEST(TerminalKeysTest, TypedCharactersGiveCodePageBytes) {
+// Characters reach the console as themselves, whatever file they are typed into: the console
+// decides what a field can hold. DEL is Backspace, as most terminals send it.
+TEST(TerminalKeysTest, TypedCharactersAreTheirUnicodeCharacters) {
     struct Case {
         char32_t Character;
-        int Byte;
+        char32_t Key;
     };
     const Case cases[] = {
-        {U'a', 'a'}, {U'Q', 'Q'}, {U' ', 32},  {13, 13},    {3, 3},           {19, 19},
-        {17, 17},    {27, 27},    {8, 8},      {127, 8},    {U'é', 130},      {U'Ü', 154},
-        {U'£', 156}, {U'½', 171}, {U'─', 196}, {U'ß', 225}, {U'\u00A0', 255},
+        {U'a', U'a'},       {U'Q', U'Q'},           {U' ', 32},         {13, 13},
+        {3, 3},             {19, 19},               {27, 27},           {8, 8},
+        {127, 8},           {U'é', U'é'},           {U'£', U'£'},       {U'─', U'─'},
+        {U'\u00A0', 0xA0},  {U'Ł', U'Ł'},           {U'λ', U'λ'},       {U'€', U'€'},
+        {U'東', U'東'},     {U'😀', U'😀'},         {U'☺', U'☺'},       {U'←', U'←'},
     };
     for (const Case& c : cases) {
         std::optional<KeyEvent> key = KeyFromCharacter(c.Character);
         ASSERT_TRUE(key.has_value()) << "character " << static_cast<unsigned>(c.Character);
-        EXPECT_EQ(*key, CharKey(static_cast<std::uint8_t>(c.Byte)))
-            << "character " << static_cast<unsigned>(c.Character);
+        EXPECT_EQ(*key, CharKey(c.Key)) << "character " << static_cast<unsigned>(c.Character);
     }
 }
 
@@ -104,8 +107,10 @@ TEST(TerminalKeysTest, CtrlAtIsTheNulKeyWithoutACharacter) {
     EXPECT_EQ(KeyFromCharacter(0), ExtKey(3));
 }
 
-TEST(TerminalKeysTest, CharactersWithoutACodePageByteOrOnlyAControlPictureAreIgnored) {
-    for (char32_t character : {U'€', U'😀', U'←', U'☺', U'⌂'})
+// The C1 controls and what is no character at all stand for nothing typed.
+TEST(TerminalKeysTest, C1ControlsAndNonCharactersAreIgnored) {
+    for (char32_t character : {char32_t{0x80}, char32_t{0x85}, char32_t{0x9F}, char32_t{0xD800},
+                               char32_t{0x110000}})
         EXPECT_FALSE(KeyFromCharacter(character).has_value())
             << "character " << static_cast<unsigned>(character);
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/text_encoding.h"
 
 namespace labeldesk {
 namespace {
@@ -101,6 +102,11 @@ TerminalAbilities AbilitiesOf(const char* terminal) {
 // Screens that change as the program's do: boxes of one colour, text, single cells and the
 // cursor, over every byte and attribute; blanks in runs of one colour (to the end of a row, to the
 // end of the screen, in its middle), frames of line drawing with text inside them, and blocks.
+// A cell of a code page 437 byte, as the program's own texts put it.
+Cell Cp(std::uint8_t byte, std::uint8_t attribute) {
+    return Cell{byte == 0 ? char32_t{0} : Cp437ToUnicode(byte), attribute};
+}
+
 void Change(ScreenModel& screen, std::mt19937& random) {
     auto pick = [&](int low, int high) {
         return std::uniform_int_distribution<int>(low, high)(random);
@@ -108,7 +114,7 @@ void Change(ScreenModel& screen, std::mt19937& random) {
     auto anyAttribute = [&] { return static_cast<std::uint8_t>(pick(0, 255)); };
     // Blanks come as the code page has them: space, NUL and 255.
     auto blank = [&] { return std::array<std::uint8_t, 3>{' ', 0, 0xFF}[pick(0, 2)]; };
-    switch (pick(0, 8)) {
+    switch (pick(0, 9)) {
         case 0: {
             const int left = pick(1, ScreenColumns), top = pick(1, ScreenRows);
             const int right = pick(left, ScreenColumns), bottom = pick(top, ScreenRows);
@@ -116,13 +122,13 @@ void Change(ScreenModel& screen, std::mt19937& random) {
             const auto glyph = pick(0, 1) ? blank() : static_cast<std::uint8_t>(pick(0, 255));
             for (int row = top; row <= bottom; ++row)
                 for (int column = left; column <= right; ++column)
-                    screen.Cells[row - 1][column - 1] = Cell{glyph, attr};
+                    screen.Cells[row - 1][column - 1] = Cp(glyph, attr);
             break;
         }
         case 1:
             for (int n = pick(1, 30); n > 0; --n)
                 screen.Cells[pick(0, ScreenRows - 1)][pick(0, ScreenColumns - 1)] =
-                    Cell{static_cast<std::uint8_t>(pick(0, 255)), anyAttribute()};
+                    Cp(static_cast<std::uint8_t>(pick(0, 255)), anyAttribute());
             break;
         case 2: {
             // A line typed along a row, as a field's entry echoes it.
@@ -130,13 +136,13 @@ void Change(ScreenModel& screen, std::mt19937& random) {
             const auto attr = anyAttribute();
             for (int column = from; column <= std::min(ScreenColumns, from + pick(0, 30)); ++column)
                 screen.Cells[row - 1][column - 1] =
-                    Cell{static_cast<std::uint8_t>(pick(32, 126)), attr};
+                    Cp(static_cast<std::uint8_t>(pick(32, 126)), attr);
             break;
         }
         case 3: {
             // Blanks of one colour from a cell to the end of its row, or of the screen.
             const int row = pick(1, ScreenRows), from = pick(1, ScreenColumns);
-            const Cell cell{blank(), anyAttribute()};
+            const Cell cell = Cp(blank(), anyAttribute());
             const int last = pick(0, 1) ? row : ScreenRows;
             for (int at = row; at <= last; ++at)
                 for (int column = at == row ? from : 1; column <= ScreenColumns; ++column)
@@ -163,7 +169,7 @@ void Change(ScreenModel& screen, std::mt19937& random) {
                         glyph = twice ? 0xBA : 0xB3;
                     else if (pick(0, 3) == 0)
                         glyph = static_cast<std::uint8_t>(pick(32, 126));
-                    screen.Cells[row - 1][column - 1] = Cell{glyph, attr};
+                    screen.Cells[row - 1][column - 1] = Cp(glyph, attr);
                 }
             break;
         }
@@ -173,35 +179,58 @@ void Change(ScreenModel& screen, std::mt19937& random) {
             const auto attr = anyAttribute();
             for (int column = from; column <= std::min(ScreenColumns, from + pick(0, 40)); ++column)
                 screen.Cells[row - 1][column - 1] =
-                    Cell{static_cast<std::uint8_t>(pick(0, 2) ? pick(0xB0, 0xDF) : pick(32, 126)),
-                         pick(0, 4) ? attr : anyAttribute()};
+                    Cp(static_cast<std::uint8_t>(pick(0, 2) ? pick(0xB0, 0xDF) : pick(32, 126)),
+                         pick(0, 4) ? attr : anyAttribute());
             break;
         }
         case 6: {
             // A few changes in the middle of blanks of one colour, as a step over a banner.
             const int row = pick(1, ScreenRows);
-            const Cell cell{' ', anyAttribute()};
+            const Cell cell = Cp(' ', anyAttribute());
             for (int column = 1; column <= ScreenColumns; ++column)
                 screen.Cells[row - 1][column - 1] = cell;
             for (int n = pick(0, 3); n > 0; --n)
                 screen.Cells[row - 1][pick(0, ScreenColumns - 1)] =
-                    Cell{static_cast<std::uint8_t>(pick(33, 126)), cell.Attr};
+                    Cp(static_cast<std::uint8_t>(pick(33, 126)), cell.Attr);
             break;
         }
         case 7: {
             // A screen all new: blanks of one colour and a bar of text, as a banner over the form.
-            const Cell blankCell{blank(), anyAttribute()};
+            const Cell blankCell = Cp(blank(), anyAttribute());
             for (auto& line : screen.Cells) line.fill(blankCell);
             const int row = pick(1, ScreenRows), from = pick(1, ScreenColumns);
             const auto attr = anyAttribute();
             for (int column = from; column <= std::min(ScreenColumns, from + pick(0, 50)); ++column)
                 screen.Cells[row - 1][column - 1] =
-                    Cell{static_cast<std::uint8_t>(pick(32, 255)), attr};
+                    Cp(static_cast<std::uint8_t>(pick(32, 255)), attr);
+            break;
+        }
+        case 8: {
+            // Letters the code page lacks and characters of two cells, as a UTF-8 file's fields
+            // show them, written over whatever stands there.
+            static constexpr std::u32string_view Letters = U"ŁódźÆrøΕλλάδαМосква東京北京😀€ñ";
+            screen.CurrentAttribute = anyAttribute();
+            screen.GoToXY(pick(1, ScreenColumns), pick(1, ScreenRows));
+            std::u32string text;
+            for (int n = pick(1, 20); n > 0; --n)
+                text += Letters[static_cast<std::size_t>(pick(0, int(Letters.size()) - 1))];
+            screen.WriteCharacters(text);
             break;
         }
         default:
             break;
     }
+    // Cells set one by one above may have cut a two-cell character in half: what is left of it
+    // is a blank, as the screen model leaves it.
+    for (auto& line : screen.Cells)
+        for (int column = 0; column < ScreenColumns; ++column) {
+            const bool wide = CellWidth(line[column].Char) == 2;
+            const bool second = line[column].Char == SecondHalf;
+            if (wide && (column + 1 == ScreenColumns || line[column + 1].Char != SecondHalf))
+                line[column].Char = U' ';
+            if (second && (column == 0 || CellWidth(line[column - 1].Char) != 2))
+                line[column].Char = U' ';
+        }
     screen.CursorColumn = pick(1, ScreenColumns);
     screen.CursorRow = pick(1, ScreenRows);
 }
@@ -224,10 +253,17 @@ Vterm::Seen Expected(const Cell& cell, const TerminalAbilities& can, bool unicod
     const CellLook look = LookOf(cell.Attr, can.Colours);
     Vterm::Seen seen{U' ', look.Foreground, look.Background, look.Bold, look.Blink, false};
     if (unicode) {
-        seen.Glyph = Cp437ToUnicode(cell.Char);
+        // libvterm marks the second cell of a two-cell character with a character of all ones.
+        seen.Glyph = cell.Char == 0 ? U' ' : cell.Char == SecondHalf ? char32_t{0xFFFFFFFF} : cell.Char;
         return seen;
     }
-    const PlainGlyph plain = PlainGlyphOf(cell.Char);
+    // In the C locale a character the code page lacks is '?', and its second cell a blank.
+    const std::optional<std::uint8_t> byte = cell.Char == 0 ? 0 : UnicodeToCp437(cell.Char);
+    if (!byte) {
+        seen.Glyph = cell.Char == SecondHalf ? U' ' : U'?';
+        return seen;
+    }
+    const PlainGlyph plain = PlainGlyphOf(*byte);
     if (plain.Reverse && !can.ReverseOn.empty()) {
         // A cell all of the block's colour, however it is made: as seen, the background.
         seen.Background = look.Foreground;
@@ -283,9 +319,18 @@ TEST_P(ScreenWriterOnTerminalTest, EveryFrameLeavesTheTerminalShowingTheScreenMo
                     const Cell cell = onScreen ? screen.At(column, row) : Cell{};
                     const Vterm::Seen want =
                         onScreen ? Expected(cell, can, terminalCase.Unicode) : Vterm::Seen{};
+                    // libvterm keeps no colours for the second cell of a two-cell character:
+                    // that it is one is all there is to see.
+                    if (cell.Char == SecondHalf && terminalCase.Unicode) {
+                        ASSERT_EQ(terminal.Looked(column, row).Glyph, want.Glyph)
+                            << height << "x" << width << " frame " << frame << " at " << column
+                            << "," << row;
+                        continue;
+                    }
                     ASSERT_EQ(terminal.Looked(column, row), want)
                         << height << "x" << width << " frame " << frame << " at " << column << ","
-                        << row << " byte " << int{cell.Char} << " attribute " << int{cell.Attr};
+                        << row << " character " << static_cast<unsigned>(cell.Char) << " attribute "
+                        << int{cell.Attr};
                 }
             ASSERT_EQ(terminal.Cursor(), (std::pair{screen.CursorColumn, screen.CursorRow}))
                 << height << "x" << width << " frame " << frame;
@@ -337,6 +382,30 @@ TEST(ScreenWriterTest, FramesOneAfterAnotherShowWhatTheLastScreenDrawnAloneShows
     }
 }
 
+// A two-cell character typed into a field costs its bytes alone: the terminal moves the cursor
+// two cells on, as the screen model does. In the C locale it is '?' and a blank.
+TEST(ScreenWriterTest, ATypedTwoCellCharacterCostsItsBytesAndTheCursorKeepsUp) {
+    for (bool unicode : {true, false}) {
+        ScreenWriter writer(AbilitiesOf("xterm-256color"), unicode, ScreenRows, ScreenColumns);
+        Vterm terminal(ScreenRows, ScreenColumns, unicode);
+        ScreenModel screen;
+        screen.CurrentAttribute = MakeAttribute(Yellow, Blue);
+        screen.GoToXY(30, 10);
+        screen.WriteText("...............");
+        screen.GoToXY(30, 10);
+        terminal.Write(writer.Frame(screen));
+        std::string typed;
+        for (char32_t c : std::u32string(U"東京x")) {
+            screen.WriteCharacters(std::u32string(1, c));
+            typed += writer.Frame(screen);
+        }
+        EXPECT_EQ(typed, unicode ? "東京x" : "? ? x") << (unicode ? "UTF-8" : "C");
+        terminal.Write(typed);
+        EXPECT_EQ(terminal.Cursor(), (std::pair{35, 10}));
+        EXPECT_EQ(terminal.At(36, 10).Glyph, U'.');
+    }
+}
+
 // The colours stay set between frames: a character typed into a field costs its glyph alone, and
 // the cursor that moved on with it needs no move.
 TEST(ScreenWriterTest, ATypedCharacterCostsItsGlyphAlone) {
@@ -349,7 +418,7 @@ TEST(ScreenWriterTest, ATypedCharacterCostsItsGlyphAlone) {
         writer.Frame(screen);
         std::string typed;
         for (char c : std::string("Label")) {
-            screen.Cells[9][screen.CursorColumn - 1] = {static_cast<std::uint8_t>(c), field};
+            screen.Cells[9][screen.CursorColumn - 1] = Cp(static_cast<std::uint8_t>(c), field);
             ++screen.CursorColumn;
             typed += writer.Frame(screen);
         }
@@ -411,7 +480,7 @@ TEST(ScreenWriterTest, AScreenAllNewIsDrawnOnAClearedScreen) {
     for (auto& line : screen.Cells) line.fill({' ', MakeAttribute(White, Blue)});
     const std::string bar = " Enter the Code that You would Like to Locate";
     for (std::size_t at = 0; at < bar.size(); ++at)
-        screen.Cells[8][18 + at] = {static_cast<std::uint8_t>(bar[at]), MakeAttribute(Black, Cyan)};
+        screen.Cells[8][18 + at] = Cp(static_cast<std::uint8_t>(bar[at]), MakeAttribute(Black, Cyan));
     const std::string banner = writer.Frame(screen);
     EXPECT_EQ(banner.find(can.ClearScreen), 0u);
     EXPECT_LT(banner.size(), bar.size() + 40);
@@ -432,7 +501,7 @@ TEST(ScreenWriterTest, LineDrawingIsSwitchedOnlyWhereItsRunBeginsAndEnds) {
         const std::string inside = " LABEL 12 PAGE 3 OF 4 ";
         const int right = 10 + static_cast<int>(inside.size()) + 1;
         auto box = [&](int row, int column, int glyph) {
-            screen.Cells[row - 1][column - 1] = {static_cast<std::uint8_t>(glyph), look};
+            screen.Cells[row - 1][column - 1] = Cp(static_cast<std::uint8_t>(glyph), look);
         };
         for (int column = 10; column <= right; ++column) {
             const bool side = column == 10 || column == right;
@@ -460,8 +529,8 @@ TEST(ScreenWriterTest, BlocksBetweenLettersNeedNoReset) {
     ScreenModel screen;
     writer.Frame(screen);
     for (int column = 1; column <= 30; ++column)
-        screen.Cells[9][column - 1] = {static_cast<std::uint8_t>(column % 2 ? 0xDB : 'a'),
-                                       MakeAttribute(Yellow, Blue)};
+        screen.Cells[9][column - 1] = Cp(static_cast<std::uint8_t>(column % 2 ? 0xDB : 'a'),
+                                       MakeAttribute(Yellow, Blue));
     const std::string bytes = writer.Frame(screen);
     EXPECT_EQ(bytes.find(can.AttributesOff), std::string::npos);
     EXPECT_EQ(bytes.find(can.ReverseOn), std::string::npos);
