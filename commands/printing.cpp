@@ -88,8 +88,8 @@ void PrintByKey(Session& session) {
     ScreenModel& screen = session.Screen();
     LabelStore& store = session.Store;
     ShowAnswerPrompt(screen, KeyToPrintPrompt);
-    PutText(store.EditBuffer.SortKey, session.TheConsole.ReadLine(KeyWidth), KeyWidth,
-            store.Encoding);
+    PutText(store.EditBuffer.SortKey, session.TheConsole.ReadLine(KeyWidth, store.Encoding),
+            KeyWidth, store.Encoding);
     const std::string& key = store.EditBuffer.SortKey;
     PrinterReadyPrompt(session.TheConsole);
 
