@@ -23,13 +23,50 @@ EncodingChoice EncodingFromEnvironment() {
 }
 
 FileEncoding EncodingOfText(std::string_view bytes, EncodingSetting setting) {
+    EncodingLook look;
+    look.Add(bytes);
+    return look.Result(setting);
+}
+
+void EncodingLook::Add(std::string_view chunk) {
+    if (Start.size() < ByteOrderMark.size())
+        Start += chunk.substr(0, ByteOrderMark.size() - Start.size());
+    // Text of ASCII alone, the most of any file, is passed over a byte at a time without
+    // decoding.
+    std::size_t at = 0;
+    if (Pending.empty())
+        while (at < chunk.size() && static_cast<unsigned char>(chunk[at]) < 0x80) ++at;
+    if (at == chunk.size() || !Utf8) {
+        if (!PastAscii)
+            for (; at < chunk.size() && !PastAscii; ++at)
+                PastAscii = static_cast<unsigned char>(chunk[at]) >= 0x80;
+        return;
+    }
+    PastAscii = true;
+    std::string joined = Pending + std::string(chunk.substr(at));
+    std::string_view rest = joined;
+    Pending.clear();
+    while (!rest.empty()) {
+        const Utf8Character read = DecodeUtf8(rest);
+        if (read.How == Utf8Character::Read::Broken) {
+            Utf8 = false;
+            return;
+        }
+        if (read.How == Utf8Character::Read::CutShort) {
+            Pending = std::string(rest);
+            return;
+        }
+        rest.remove_prefix(read.Length);
+    }
+}
+
+FileEncoding EncodingLook::Result(EncodingSetting setting) const {
     if (setting == EncodingSetting::Cp437) return {};
-    if (bytes.starts_with(ByteOrderMark)) return {TextEncoding::Utf8, true, false};
-    bool pastAscii = false;
-    for (char byte : bytes) pastAscii = pastAscii || static_cast<unsigned char>(byte) >= 0x80;
-    if (pastAscii && IsUtf8(bytes)) return {TextEncoding::Utf8, false, false};
+    if (Start == ByteOrderMark) return {TextEncoding::Utf8, true, false};
+    // A character the file ends inside makes it no UTF-8.
+    if (PastAscii && Utf8 && Pending.empty()) return {TextEncoding::Utf8, false, false};
     if (setting != EncodingSetting::Utf8) return {};
-    if (!pastAscii) return {TextEncoding::Utf8, false, false};
+    if (!PastAscii) return {TextEncoding::Utf8, false, false};
     return {TextEncoding::Cp437, false, true};
 }
 
