@@ -52,8 +52,8 @@ constexpr std::size_t ChunkSize = 64 * 1024;
 [[noreturn]] void FailOnFile(FailureLocation where, const char* doing, const std::string& name,
                              int error, const std::string& detail = "") {
     throw RuntimeError{FileErrorCode(error), where,
-                       std::string("cannot ") + doing + " data file \"" + name + "\": " +
-                           (detail.empty() ? "" : detail + ": ") + std::strerror(error)};
+                       std::string("cannot ") + doing + " data file \"" + name +
+                           "\": " + (detail.empty() ? "" : detail + ": ") + std::strerror(error)};
 }
 
 // A write refused because another program changed the file: the table is saved elsewhere by the
@@ -172,8 +172,7 @@ int ShapeOf(int fd, FileShape& shape, EncodingSetting setting) {
     shape.Encoding = look.Result(setting);
     if (shape.Encoding.HasByteOrderMark) shape.Start = static_cast<off_t>(ByteOrderMark.size());
     // Read as a line, it would make a label of empty fields.
-    if (shape.UnixLines && last == '\r' &&
-        (shape.End == shape.Start + 1 || beforeLast == '\n')) {
+    if (shape.UnixLines && last == '\r' && (shape.End == shape.Start + 1 || beforeLast == '\n')) {
         shape.LoneCrAtEnd = true;
         --shape.End;
         last = beforeLast;
@@ -276,8 +275,7 @@ constexpr std::size_t Utf8BytesPerCell = 16;
 // become U+FFFD, which shows that something stood there; the file keeps them in its backup.
 std::string StoredUtf8(std::string_view line, int width) {
     std::string whole;
-    for (char32_t character : CharactersOf(line, TextEncoding::Utf8))
-        AppendUtf8(whole, character);
+    for (char32_t character : CharactersOf(line, TextEncoding::Utf8)) AppendUtf8(whole, character);
     std::string stored;
     for (char32_t character : CharactersOf(ComposedUtf8(whole), TextEncoding::Utf8))
         if (IsStorable(character)) AppendUtf8(stored, character);
@@ -483,8 +481,7 @@ bool HoldsSavedText(const DataFile& file, std::string_view lines) {
     if (!file.LoadedAsSaved || !file.Opened.IsOpen() || lines != file.SyncedTable) return false;
     // A file the user may not write fails the save at quit as it always has, changed or not.
     FileDescriptor probe;
-    return OpenFile(file.DataFileName, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0, probe) ==
-           0;
+    return OpenFile(file.DataFileName, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0, probe) == 0;
 }
 
 // Where a failed step of the save is in the report.
@@ -542,8 +539,8 @@ NewText EmergencyText(std::string lines, const DataFile& file,
     text.Write = [head, &file, withTail, tailLeftOut](int fd, bool) {
         if (int error = WriteAll(fd, *head)) return error;
         if (!withTail || *tailLeftOut) return 0;
-        if (CopyBytes(file.Opened.Get(), file.TailStart, file.TailEnd, fd, {file.UnixLines, false}) ==
-            0)
+        if (CopyBytes(file.Opened.Get(), file.TailStart, file.TailEnd, fd,
+                      {file.UnixLines, false}) == 0)
             return 0;
         *tailLeftOut = true;
         const off_t size = static_cast<off_t>(head->size());
@@ -831,8 +828,7 @@ void AppendRecordToFile(LabelStore& store, DataFile& file) {
         file.Writing = true;
         if (std::optional<ReplaceFailure> failure = ReplaceFile(name, text, lock, &expected)) {
             file.Writing = CheckFileAsRead(file) != FileChange::None;
-            if (failure->Step == ReplaceStep::Check && !file.Writing)
-                refuse(FileChange::Rewritten);
+            if (failure->Step == ReplaceStep::Check && !file.Writing) refuse(FileChange::Rewritten);
             fail(AppendWriteStep, failure->Error);
         }
         file.Writing = false;
@@ -885,8 +881,8 @@ EmergencySaveResult EmergencySave(const LabelStore& store, const DataFile& file)
     // Beside /dev/null is no place for labels: they go to the next place at once.
     // The labels are no more open to others than the data file they come from.
     std::optional<mode_t> mode;
-    if (struct stat info {}; !file.NullDevice && file.Opened.IsOpen() &&
-                             Files().Stat(file.Opened.Get(), &info) == 0)
+    if (struct stat info{};
+        !file.NullDevice && file.Opened.IsOpen() && Files().Stat(file.Opened.Get(), &info) == 0)
         mode = info.st_mode & NewFileMode();
     const SavedAs saved =
         SaveInFirstFreePlace(file.DataFileName, EmergencySuffix, text, !file.NullDevice, mode);
