@@ -270,20 +270,10 @@ class LineReader {
 // away before the field is cut. What a line holds past that is cut off unread.
 constexpr std::size_t Utf8BytesPerCell = 16;
 
-// A UTF-8 line as typing would store it in a field: composed, without the characters that are
-// never stored, cut by cells. Bytes that are no UTF-8 (in a file its byte-order mark says is)
-// become U+FFFD, which shows that something stood there; the file keeps them in its backup.
-std::string StoredUtf8(std::string_view line, int width) {
-    std::string whole;
-    for (char32_t character : CharactersOf(line, TextEncoding::Utf8)) AppendUtf8(whole, character);
-    std::string stored;
-    for (char32_t character : CharactersOf(ComposedUtf8(whole), TextEncoding::Utf8))
-        if (IsStorable(character)) AppendUtf8(stored, character);
-    return FitToWidth(stored, width, TextEncoding::Utf8);
-}
-
-// Reads the next label's seven lines into `record`, each cut to its field; `cut` is set when a
-// line held more, or, in UTF-8, anything its field does not store as it stands. 0 or the errno.
+// Reads the next label's seven lines into `record`, each cut to its field as typing stores it
+// (StoredText: bytes that are no UTF-8 in a file its byte-order mark says is UTF-8 become U+FFFD,
+// which shows that something stood there); `cut` is set when a line held more, or, in UTF-8,
+// anything its field does not store as it stands, so the file is kept. 0 or the errno.
 int ReadRecord(LineReader& reader, LabelRecord& record, bool& cut, TextEncoding encoding) {
     std::string line;
     for (Field field : AllFields) {
@@ -293,10 +283,7 @@ int ReadRecord(LineReader& reader, LabelRecord& record, bool& cut, TextEncoding 
         if (int error = reader.Next(utf8 ? width * Utf8BytesPerCell : width, line, lineCut))
             return error;
         std::string& stored = FieldOf(record, field);
-        if (utf8)
-            stored = StoredUtf8(line, FieldWidth(field));
-        else
-            PutText(stored, line, FieldWidth(field));
+        stored = StoredText(line, FieldWidth(field), encoding);
         cut = cut || lineCut || stored != line;
     }
     return 0;
@@ -323,48 +310,59 @@ struct TailForm {
 
 // Bytes `from`..`to` of a file as `form` writes them, a chunk at a time to `take`. With CrLf every
 // line feed not after a carriage return gets one before it, and a carriage return alone, which
-// would end a line there, becomes a blank. With ToUtf8 every byte but the line ends is its
-// glyph's UTF-8, as the fields in the table are. 0 or the errno.
+// would end a line there, becomes a blank. With ToUtf8 every byte but the line ends (a carriage
+// return, and a line feed after one) is its glyph's UTF-8, as the fields in the table are: a line
+// feed alone is a character of its field there. 0 or the errno.
 int FormBytes(int source, off_t from, off_t to, TailForm form,
               const std::function<int(std::string_view)>& take) {
     std::string chunk;
+    std::string lines;
     std::string out;
     bool pendingCr = false;  // a carriage return whose next byte decides what it is
-    auto put = [&out, form](char c) {
-        if (form.ToUtf8 && c != '\r' && c != '\n')
-            AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
-        else
-            out += c;
+    char last = 0;           // the byte before, in the lines as written
+    auto give = [&]() {
+        if (!form.ToUtf8) return take(lines);
+        out.clear();
+        for (char c : lines) {
+            if (c == '\r' || (c == '\n' && last == '\r'))
+                out += c;
+            else
+                AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+            last = c;
+        }
+        return take(out);
     };
     for (off_t at = from; at < to; at += static_cast<off_t>(chunk.size())) {
         if (int error = ReadChunkAt(source, at, std::min<off_t>(to - at, ChunkSize), chunk))
             return error;
         if (chunk.empty()) return EIO;  // the file is shorter than when it was read
-        out.clear();
+        if (!form.CrLf) {
+            lines = chunk;
+            if (int error = give()) return error;
+            continue;
+        }
+        lines.clear();
         for (char c : chunk) {
-            if (!form.CrLf) {
-                put(c);
-                continue;
-            }
             if (pendingCr) {
                 pendingCr = false;
                 if (c == '\n') {
-                    out += "\r\n";
+                    lines += "\r\n";
                     continue;
                 }
-                put(' ');
+                lines += ' ';
             }
             if (c == '\r')
                 pendingCr = true;
             else if (c == '\n')
-                out += "\r\n";
+                lines += "\r\n";
             else
-                put(c);
+                lines += c;
         }
-        if (int error = take(out)) return error;
+        if (int error = give()) return error;
     }
-    if (pendingCr) return take(" ");
-    return 0;
+    if (!pendingCr) return 0;
+    lines = " ";
+    return give();
 }
 
 // Copies bytes `from`..`to` of one file to the end of another, in the form given. 0 or the errno.

@@ -435,5 +435,20 @@ TEST_F(DataFileEncodingTest, AConversionRefusedForAChangeElsewhereLeavesTheTable
     EXPECT_FALSE(fs::exists(Name + "~"));
 }
 
+TEST_F(DataFileEncodingTest, AnEmergencySaveOfAUtf8FileKeepsItsMark) {
+    Load(Mark + Lines({"\xC3\x98"
+                       "1",
+                       "K", "", "", "", "", ""}),
+         Detect);
+    Edit(
+        "\xC3\x98"
+        "2");
+    const EmergencySaveResult saved = EmergencySave(Store, File);
+    ASSERT_FALSE(saved.Name.empty());
+    EXPECT_EQ(ReadBytes(saved.Name), Mark + Lines({"\xC3\x98"
+                                                   "2",
+                                                   "K", "", "", "", "", ""}));
+}
+
 }  // namespace
 }  // namespace labeldesk
