@@ -52,8 +52,8 @@ constexpr std::size_t ChunkSize = 64 * 1024;
 [[noreturn]] void FailOnFile(FailureLocation where, const char* doing, const std::string& name,
                              int error, const std::string& detail = "") {
     throw RuntimeError{FileErrorCode(error), where,
-                       std::string("cannot ") + doing + " data file \"" + name +
-                           "\": " + (detail.empty() ? "" : detail + ": ") + std::strerror(error)};
+                       std::string("cannot ") + doing + " data file \"" + name + "\": " +
+                           (detail.empty() ? "" : detail + ": ") + std::strerror(error)};
 }
 
 // A write refused because another program changed the file: the table is saved elsewhere by the
@@ -479,7 +479,8 @@ bool HoldsSavedText(const DataFile& file, std::string_view lines) {
     if (!file.LoadedAsSaved || !file.Opened.IsOpen() || lines != file.SyncedTable) return false;
     // A file the user may not write fails the save at quit as it always has, changed or not.
     FileDescriptor probe;
-    return OpenFile(file.DataFileName, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0, probe) == 0;
+    return OpenFile(file.DataFileName, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0, probe) ==
+           0;
 }
 
 // Where a failed step of the save is in the report.
