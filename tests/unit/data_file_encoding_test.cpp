@@ -351,28 +351,41 @@ TEST_F(DataFileEncodingTest, EveryCodePage437GlyphTakesOneCellInUtf8) {
 }
 
 TEST_F(DataFileEncodingTest, TheLabelsPastThe300thAreMadeUtf8Too) {
-    for (const char* end : {"\r\n", "\n"}) {
+    for (const bool crLf : {true, false}) {
+        const char* end = crLf ? "\r\n" : "\n";
+        // Among CR LF lines a line feed alone is a character of its field, shown as its glyph.
+        const std::string oldField = crLf ? "\xB0\n\xB1" : "\xB0\xB1";
+        const std::string newField =
+            crLf ? "\xE2\x96\x91\xE2\x97\x99\xE2\x96\x92" : "\xE2\x96\x91\xE2\x96\x92";
         std::string head, expected;
         for (int n = 1; n <= MaxLabels; ++n) {
-            head += Lines({"C" + std::to_string(n), "K", OldLine, "", "", "", ""}, end);
+            head += Lines({"C" + std::to_string(n), "K", OldLine, oldField, "", "", ""}, end);
             expected += Lines({n == MaxLabels ? "EDITED" : "C" + std::to_string(n), "K", NewLine,
-                               "", "", "", ""});
+                               newField, "", "", ""});
         }
-        const std::string tail = Lines({"C301", "K", OldLine, "\xB0\xB1", "", "", ""}, end);
+        const std::string tail = Lines({"C301", "K", OldLine, oldField, "", "", ""}, end);
+        const std::string newTail = Lines({"C301", "K", NewLine, newField, "", "", ""});
         Load(head + tail, AskUtf8);
         ASSERT_EQ(Store.RecordCount, MaxLabels) << end;
         Edit("EDITED");
         SaveDatabase(Store, File);
-        EXPECT_EQ(ReadBytes(Name),
-                  expected + Lines({"C301", "K", NewLine, "\xE2\x96\x91\xE2\x96\x92", "", "", ""}))
-            << end;
-        EXPECT_EQ(ReadBytes(Name + "~"), head + tail) << end;
+        EXPECT_EQ(ReadBytes(Name), expected + newTail) << crLf;
+        EXPECT_EQ(ReadBytes(Name + "~"), head + tail) << crLf;
+
+        // A second save of the run copies the labels past the 300th as they now stand.
+        Store.Slot(1).SortKey = "AGAIN";
+        SaveDatabase(Store, File);
+        EXPECT_EQ(ReadBytes(Name), Lines({"C1", "AGAIN", NewLine, newField, "", "", ""}) +
+                                       expected.substr(expected.find("C2\r\n")) + newTail)
+            << crLf;
 
         Load(ReadBytes(Name), Detect);
+        EXPECT_EQ(Store.Encoding, Utf8);
         std::vector<LabelRecord> past;
         ReadLabelsPastTable(File, [&](const LabelRecord& record) { past.push_back(record); });
-        ASSERT_EQ(past.size(), 1u) << end;
-        EXPECT_EQ(past[0].Lines[0], NewLine) << end;
+        ASSERT_EQ(past.size(), 1u) << crLf;
+        EXPECT_EQ(past[0].Lines[0], NewLine) << crLf;
+        EXPECT_EQ(past[0].Lines[1], newField) << crLf;
     }
 }
 
