@@ -28,14 +28,31 @@ FileEncoding EncodingOfText(std::string_view bytes, EncodingSetting setting) {
     return look.Result(setting);
 }
 
+namespace {
+
+// How many bytes at the start of the text are ASCII. A block at a time, in a loop the compiler
+// turns into vector instructions: a byte at a time took longer than reading the file.
+std::size_t AsciiPrefix(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    constexpr std::size_t Block = 64;
+    std::size_t at = 0;
+    for (; text.size() - at >= Block; at += Block) {
+        unsigned char any = 0;
+        for (std::size_t lane = 0; lane < Block; ++lane) any |= p[at + lane];
+        if (any & 0x80) break;
+    }
+    while (at < text.size() && p[at] < 0x80) ++at;
+    return at;
+}
+
+}  // namespace
+
 void EncodingLook::Add(std::string_view chunk) {
     if (Start.size() < ByteOrderMark.size())
         Start += chunk.substr(0, ByteOrderMark.size() - Start.size());
-    // Text of ASCII alone, the most of any file, is passed over a byte at a time without
-    // decoding.
+    // Text of ASCII alone, the most of any file, is passed over without decoding.
     std::size_t at = 0;
-    if (Pending.empty())
-        while (at < chunk.size() && static_cast<unsigned char>(chunk[at]) < 0x80) ++at;
+    if (Pending.empty()) at = AsciiPrefix(chunk);
     if (at == chunk.size() || !Utf8) {
         if (!PastAscii)
             for (; at < chunk.size() && !PastAscii; ++at)
