@@ -43,6 +43,9 @@ std::string_view HelpText() {
            "                     letter-3x10, roll-62x29, ...: see labeldesk-sheet --help)\n"
            "  LABELDESK_PRINTER_WAIT\n"
            "                     seconds a printer that takes nothing is waited for (10)\n"
+           "  LABELDESK_ENCODING utf-8: new files are UTF-8, and a code page 437 file is\n"
+           "                     made UTF-8 at its first write; cp437: every file is read\n"
+           "                     as code page 437 (unset: as each file's bytes tell)\n"
            "  ESCDELAY           milliseconds to wait for the rest of a key sequence (100)\n"
            "\n"
            "Keys:\n"
@@ -58,8 +61,8 @@ std::string_view HelpText() {
            "\n"
            "Exit status: 0 after Q; the system error number when a data file call failed\n"
            "(2, 13, 21, ...); 11 the file is in use; 22 not a regular file; 101 disk full;\n"
-           "120 label sheet settings refused; 121 printer wait refused; 255 interrupted;\n"
-           "1 no usable terminal.\n"
+           "120 label sheet settings refused; 121 printer wait refused; 122 encoding\n"
+           "refused; 255 interrupted; 1 no usable terminal.\n"
            "\n"
            "See labeldesk(1).\n";
 }

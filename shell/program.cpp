@@ -80,6 +80,9 @@ void SayLeftAsFound(const DataFile& file) {
 }
 
 void SayBackup(const DataFile& file) {
+    if (file.MadeUtf8)
+        SayOnStandardError("data file \"" + file.DataFileName +
+                           "\" was made UTF-8, as LABELDESK_ENCODING asks");
     if (!file.BackupName.empty())
         SayOnStandardError("the data file as it was is kept in \"" + file.BackupName + "\"");
 }
@@ -102,6 +105,11 @@ int RunProgram(int argc, const char* const* argv) {
         SayOnStandardError(wait.Refusal);
         return PrinterWaitRefusedStatus;
     }
+    const EncodingChoice encoding = EncodingFromEnvironment();
+    if (!encoding.Refusal.empty()) {
+        SayOnStandardError(encoding.Refusal);
+        return EncodingRefusedStatus;
+    }
     const SettingsChoice sheet = SettingsFromEnvironment();
     if (!sheet.Refusal.empty()) {
         SayOnStandardError(sheet.Refusal);
@@ -119,6 +127,7 @@ int RunProgram(int argc, const char* const* argv) {
     LabelStore store;
     DataFile file;
     file.DataFileName = line.DataFileName;
+    file.Setting = encoding.Setting;
     // Once the labels are loaded, an end other than a quit or Ctrl-Break saves them beside the
     // data file, so that unsaved edits are not lost with the window or a failed save.
     bool loaded = false;

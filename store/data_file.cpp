@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+#include "console/cp437.h"
+#include "console/utf8.h"
 #include "store/content_hash.h"
 #include "system/failure.h"
 #include "system/file_calls.h"
@@ -75,6 +77,10 @@ struct FileShape {
     // and left out of what is read (End is before it).
     bool LoneCrAtEnd = false;
     std::uint64_t Hash = 0;  // of all Size bytes
+    // The encoding of the bytes before End, and where the first label starts: after the
+    // byte-order mark of a file that has one.
+    FileEncoding Encoding;
+    off_t Start = 0;
     // Line ends that would read differently once written back among CR LF lines: a lone CR in a
     // Unix text file, a lone LF among CR LF lines.
     bool Folds() const { return UnixLines ? Counts.LoneCr > 0 : Counts.LoneLf > 0; }
@@ -122,13 +128,14 @@ void CountLineBytes(std::string_view bytes, LineBytes& counts) {
 }
 
 // Looks over the file from its start, a chunk at a time. 0 or the errno.
-int ShapeOf(int fd, FileShape& shape) {
+int ShapeOf(int fd, FileShape& shape, EncodingSetting setting) {
     shape = {};
     std::string chunk;
     bool marked = false;
     char last = 0, beforeLast = 0;
     LineBytes bytes;
     ContentHash hash;
+    EncodingLook look;
     for (off_t at = 0;; at += static_cast<off_t>(chunk.size())) {
         EndIfBreakRequested();
         if (int error = ReadChunkAt(fd, at, ChunkSize, chunk)) return error;
@@ -143,6 +150,7 @@ int ShapeOf(int fd, FileShape& shape) {
                 // A CR LF across two chunks.
                 if (last == '\r' && read.front() == '\n') ++bytes.Pairs;
                 CountLineBytes(read, bytes);
+                look.Add(read);
                 beforeLast = read.size() > 1 ? read[read.size() - 2] : last;
                 last = read.back();
                 shape.End += static_cast<off_t>(read.size());
@@ -161,18 +169,20 @@ int ShapeOf(int fd, FileShape& shape) {
     shape.Counts.LoneLf = bytes.LineFeeds - bytes.Pairs;
     shape.UnixLines = ReadsAsUnixText(shape.Counts);
     shape.Hash = hash.Value();
+    shape.Encoding = look.Result(setting);
+    if (shape.Encoding.HasByteOrderMark) shape.Start = static_cast<off_t>(ByteOrderMark.size());
     // Read as a line, it would make a label of empty fields.
-    if (shape.UnixLines && last == '\r' && (shape.End == 1 || beforeLast == '\n')) {
+    if (shape.UnixLines && last == '\r' && (shape.End == shape.Start + 1 || beforeLast == '\n')) {
         shape.LoneCrAtEnd = true;
         --shape.End;
         last = beforeLast;
     }
     const LineEndCounts& n = shape.Counts;
     if (shape.UnixLines)
-        shape.LastLineEnded = shape.End == 0 || last == '\n';
+        shape.LastLineEnded = shape.End == shape.Start || last == '\n';
     else
         shape.LastLineEnded =
-            shape.End == 0 || last == '\r' || (last == '\n' && beforeLast == '\r');
+            shape.End == shape.Start || last == '\r' || (last == '\n' && beforeLast == '\r');
     const long ends = shape.UnixLines ? n.CrLf + n.LoneLf : n.CrLf + n.LoneCr;
     shape.LineCount = ends + (shape.LastLineEnded ? 0 : 1);
     return 0;
@@ -255,60 +265,128 @@ class LineReader {
     std::size_t At = 0;
 };
 
-// Reads the next label's seven lines into `record`, each cut to its field; `cut` is set when a
-// line held more. 0 or the errno.
-int ReadRecord(LineReader& reader, LabelRecord& record, bool& cut) {
+// How many bytes of a UTF-8 line are held for a field of each cell: a character takes at most
+// four, and the room beyond lets combining marks compose and characters that are not stored fall
+// away before the field is cut. What a line holds past that is cut off unread.
+constexpr std::size_t Utf8BytesPerCell = 16;
+
+// Reads the next label's seven lines into `record`, each cut to its field as typing stores it
+// (StoredText: bytes that are no UTF-8 in a file its byte-order mark says is UTF-8 become U+FFFD,
+// which shows that something stood there); `cut` is set when a line held more, or, in UTF-8,
+// anything its field does not store as it stands, so the file is kept. 0 or the errno.
+int ReadRecord(LineReader& reader, LabelRecord& record, bool& cut, TextEncoding encoding) {
     std::string line;
     for (Field field : AllFields) {
+        const auto width = static_cast<std::size_t>(FieldWidth(field));
+        const bool utf8 = encoding == TextEncoding::Utf8;
         bool lineCut = false;
-        if (int error = reader.Next(static_cast<std::size_t>(FieldWidth(field)), line, lineCut))
+        if (int error = reader.Next(utf8 ? width * Utf8BytesPerCell : width, line, lineCut))
             return error;
-        PutText(FieldOf(record, field), line, FieldWidth(field));
-        cut = cut || lineCut;
+        std::string& stored = FieldOf(record, field);
+        stored = StoredText(line, FieldWidth(field), encoding);
+        cut = cut || lineCut || stored != line;
     }
     return 0;
 }
 
-// Copies bytes `from`..`to` of one file to the end of another. With `crLf` (a Unix text file
-// written back among CR LF lines) every line feed not after a carriage return gets one before it,
-// and a carriage return alone, which would end a line there, becomes a blank. 0 or the errno.
-int CopyBytes(int source, off_t from, off_t to, int target, bool crLf) {
-    // Bytes that stay as they are go from file to file without passing through the program.
-    if (!crLf) return CopyFileBytes(source, from, to - from, target);
+// A code page 437 field in UTF-8, by the glyph each byte shows: the blank, the smiling faces and
+// the notes of the bytes below 32 and the house of 127 alike, so the form shows just what it
+// showed. Every glyph takes one cell, so nothing is cut.
+std::string FieldInUtf8(std::string_view cp437, int width) {
+    return FitToWidth(Cp437ToUtf8(cp437), width, TextEncoding::Utf8);
+}
+
+void ConvertToUtf8(LabelRecord& record) {
+    for (Field field : AllFields)
+        FieldOf(record, field) = FieldInUtf8(FieldOf(record, field), FieldWidth(field));
+}
+
+// How the labels past the 300th are written back: their line ends made CR LF (a Unix text file
+// written among CR LF lines), their code page 437 bytes made UTF-8 (a file being made UTF-8).
+struct TailForm {
+    bool CrLf = false;
+    bool ToUtf8 = false;
+};
+
+// Bytes `from`..`to` of a file as `form` writes them, a chunk at a time to `take`. With CrLf every
+// line feed not after a carriage return gets one before it, and a carriage return alone, which
+// would end a line there, becomes a blank. With ToUtf8 every byte but the line ends (a carriage
+// return, and a line feed after one) is its glyph's UTF-8, as the fields in the table are: a line
+// feed alone is a character of its field there. 0 or the errno.
+int FormBytes(int source, off_t from, off_t to, TailForm form,
+              const std::function<int(std::string_view)>& take) {
     std::string chunk;
+    std::string lines;
     std::string out;
     bool pendingCr = false;  // a carriage return whose next byte decides what it is
+    char last = 0;           // the byte before, in the lines as written
+    auto give = [&]() {
+        if (!form.ToUtf8) return take(lines);
+        out.clear();
+        for (char c : lines) {
+            if (c == '\r' || (c == '\n' && last == '\r'))
+                out += c;
+            else
+                AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+            last = c;
+        }
+        return take(out);
+    };
     for (off_t at = from; at < to; at += static_cast<off_t>(chunk.size())) {
         if (int error = ReadChunkAt(source, at, std::min<off_t>(to - at, ChunkSize), chunk))
             return error;
         if (chunk.empty()) return EIO;  // the file is shorter than when it was read
-        out.clear();
+        if (!form.CrLf) {
+            lines = chunk;
+            if (int error = give()) return error;
+            continue;
+        }
+        lines.clear();
         for (char c : chunk) {
             if (pendingCr) {
                 pendingCr = false;
                 if (c == '\n') {
-                    out += "\r\n";
+                    lines += "\r\n";
                     continue;
                 }
-                out += ' ';
+                lines += ' ';
             }
             if (c == '\r')
                 pendingCr = true;
             else if (c == '\n')
-                out += "\r\n";
+                lines += "\r\n";
             else
-                out += c;
+                lines += c;
         }
-        if (int error = WriteAll(target, out)) return error;
+        if (int error = give()) return error;
     }
-    if (pendingCr) return WriteAll(target, " ");
-    return 0;
+    if (!pendingCr) return 0;
+    lines = " ";
+    return give();
 }
 
-// The bytes the labels past the 300th take written back among CR LF lines. 0 or the errno.
-int WrittenTailSize(const DataFile& file, off_t& size) {
+// Copies bytes `from`..`to` of one file to the end of another, in the form given. 0 or the errno.
+int CopyBytes(int source, off_t from, off_t to, int target, TailForm form) {
+    // Bytes that stay as they are go from file to file without passing through the program.
+    if (!form.CrLf && !form.ToUtf8) return CopyFileBytes(source, from, to - from, target);
+    return FormBytes(source, from, to, form,
+                     [target](std::string_view bytes) { return WriteAll(target, bytes); });
+}
+
+// The bytes the labels past the 300th take written back among CR LF lines, and made UTF-8 where
+// asked. 0 or the errno.
+int WrittenTailSize(const DataFile& file, off_t& size, bool toUtf8 = false) {
     size = file.TailEnd - file.TailStart;
-    if (!file.UnixLines || size == 0) return 0;
+    if (size == 0) return 0;
+    if (toUtf8) {
+        size = 0;
+        return FormBytes(file.Opened.Get(), file.TailStart, file.TailEnd, {file.UnixLines, true},
+                         [&size](std::string_view bytes) {
+                             size += static_cast<off_t>(bytes.size());
+                             return 0;
+                         });
+    }
+    if (!file.UnixLines) return 0;
     std::string chunk;
     LineBytes bytes;
     char last = 0;
@@ -326,6 +404,11 @@ int WrittenTailSize(const DataFile& file, off_t& size) {
     return 0;
 }
 
+// What a save writes before the labels: the byte-order mark of a file that has one.
+std::string FileHead(const DataFile& file) {
+    return file.HasByteOrderMark ? std::string(ByteOrderMark) : std::string();
+}
+
 // Slots 1 to RecordCount as the file holds them.
 std::string TableLines(const LabelStore& store) {
     std::string lines;
@@ -336,16 +419,18 @@ std::string TableLines(const LabelStore& store) {
 // The table's lines and then the labels past the 300th, copied from the opened file. Written over
 // the file itself, the labels past the 300th are first set aside in an unnamed file of their own,
 // since the table's lines may run over where they stand; where that fails, `failing` says so.
-NewText TableText(std::string lines, const DataFile& file,
+// `tailSize` is what the labels past the 300th take written back, made UTF-8 with `toUtf8`.
+NewText TableText(std::string lines, const DataFile& file, bool toUtf8, off_t tailSize,
                   const std::shared_ptr<std::string>& failing = nullptr) {
     auto head = std::make_shared<std::string>(std::move(lines));
     NewText text;
-    text.Size = head->size() + static_cast<std::size_t>(file.TailSize);
-    text.Write = [head, &file, failing](int fd, bool inPlace) {
+    text.Size = head->size() + static_cast<std::size_t>(tailSize);
+    const TailForm form{file.UnixLines, toUtf8};
+    text.Write = [head, &file, failing, form, tailSize](int fd, bool inPlace) {
         if (file.TailEnd == file.TailStart) return WriteAll(fd, *head);
         if (!inPlace) {
             if (int error = WriteAll(fd, *head)) return error;
-            return CopyBytes(file.Opened.Get(), file.TailStart, file.TailEnd, fd, file.UnixLines);
+            return CopyBytes(file.Opened.Get(), file.TailStart, file.TailEnd, fd, form);
         }
         FileDescriptor aside;
         const char* variable = std::getenv("TMPDIR");
@@ -356,11 +441,11 @@ NewText TableText(std::string lines, const DataFile& file,
                            temporary + "\"";
             return error;
         }
-        if (int error = CopyBytes(file.Opened.Get(), file.TailStart, file.TailEnd, aside.Get(),
-                                  file.UnixLines))
+        if (int error =
+                CopyBytes(file.Opened.Get(), file.TailStart, file.TailEnd, aside.Get(), form))
             return error;
         if (int error = WriteAll(fd, *head)) return error;
-        return CopyBytes(aside.Get(), 0, file.TailSize, fd, false);
+        return CopyBytes(aside.Get(), 0, tailSize, fd, {});
     };
     return text;
 }
@@ -453,7 +538,8 @@ NewText EmergencyText(std::string lines, const DataFile& file,
     text.Write = [head, &file, withTail, tailLeftOut](int fd, bool) {
         if (int error = WriteAll(fd, *head)) return error;
         if (!withTail || *tailLeftOut) return 0;
-        if (CopyBytes(file.Opened.Get(), file.TailStart, file.TailEnd, fd, file.UnixLines) == 0)
+        if (CopyBytes(file.Opened.Get(), file.TailStart, file.TailEnd, fd,
+                      {file.UnixLines, false}) == 0)
             return 0;
         *tailLeftOut = true;
         const off_t size = static_cast<off_t>(head->size());
@@ -548,17 +634,21 @@ void LoadDatabase(LabelStore& store, DataFile& file, const PaintRecord& paint) {
     struct stat info {};
     const bool looked = Files().Stat(fd, &info) == 0;
     FileShape shape;
-    if (int error = ShapeOf(fd, shape)) FailOnFile(ReadStep, "read", name, error);
+    if (int error = ShapeOf(fd, shape, file.Setting)) FailOnFile(ReadStep, "read", name, error);
     if (looked) file.AsRead = {info.st_dev, info.st_ino, info.st_size, info.st_mtim, shape.Hash};
     // A file that grew while it was looked over is taken as changed at the first write.
     if (shape.Size != info.st_size) file.AsRead.Hash = ~shape.Hash;
     file.UnixLines = shape.UnixLines;
     file.LoadDropped = shape.TextAfterEnd || shape.Folds();
+    file.Encoding = shape.Size == 0 ? EncodingOfNewFile(file.Setting) : shape.Encoding.Encoding;
+    file.HasByteOrderMark = shape.Encoding.HasByteOrderMark;
+    file.ToBeMadeUtf8 = shape.Encoding.ToBeMadeUtf8;
+    store.Encoding = file.Encoding;
 
-    LineReader reader(fd, shape.End, shape.UnixLines);
+    LineReader reader(fd, shape.End, shape.UnixLines, shape.Start);
     int count = 0;
     while (!reader.AtEnd() && count < MaxLabels) {
-        if (int error = ReadRecord(reader, store.Slot(++count), file.LoadDropped))
+        if (int error = ReadRecord(reader, store.Slot(++count), file.LoadDropped, file.Encoding))
             FailOnFile(ReadStep, "read", name, error);
     }
     file.TailStart = reader.Position();
@@ -572,7 +662,7 @@ void LoadDatabase(LabelStore& store, DataFile& file, const PaintRecord& paint) {
     // nothing. The table's lines are at most 300 labels, a single read to compare.
     if (looked && !file.NullDevice && !file.UnixLines && !file.LoadDropped &&
         shape.End == shape.Size && info.st_size == shape.Size) {
-        const std::string& lines = file.SyncedTable;
+        const std::string lines = FileHead(file) + file.SyncedTable;
         bool same = false;
         if (static_cast<off_t>(lines.size()) == file.TailStart)
             if (int error = StartsWith(fd, lines, same)) FailOnFile(ReadStep, "read", name, error);
@@ -588,14 +678,14 @@ bool ReadLabelsPastTable(const DataFile& file, const PaintRecord& visit) {
     bool cut = false;
     LabelRecord record;
     while (!reader.AtEnd()) {
-        if (int error = ReadRecord(reader, record, cut))
+        if (int error = ReadRecord(reader, record, cut, file.Encoding))
             FailOnFile(ReadStep, "read", file.DataFileName, error);
         visit(record);
     }
     return cut;
 }
 
-void SaveDatabase(const LabelStore& store, DataFile& file) {
+void SaveDatabase(LabelStore& store, DataFile& file) {
     std::string lines = TableLines(store);
     // Nothing is written over a file another program changed: a table that holds nothing the
     // file lacks leaves it as it is, any other goes elsewhere (the shell's emergency save).
@@ -606,9 +696,22 @@ void SaveDatabase(const LabelStore& store, DataFile& file) {
         FailChangedElsewhere(SaveCheckStep, file);
     }
     if (HoldsSavedText(file, lines)) return;
-    if (file.LoadDropped) KeepBackup(file, file.Opened.Get());
+    // The table is made UTF-8 once the file is: a save that fails leaves both as they were.
+    const bool toUtf8 = file.ToBeMadeUtf8;
+    std::unique_ptr<LabelStore> converted;
+    off_t tailSize = file.TailSize;
+    if (toUtf8) {
+        converted = std::make_unique<LabelStore>(store);
+        for (LabelRecord& record : converted->LabelTable) ConvertToUtf8(record);
+        ConvertToUtf8(converted->EditBuffer);
+        converted->Encoding = TextEncoding::Utf8;
+        lines = TableLines(*converted);
+        if (int error = WrittenTailSize(file, tailSize, true))
+            FailOnFile(ReadStep, "read", file.DataFileName, error);
+    }
+    if (file.LoadDropped || toUtf8) KeepBackup(file, file.Opened.Get());
     auto failing = std::make_shared<std::string>();
-    const NewText text = TableText(lines, file, failing);
+    const NewText text = TableText(FileHead(file) + lines, file, toUtf8, tailSize, failing);
     // From the first byte written on, the file is no longer the one loaded.
     file.LoadedAsSaved = false;
     FileDescriptor* lock = file.Opened.IsOpen() ? &file.Opened : nullptr;
@@ -632,13 +735,20 @@ void SaveDatabase(const LabelStore& store, DataFile& file) {
     // The file as written is the file as read from here on.
     if (!file.NullDevice) file.AsRead = FileAsWritten(file.Opened.Get());
     file.SyncedTable = std::move(lines);
+    file.TailSize = tailSize;
+    if (toUtf8) {
+        store = std::move(*converted);
+        file.Encoding = TextEncoding::Utf8;
+        file.ToBeMadeUtf8 = false;
+        file.MadeUtf8 = true;
+    }
     // The file now holds what was written: the labels past the 300th follow the table.
     file.TailStart = static_cast<off_t>(text.Size) - file.TailSize;
     file.TailEnd = static_cast<off_t>(text.Size);
     file.UnixLines = false;
 }
 
-void AppendRecordToFile(const LabelStore& store, DataFile& file) {
+void AppendRecordToFile(LabelStore& store, DataFile& file) {
     // Half a label must not be left for the next start to read: a signal waits for the end.
     BreakDeferred whole;
     const std::string& name = file.DataFileName;
@@ -653,6 +763,12 @@ void AppendRecordToFile(const LabelStore& store, DataFile& file) {
         FailChangedElsewhere(AppendCheckStep, file);
     };
     const FileChange change = CheckFileAsRead(file);
+    // A file to be made UTF-8 is written whole, the added label with the others; one another
+    // program added to keeps what that program wrote, and takes the label in code page 437.
+    if (file.ToBeMadeUtf8 && change == FileChange::None && file.ChangedElsewhere.empty()) {
+        SaveDatabase(store, file);
+        return;
+    }
     if (change == FileChange::Grew && file.ChangedElsewhere.empty())
         file.ChangedElsewhere = ChangeInWords(change);
     else if (change != FileChange::None && change != FileChange::Grew)
@@ -673,7 +789,7 @@ void AppendRecordToFile(const LabelStore& store, DataFile& file) {
     }
     if (Files().SetStatusFlags(fd.Get(), 0) != 0) fail(AppendOpenStep, errno);
     FileShape shape;
-    if (int error = ShapeOf(fd.Get(), shape)) fail(AppendTrimStep, error);
+    if (int error = ShapeOf(fd.Get(), shape, file.Setting)) fail(AppendTrimStep, error);
 
     // The new lines end as the file's lines do: a Unix text file must stay one, or the next load
     // would take its line feeds for characters and run all its labels together.
@@ -699,7 +815,7 @@ void AppendRecordToFile(const LabelStore& store, DataFile& file) {
                      [source, end, &lines](int target, bool inPlace) {
                          // Written over itself, the part kept stands where it stood.
                          if (!inPlace)
-                             if (int error = CopyBytes(source, 0, end, target, false)) return error;
+                             if (int error = CopyBytes(source, 0, end, target, {})) return error;
                          if (inPlace)
                              if (int error = SeekTo(target, end)) return error;
                          return WriteAll(target, lines);
@@ -711,8 +827,7 @@ void AppendRecordToFile(const LabelStore& store, DataFile& file) {
         file.Writing = true;
         if (std::optional<ReplaceFailure> failure = ReplaceFile(name, text, lock, &expected)) {
             file.Writing = CheckFileAsRead(file) != FileChange::None;
-            if (failure->Step == ReplaceStep::Check && !file.Writing)
-                refuse(FileChange::Rewritten);
+            if (failure->Step == ReplaceStep::Check && !file.Writing) refuse(FileChange::Rewritten);
             fail(AppendWriteStep, failure->Error);
         }
         file.Writing = false;
@@ -761,12 +876,12 @@ EmergencySaveResult EmergencySave(const LabelStore& store, const DataFile& file)
     // A save that failed for the file-size limit must not take this one with it.
     RaiseFileSizeLimit();
     auto tailLeftOut = std::make_shared<bool>(!TailReadsWhole(file));
-    const NewText text = EmergencyText(std::move(lines), file, tailLeftOut);
+    const NewText text = EmergencyText(FileHead(file) + lines, file, tailLeftOut);
     // Beside /dev/null is no place for labels: they go to the next place at once.
     // The labels are no more open to others than the data file they come from.
     std::optional<mode_t> mode;
-    if (struct stat info {}; !file.NullDevice && file.Opened.IsOpen() &&
-                             Files().Stat(file.Opened.Get(), &info) == 0)
+    if (struct stat info{};
+        !file.NullDevice && file.Opened.IsOpen() && Files().Stat(file.Opened.Get(), &info) == 0)
         mode = info.st_mode & NewFileMode();
     const SavedAs saved =
         SaveInFirstFreePlace(file.DataFileName, EmergencySuffix, text, !file.NullDevice, mode);

@@ -1,5 +1,6 @@
-// The data file: seven CR LF lines per label (code, sort key, lines 1 to 5), code page 437 bytes,
-// no header, no trailer. People edit it by hand and older copies of the program read it.
+// The data file: seven CR LF lines per label (code, sort key, lines 1 to 5), code page 437 bytes
+// or UTF-8 (store/file_encoding.h tells which), no header, no trailer. People edit it by hand and
+// older copies of the program read it.
 #pragma once
 
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "store/file_as_read.h"
+#include "store/file_encoding.h"
 #include "store/label_table.h"
 #include "system/files.h"
 #include "system/save_places.h"
@@ -22,6 +24,19 @@ constexpr char EndOfFileMark = 26;  // Ctrl-Z: nothing after it is read
 
 struct DataFile {
     std::string DataFileName = DefaultDataFileName;
+    // What LABELDESK_ENCODING asks for, read once when the program starts.
+    EncodingSetting Setting = EncodingSetting::Detect;
+    // The encoding of the file's bytes as loaded (the table's, LabelStore::Encoding, too), and of
+    // the labels past the 300th that stay in it.
+    TextEncoding Encoding = TextEncoding::Cp437;
+    // The file begins with a UTF-8 byte-order mark: no part of the first label, and written back
+    // at the start of every save.
+    bool HasByteOrderMark = false;
+    // A code page 437 file of bytes past ASCII, read where UTF-8 is asked for: its first write
+    // makes it UTF-8, the file as it was kept first as the backup.
+    bool ToBeMadeUtf8 = false;
+    // The program made the file UTF-8.
+    bool MadeUtf8 = false;
     // The data file as it was opened for loading, open for the whole run: it holds the lock, and
     // the labels past the 300th, which the table has no room for, are copied from it when the
     // file is written again.
@@ -33,8 +48,9 @@ struct DataFile {
     off_t TailEnd = 0;
     off_t TailSize = 0;
     // Loading cut or skipped text the file held (a line longer than its field, text after a
-    // Ctrl-Z, line ends that fold lines together): the file is kept as it was before it is
-    // first replaced.
+    // Ctrl-Z, line ends that fold lines together; in a UTF-8 file a character not stored, or
+    // bytes that are no UTF-8, taken as U+FFFD): the file is kept as it was before it is first
+    // replaced.
     bool LoadDropped = false;
     // The file as loaded held just what a save of its labels writes: whole labels of CR LF lines,
     // nothing cut and nothing from a Ctrl-Z on. A save that finds the file as it was then and the
@@ -94,8 +110,9 @@ bool ReadsAsUnixText(const LineEndCounts& counts);
 void OpenDatabase(DataFile& file);
 // Takes back an empty file that OpenDatabase made, for a run that ends before it began.
 void ForgetMadeDatabase(DataFile& file);
-// Reads the data file (opened by OpenDatabase, which it calls first if need be) into the table;
-// the last label read becomes current. A failure ends the program with the runtime error report.
+// Reads the data file (opened by OpenDatabase, which it calls first if need be) into the table,
+// in the encoding its bytes and file.Setting give (LabelStore::Encoding); the last label read
+// becomes current. A failure ends the program with the runtime error report.
 // A break signal ends a load that takes long.
 void LoadDatabase(LabelStore& store, DataFile& file, const PaintRecord& paint);
 // Reads the labels past the 300th, which LoadDatabase (called first, on the same file) leaves in
@@ -104,11 +121,14 @@ void LoadDatabase(LabelStore& store, DataFile& file, const PaintRecord& paint);
 bool ReadLabelsPastTable(const DataFile& file, const PaintRecord& visit);
 // Replaces the data file by slots 1 to RecordCount and the labels past the 300th. The new text is
 // written beside the file and renamed over it, so a failure leaves the previous file whole. A file
-// that already holds just that text, as loaded and untouched since, is left as it is.
-void SaveDatabase(const LabelStore& store, DataFile& file);
+// that already holds just that text, as loaded and untouched since, is left as it is. A file to be
+// made UTF-8 is kept as its backup first, and then written in UTF-8, the table with it.
+void SaveDatabase(LabelStore& store, DataFile& file);
 // Adds the current slot's seven lines to the data file, all or nothing, where the next load reads
-// them: at its end, or in place of a Ctrl-Z that ends it early.
-void AppendRecordToFile(const LabelStore& store, DataFile& file);
+// them: at its end, or in place of a Ctrl-Z that ends it early. A file to be made UTF-8 is saved
+// whole instead, unless another program added to it: then the label goes at its end in code page
+// 437, over nothing of that program's.
+void AppendRecordToFile(LabelStore& store, DataFile& file);
 // Writes the table as SaveDatabase would, but as a new file of a name of its own: beside the data
 // file, else in the first place of SaveInFirstFreePlace's that takes it; never over the data file
 // or an earlier file. Gives the name used; never fails the program.

@@ -66,11 +66,19 @@ EveryLabelRead ReadEveryLabel(const EveryLabelSource& source, const PaintRecord&
     DataFile file;
     file.DataFileName = source.DataFileName;
     EveryLabelRead read;
+    // The tools have no start-up of their own to read the setting in: it is read here.
+    const EncodingChoice setting = EncodingFromEnvironment();
+    if (!setting.Refusal.empty()) {
+        read.Failure = setting.Refusal;
+        return read;
+    }
+    file.Setting = setting.Setting;
     read.Failure = OpenUnlocked(source, file.Opened);
     if (!read.Failure.empty()) return read;
     try {
         auto store = std::make_unique<LabelStore>();
         LoadDatabase(*store, file, nullptr);
+        read.Encoding = store->Encoding;
         for (int slot = 1; slot <= store->RecordCount; ++slot) visit(store->Slot(slot));
         // The form keeps the labels past the 300th in the file without showing them; a reader
         // that dropped them would lose them on the way back.

@@ -39,6 +39,19 @@ struct FileEncoding {
     bool ToBeMadeUtf8 = false;
 };
 FileEncoding EncodingOfText(std::string_view bytes, EncodingSetting setting);
+// The same rule on a file read a chunk at a time, never held whole: the chunks added in turn give
+// what EncodingOfText gives on their bytes together.
+class EncodingLook {
+  public:
+    void Add(std::string_view chunk);
+    FileEncoding Result(EncodingSetting setting) const;
+
+  private:
+    std::string Start;    // the first bytes, for the mark
+    std::string Pending;  // a character the last chunk ended inside
+    bool PastAscii = false;
+    bool Utf8 = true;
+};
 // The encoding of a file that does not exist yet.
 TextEncoding EncodingOfNewFile(EncodingSetting setting);
 

@@ -1,5 +1,7 @@
 #include "store/label_table.h"
 
+#include "console/utf8.h"
+
 namespace labeldesk {
 
 std::string& FieldOf(LabelRecord& record, Field field) {
@@ -14,6 +16,24 @@ const std::string& FieldOf(const LabelRecord& record, Field field) {
 
 void PutText(std::string& field, std::string_view text, int width, TextEncoding encoding) {
     field = FitToWidth(text, width, encoding);
+}
+
+std::string StoredText(std::string_view text, int width, TextEncoding encoding) {
+    if (encoding == TextEncoding::Cp437) return FitToWidth(text, width, encoding);
+    std::string stored;
+    for (char32_t character : CharactersOf(text, TextEncoding::Utf8)) AppendUtf8(stored, character);
+    // A character left out can bring two together that then compose: the steps are taken again
+    // until they change nothing. Each only composes, leaves out or cuts, so a few rounds settle
+    // any text.
+    std::string before;
+    for (int round = 0; round < 8 && stored != before; ++round) {
+        before = stored;
+        stored.clear();
+        for (char32_t character : CharactersOf(ComposedUtf8(before), TextEncoding::Utf8))
+            if (IsStorable(character)) AppendUtf8(stored, character);
+        stored = FitToWidth(stored, width, TextEncoding::Utf8);
+    }
+    return stored;
 }
 
 LabelRecord PlaceholderText() {

@@ -57,6 +57,10 @@ const std::string& FieldOf(const LabelRecord& record, Field field);
 // 437, whole characters by the cells they take in UTF-8.
 void PutText(std::string& field, std::string_view text, int width,
              TextEncoding encoding = TextEncoding::Cp437);
+// A text as a field of the given width stores it: in code page 437 its first bytes; in UTF-8
+// composed (NFC), without the characters that are never stored, and cut by cells, bytes that are
+// no UTF-8 taken as U+FFFD. Read back, the field stores as itself.
+std::string StoredText(std::string_view text, int width, TextEncoding encoding);
 
 LabelRecord PlaceholderText();
 LabelRecord BlankedSlot();

@@ -96,14 +96,15 @@ TEST(HelpText, NamesTheDataFileThePrinterTheKeysAndTheManualInEightyColumns) {
     }
     for (const char* wanted : {"Usage: labeldesk [--] [FILE]...", "QEVA.DAT", "--", "-h, --help",
                                "--version", "LABELDESK_PRINTER", "LPT1.PRN",
-                               "cups:", "LABELDESK_PRINTER_WAIT", "ESCDELAY", "labeldesk(1)"})
+                               "cups:", "LABELDESK_PRINTER_WAIT", "LABELDESK_ENCODING", "ESCDELAY",
+                               "labeldesk(1)"})
         EXPECT_NE(text.find(wanted), std::string::npos) << wanted;
     // One line for each command key, by the letter it starts with.
     for (const char* key : {"  A or F7 ", "  E ", "  D or F10 ", "  P or Down arrow ", "  N ",
                             "  S or Delete ", "  L ", "  K or Left arrow ", "  Q or Page Down "})
         EXPECT_NE(text.find(std::string("\n") + key), std::string::npos) << key;
     for (const char* status :
-         {" 0 ", "11 ", "22 ", "101 ", "120 ", "121 ", "255 ", "1 no usable terminal"})
+         {" 0 ", "11 ", "22 ", "101 ", "120 ", "121 ", "122 ", "255 ", "1 no usable terminal"})
         EXPECT_NE(text.find(status), std::string::npos) << status;
 }
 

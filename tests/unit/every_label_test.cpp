@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -146,6 +147,39 @@ TEST_F(EveryLabelTest, ADashIsStandardInputOnlyWhereAsked) {
     EXPECT_EQ(asFile, std::vector<std::string>{"FROM-FILE"});
     EXPECT_EQ(fromInput.Failure, "");
     EXPECT_EQ(asInput, std::vector<std::string>{"FROM-INPUT"});
+}
+
+// The labels come in the file's encoding, told as the form tells it, LABELDESK_ENCODING too;
+// a setting that names no encoding is the failure.
+TEST_F(EveryLabelTest, TheLabelsComeInTheFilesEncoding) {
+    const struct {
+        const char* Setting;  // nullptr: unset
+        std::string Code;
+        TextEncoding Encoding;
+        const char* Failure;
+    } cases[] = {
+        {nullptr, "CAF\x82", TextEncoding::Cp437, ""},
+        {nullptr, "CAF\xC3\x89", TextEncoding::Utf8, ""},
+        {"cp437", "CAF\xC3\x89", TextEncoding::Cp437, ""},
+        {"utf-8", "CAFE", TextEncoding::Utf8, ""},
+        {"utf-8", "CAF\x82", TextEncoding::Cp437, ""},
+        {"latin1", "CAFE", TextEncoding::Cp437,
+         "LABELDESK_ENCODING \"latin1\" is no encoding labeldesk knows: use utf-8 or cp437"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = Write("QEVA.DAT", LabelText(c.Code));
+        if (c.Setting)
+            ::setenv("LABELDESK_ENCODING", c.Setting, 1);
+        else
+            ::unsetenv("LABELDESK_ENCODING");
+        std::vector<std::string> codes;
+        const EveryLabelRead read = Read({name}, codes);
+        ::unsetenv("LABELDESK_ENCODING");
+        EXPECT_EQ(read.Failure, c.Failure) << c.Code;
+        if (*c.Failure) continue;
+        EXPECT_EQ(read.Encoding, c.Encoding) << c.Code;
+        EXPECT_EQ(codes, std::vector<std::string>{c.Code});
+    }
 }
 
 }  // namespace

@@ -64,5 +64,36 @@ TEST(FileEncodingTest, TheSettingNamesOneOfTwoEncodingsOrIsRefused) {
               "LABELDESK_ENCODING \"latin1\" is no encoding labeldesk knows: use utf-8 or cp437");
 }
 
+// A file is looked over a chunk at a time: wherever the chunks break, even inside a character or
+// the mark, the answer is the one the whole text gives.
+TEST(FileEncodingTest, ALookInChunksGivesWhatTheWholeTextGives) {
+    const std::string texts[] = {
+        "\xEF\xBB\xBF"
+        "A\x82",
+        "CAF\xC3\x89-1\r\n\xE6\x9D\xB1",
+        "caf\x82\r\n",
+        "CODE\r\n",
+        "A\xE2\x82",
+        "\xF0\x9F\x98\x80\xED\xA0\x80",
+        "\xC3\xA9\xC0\xAF",
+        "",
+    };
+    for (const std::string& text : texts)
+        for (const EncodingSetting setting :
+             {EncodingSetting::Detect, EncodingSetting::Utf8, EncodingSetting::Cp437})
+            for (std::size_t first = 0; first <= text.size(); ++first)
+                for (std::size_t second = first; second <= text.size(); ++second) {
+                    EncodingLook look;
+                    look.Add(std::string_view(text).substr(0, first));
+                    look.Add(std::string_view(text).substr(first, second - first));
+                    look.Add(std::string_view(text).substr(second));
+                    const FileEncoding whole = EncodingOfText(text, setting);
+                    const FileEncoding chunked = look.Result(setting);
+                    EXPECT_EQ(chunked.Encoding, whole.Encoding) << text << " " << first << second;
+                    EXPECT_EQ(chunked.HasByteOrderMark, whole.HasByteOrderMark) << text;
+                    EXPECT_EQ(chunked.ToBeMadeUtf8, whole.ToBeMadeUtf8) << text;
+                }
+}
+
 }  // namespace
 }  // namespace labeldesk
