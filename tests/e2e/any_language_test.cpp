@@ -52,23 +52,18 @@ class AnyLanguageTest : public ProgramTest {
     }
 };
 
-// Needs the store to read a UTF-8 data file as UTF-8; where it reads it as code page 437 (the
-// form shows the bytes' glyphs, "CAF├ë-1") the test is skipped, and says so.
+// A data file of UTF-8 bytes is read as UTF-8: read as code page 437 it would show "CAF├ë-1".
 TEST_F(AnyLanguageTest, NamesTypedIntoAUtf8FileShowInTheirCellsAndAreSavedAsTyped) {
     const std::string first = LabelLines({"CAFÉ-1", "Renée", "Renée Lefèvre", "", "", "", ""});
     WriteFileBytes(DataFile(), first);
     ASSERT_TRUE(Start());
     ASSERT_TRUE(Session.WaitFor(
         [&] {
-            const std::string code = Session.TextAt(30, 10, 15);
-            return (code == "CAFÉ-1........." || code == "CAF├ë-1........") &&
+            return Session.TextAt(30, 10, 15) == "CAFÉ-1........." &&
                    Session.Cursor() == std::pair{40, 21};
         },
-        "the first label shown"));
-    if (Session.TextAt(30, 10, 15) != "CAFÉ-1.........") {
-        EXPECT_TRUE(Quit());
-        GTEST_SKIP() << "this build reads a UTF-8 data file as code page 437";
-    }
+        "the first label shown, read as UTF-8"))
+        << Session.Dump();
     EXPECT_EQ(Session.TextAt(30, 11, 30), "Renée Lefèvre" + std::string(17, '.'));
 
     Session.Type("a");
@@ -165,22 +160,17 @@ TEST_F(AnyLanguageTest, NamesTypedIntoACodePage437FileRingForEachLetterItLacks) 
 
 // In a terminal whose locale is not UTF-8, a UTF-8 file's letters the locale cannot show are
 // '?', a two-cell character '?' and a blank, and the form stays where it belongs: the dots after
-// them stand in their columns. Needs the store to read the file as UTF-8, as the first test.
+// them stand in their columns.
 TEST_F(AnyLanguageTest, OutsideAUtf8LocaleLettersTheLocaleLacksAreQuestionMarks) {
     WriteFileBytes(DataFile(), LabelLines({"CAFÉ-1", "K", "Łódź 東京", "", "", "", ""}));
     ASSERT_TRUE(Start({}, {{"LANG", "C"}, {"LC_ALL", "C"}}));
     ASSERT_TRUE(Session.WaitFor(
         [&] {
-            const std::string code = Session.TextAt(30, 10, 15);
-            return (code == "CAFE-1........." || code == "CAF├e-1........") &&
+            return Session.TextAt(30, 10, 15) == "CAFE-1........." &&
                    Session.Cursor() == std::pair{40, 21};
         },
         "the label shown"))
         << Session.Dump();
-    if (Session.TextAt(30, 10, 15) != "CAFE-1.........") {
-        EXPECT_TRUE(Quit());
-        GTEST_SKIP() << "this build reads a UTF-8 data file as code page 437";
-    }
     EXPECT_EQ(Session.TextAt(30, 11, 30), "?od? ? ? " + std::string(21, '.'))
         << Session.Dump();
     EXPECT_TRUE(Quit());

@@ -655,7 +655,7 @@ TEST_F(CsvProgramTest, AppendKeepsTheFilesEncodingAndRefusesALetterCodePage437La
 
 // Needs the store to tell a UTF-8 data file when it reads every label: until it does, the labels
 // come as code page 437, and the test is left disabled.
-TEST_F(CsvProgramTest, DISABLED_ExportWritesAUtf8FilesLabelsAsTheyAre) {
+TEST_F(CsvProgramTest, ExportWritesAUtf8FilesLabelsAsTheyAre) {
     WriteFileBytes(DataFile(), KrakowAndOsloLines);
     const CsvRun run = Run({"export", "QEVA.DAT"});
     EXPECT_EQ(run.Status, 0) << Shown(run);
