@@ -17,12 +17,12 @@ class AnyLanguageTest : public ProgramTest {
   protected:
     // A field of the Add, typed as it is and as each encoding keeps it.
     struct TypedField {
-        int Column, Row;     // where the field starts in the form
-        std::string Typed;   // UTF-8, as the terminal sends it
-        int TypedCells;      // the cells it takes on the screen
-        std::string InCp437; // what a code page 437 file keeps of it, as the file's bytes
+        int Column, Row;      // where the field starts in the form
+        std::string Typed;    // UTF-8, as the terminal sends it
+        int TypedCells;       // the cells it takes on the screen
+        std::string InCp437;  // what a code page 437 file keeps of it, as the file's bytes
         std::string ShownInCp437;
-        int Bells;           // rung in a code page 437 file: one for each letter left out
+        int Bells;  // rung in a code page 437 file: one for each letter left out
     };
 
     static std::string Repeated(const std::string& text, int times) {
@@ -35,9 +35,15 @@ class AnyLanguageTest : public ProgramTest {
     // 30 cells.
     static std::array<TypedField, 7> Fields() {
         return {{
-            {30, 10, "Łódź-1", 6, "\xA2" "d-1", "ód-1", 2},
+            {30, 10, "Łódź-1", 6,
+             "\xA2"
+             "d-1",
+             "ód-1", 2},
             {64, 10, "Ærø", 3, "\x92r", "Ær", 1},
-            {30, 11, "Çanakkale", 9, "\x80" "anakkale", "Çanakkale", 0},
+            {30, 11, "Çanakkale", 9,
+             "\x80"
+             "anakkale",
+             "Çanakkale", 0},
             {30, 12, "Ελλάδα", 6, "\xEB\xE0", "δα", 4},
             {30, 13, "Москва", 6, "", "", 6},
             {30, 14, "東京都", 6, "", "", 3},
@@ -47,8 +53,8 @@ class AnyLanguageTest : public ProgramTest {
 
     int BellsSince(std::size_t from) const {
         const std::string& output = Session.Output();
-        return static_cast<int>(std::count(output.begin() + static_cast<long>(from), output.end(),
-                                           '\a'));
+        return static_cast<int>(
+            std::count(output.begin() + static_cast<long>(from), output.end(), '\a'));
     }
 };
 
@@ -67,8 +73,11 @@ TEST_F(AnyLanguageTest, NamesTypedIntoAUtf8FileShowInTheirCellsAndAreSavedAsType
     EXPECT_EQ(Session.TextAt(30, 11, 30), "Renée Lefèvre" + std::string(17, '.'));
 
     Session.Type("a");
-    ASSERT_TRUE(Session.WaitFor([&] { return Session.Cursor() == std::pair{30, 10}; },
-                                "the cursor in the code field"));
+    ASSERT_TRUE(Session.WaitFor(
+        [&] {
+            return Session.Cursor() == std::pair{30, 10};
+        },
+        "the cursor in the code field"));
     for (const TypedField& field : Fields()) {
         Session.Type(field.Typed);
         ASSERT_TRUE(Session.WaitFor(
@@ -87,15 +96,14 @@ TEST_F(AnyLanguageTest, NamesTypedIntoAUtf8FileShowInTheirCellsAndAreSavedAsType
                    Session.TextAt(64, 10, 10) == "Ærø" + std::string(7, '.') &&
                    Session.TextAt(30, 12, 30) == "Ελλάδα" + std::string(24, '.') &&
                    Session.TextAt(30, 14, 30) == "東京都" + std::string(24, '.') &&
-                   Session.TextAt(30, 15, 30) == fifteen &&
-                   Session.Cursor() == std::pair{40, 21};
+                   Session.TextAt(30, 15, 30) == fifteen && Session.Cursor() == std::pair{40, 21};
         },
         "the label added, its last line 15 two-cell characters"))
         << Session.Dump();
     ASSERT_TRUE(Quit());
 
-    const std::string added = LabelLines(
-        {"Łódź-1", "Ærø", "Çanakkale", "Ελλάδα", "Москва", "東京都", fifteen});
+    const std::string added =
+        LabelLines({"Łódź-1", "Ærø", "Çanakkale", "Ελλάδα", "Москва", "東京都", fifteen});
     const std::string saved = ReadFileBytes(DataFile()).value_or("");
     EXPECT_NE(saved.find(added), std::string::npos) << saved;
     EXPECT_NE(saved.find(first), std::string::npos) << saved;
@@ -119,8 +127,11 @@ TEST_F(AnyLanguageTest, NamesTypedIntoACodePage437FileRingForEachLetterItLacks) 
 
     const std::size_t before = Session.Output().size();
     Session.Type("a");
-    ASSERT_TRUE(Session.WaitFor([&] { return Session.Cursor() == std::pair{30, 10}; },
-                                "the cursor in the code field"));
+    ASSERT_TRUE(Session.WaitFor(
+        [&] {
+            return Session.Cursor() == std::pair{30, 10};
+        },
+        "the cursor in the code field"));
     int bells = 0;
     for (const TypedField& field : Fields()) {
         Session.Type(field.Typed);
@@ -171,9 +182,67 @@ TEST_F(AnyLanguageTest, OutsideAUtf8LocaleLettersTheLocaleLacksAreQuestionMarks)
         },
         "the label shown"))
         << Session.Dump();
-    EXPECT_EQ(Session.TextAt(30, 11, 30), "?od? ? ? " + std::string(21, '.'))
-        << Session.Dump();
+    EXPECT_EQ(Session.TextAt(30, 11, 30), "?od? ? ? " + std::string(21, '.')) << Session.Dump();
     EXPECT_TRUE(Quit());
+}
+
+}  // namespace
+}  // namespace labeldesk::e2e
+
+namespace labeldesk::e2e {
+namespace {
+
+// A UTF-8 file's labels are found and printed as they are stored: S finds a code typed in
+// letters code page 437 lacks, K prints the labels of such a sort key, and the printer gets the
+// file's UTF-8 bytes.
+TEST_F(AnyLanguageTest, AUtf8FilesLabelsAreFoundAndPrintedAsTheyAreStored) {
+    WriteFileBytes(DataFile(), LabelLines({"ALPHA", "Oslo", "Ærø Øst", "", "", "", ""}) +
+                                   LabelLines({"ŁÓDŹ-1", "Kraków", "Paweł Żółć", "ul. Długa 5", "",
+                                               "", "Polska"}) +
+                                   LabelLines({"OMEGA", "Oslo", "Søren", "", "", "", ""}));
+    ASSERT_TRUE(Start());
+    auto shows = [&](const std::string& code, int codeCells, const std::string& line1,
+                     int lineCells) {
+        return Session.WaitFor(
+            [&] {
+                return Session.TextAt(30, 10, 15) ==
+                           code + std::string(static_cast<std::size_t>(15 - codeCells), '.') &&
+                       Session.TextAt(30, 11, 30) ==
+                           line1 + std::string(static_cast<std::size_t>(30 - lineCells), '.') &&
+                       Session.Cursor() == std::pair{40, 21};
+            },
+            "the label " + code);
+    };
+    ASSERT_TRUE(shows("OMEGA", 5, "Søren", 5)) << Session.Dump();
+
+    Session.Type("s");
+    ASSERT_TRUE(Session.WaitFor(
+        [&] {
+            return Session.Cursor() == std::pair{35, 12};
+        },
+        "the question for the code"));
+    TypeLine("ŁÓDŹ-1");
+    ASSERT_TRUE(Session.WaitForText(36, 11, "Code Found!")) << Session.Dump();
+    ASSERT_TRUE(shows("ŁÓDŹ-1", 6, "Paweł Żółć", 10)) << Session.Dump();
+
+    Session.Type("k");
+    ASSERT_TRUE(Session.WaitFor(
+        [&] {
+            return Session.Cursor() == std::pair{37, 13};
+        },
+        "the sort key question"));
+    TypeLine("Kraków");
+    ASSERT_TRUE(Session.WaitFor(
+        [&] {
+            return Session.TextAt(18, 11, 46) == "Make Sure Printer is ON-LINE and Press any Key";
+        },
+        "the printer-ready prompt"))
+        << Session.Dump();
+    Session.Type(" ");
+    // As after every print by key, the form is back on the last label.
+    ASSERT_TRUE(shows("OMEGA", 5, "Søren", 5)) << Session.Dump();
+    EXPECT_EQ(ReadFileBytes(PrinterFile()), "Paweł Żółć\r\nul. Długa 5\r\n\r\n\r\nPolska\r\n \r\n");
+    ASSERT_TRUE(Quit());
 }
 
 }  // namespace
