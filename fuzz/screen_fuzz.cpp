@@ -27,6 +27,17 @@ const Cell& CellAt(const ScreenModel& screen, int place) {
 
 bool IsControl(std::uint8_t byte) { return byte == 7 || byte == 8 || byte == 10 || byte == 13; }
 
+// A two-cell character written half over loses its other half, beside the cells written, to a
+// blank in the colours it had.
+bool BrokenHalf(const ScreenModel& before, const ScreenModel& after, int place, int from,
+                int count) {
+    const Cell& was = CellAt(before, place);
+    const Cell& now = CellAt(after, place);
+    const bool halfOfOne = (place == from - 1 && CellWidth(was.Char) == 2) ||
+                           (place == from + count && was.Char == SecondHalf);
+    return halfOfOne && now == Cell{U' ', was.Attr};
+}
+
 void CheckWrite(const ScreenModel& before, const ScreenModel& after, std::string_view text) {
     long bells = 0;
     bool plain = true;
@@ -47,7 +58,7 @@ void CheckWrite(const ScreenModel& before, const ScreenModel& after, std::string
                                          text[static_cast<std::size_t>(place - from)])),
                                      before.CurrentAttribute}),
                        "a character written fills the cell at the cursor in the current colours");
-        else
+        else if (!BrokenHalf(before, after, place, from, count))
             FUZZ_CHECK(cell == CellAt(before, place), "writing touches only the cells written");
     }
     FUZZ_CHECK(PlaceOf(after) == from + count, "the cursor follows the text");
@@ -58,9 +69,9 @@ void CheckWideCharacters(const ScreenModel& screen) {
         for (int column = 1; column <= ScreenColumns; ++column) {
             const bool wide = CellWidth(screen.At(column, row).Char) == 2;
             const bool second = screen.At(column, row).Char == SecondHalf;
-            FUZZ_CHECK(!wide || (column < ScreenColumns &&
-                                 screen.At(column + 1, row).Char == SecondHalf),
-                       "a two-cell character has its second half beside it");
+            FUZZ_CHECK(
+                !wide || (column < ScreenColumns && screen.At(column + 1, row).Char == SecondHalf),
+                "a two-cell character has its second half beside it");
             FUZZ_CHECK(!second || (column > 1 && CellWidth(screen.At(column - 1, row).Char) == 2),
                        "a second half follows a two-cell character");
         }

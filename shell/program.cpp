@@ -29,10 +29,9 @@ void StartUp(Session& session) {
     screen.WriteLine(IsUtf8(name) ? Utf8ToCp437(name) : name);
     session.TheConsole.Delay(StartUpNoticePause);
     DrawMainScreen(screen);
-    LoadDatabase(session.Store, session.File,
-                 [&screen, &session](const LabelRecord& record) {
-                     ShowRecord(screen, record, session.Store.Encoding);
-                 });
+    LoadDatabase(session.Store, session.File, [&screen, &session](const LabelRecord& record) {
+        ShowRecord(screen, record, session.Store.Encoding);
+    });
 }
 
 void CommandLoop(Session& session) {
@@ -83,6 +82,11 @@ void SayBackup(const DataFile& file) {
     if (file.MadeUtf8)
         SayOnStandardError("data file \"" + file.DataFileName +
                            "\" was made UTF-8, as LABELDESK_ENCODING asks");
+    if (WrittenFileReadsAsUtf8(file))
+        SayOnStandardError("data file \"" + file.DataFileName +
+                           "\" was written in code page 437, but its bytes also form UTF-8, so "
+                           "the next start reads it as UTF-8; LABELDESK_ENCODING=cp437 reads it "
+                           "as code page 437");
     if (!file.BackupName.empty())
         SayOnStandardError("the data file as it was is kept in \"" + file.BackupName + "\"");
 }

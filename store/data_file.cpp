@@ -52,8 +52,8 @@ constexpr std::size_t ChunkSize = 64 * 1024;
 [[noreturn]] void FailOnFile(FailureLocation where, const char* doing, const std::string& name,
                              int error, const std::string& detail = "") {
     throw RuntimeError{FileErrorCode(error), where,
-                       std::string("cannot ") + doing + " data file \"" + name + "\": " +
-                           (detail.empty() ? "" : detail + ": ") + std::strerror(error)};
+                       std::string("cannot ") + doing + " data file \"" + name +
+                           "\": " + (detail.empty() ? "" : detail + ": ") + std::strerror(error)};
 }
 
 // A write refused because another program changed the file: the table is saved elsewhere by the
@@ -479,8 +479,7 @@ bool HoldsSavedText(const DataFile& file, std::string_view lines) {
     if (!file.LoadedAsSaved || !file.Opened.IsOpen() || lines != file.SyncedTable) return false;
     // A file the user may not write fails the save at quit as it always has, changed or not.
     FileDescriptor probe;
-    return OpenFile(file.DataFileName, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0, probe) ==
-           0;
+    return OpenFile(file.DataFileName, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0, probe) == 0;
 }
 
 // Where a failed step of the save is in the report.
@@ -736,6 +735,7 @@ void SaveDatabase(LabelStore& store, DataFile& file) {
     if (!file.NullDevice) file.AsRead = FileAsWritten(file.Opened.Get());
     file.SyncedTable = std::move(lines);
     file.TailSize = tailSize;
+    file.Wrote = true;
     if (toUtf8) {
         store = std::move(*converted);
         file.Encoding = TextEncoding::Utf8;
@@ -857,8 +857,28 @@ void AppendRecordToFile(LabelStore& store, DataFile& file) {
         fail(AppendWriteStep, error);
     }
     file.Writing = false;
+    file.Wrote = true;
     AddedToFile(file, store, fd.Get());
     if (int closeError = fd.Close()) fail(AppendCloseStep, closeError);
+}
+
+bool WrittenFileReadsAsUtf8(const DataFile& file) {
+    if (!file.Wrote || file.Encoding != TextEncoding::Cp437 ||
+        file.Setting != EncodingSetting::Detect || file.NullDevice)
+        return false;
+    FileDescriptor fd;
+    if (OpenFile(file.DataFileName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, fd) != 0)
+        return false;
+    EncodingLook look;
+    std::string chunk;
+    for (off_t at = 0;; at += static_cast<off_t>(chunk.size())) {
+        if (ReadChunkAt(fd.Get(), at, ChunkSize, chunk) != 0) return false;
+        if (chunk.empty()) break;
+        const std::size_t mark = chunk.find(EndOfFileMark);
+        look.Add(std::string_view(chunk).substr(0, mark));
+        if (mark != std::string::npos) break;
+    }
+    return look.Result(EncodingSetting::Detect).Encoding == TextEncoding::Utf8;
 }
 
 EmergencySaveResult EmergencySave(const LabelStore& store, const DataFile& file) {

@@ -37,6 +37,8 @@ struct DataFile {
     bool ToBeMadeUtf8 = false;
     // The program made the file UTF-8.
     bool MadeUtf8 = false;
+    // The program wrote the file (a save or an added label) in this run.
+    bool Wrote = false;
     // The data file as it was opened for loading, open for the whole run: it holds the lock, and
     // the labels past the 300th, which the table has no room for, are copied from it when the
     // file is written again.
@@ -129,6 +131,11 @@ void SaveDatabase(LabelStore& store, DataFile& file);
 // whole instead, unless another program added to it: then the label goes at its end in code page
 // 437, over nothing of that program's.
 void AppendRecordToFile(LabelStore& store, DataFile& file);
+// Whether a code page 437 file the program wrote now reads as UTF-8 by the rule, its bytes
+// happening to form UTF-8 (a label begun with the glyphs ∩╗┐ of a byte-order mark, or ├⌐, the
+// bytes of é): every byte is kept, but the next start shows them otherwise unless
+// LABELDESK_ENCODING=cp437 says. False for a file that could not be read.
+bool WrittenFileReadsAsUtf8(const DataFile& file);
 // Writes the table as SaveDatabase would, but as a new file of a name of its own: beside the data
 // file, else in the first place of SaveInFirstFreePlace's that takes it; never over the data file
 // or an earlier file. Gives the name used; never fails the program.

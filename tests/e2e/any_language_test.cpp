@@ -247,3 +247,35 @@ TEST_F(AnyLanguageTest, AUtf8FilesLabelsAreFoundAndPrintedAsTheyAreStored) {
 
 }  // namespace
 }  // namespace labeldesk::e2e
+
+namespace labeldesk::e2e {
+namespace {
+
+// Glyphs typed into a code page 437 file whose bytes happen to form UTF-8 (├⌐ are the bytes of
+// é) are saved as typed, and the program says that the next start reads them as UTF-8.
+TEST_F(AnyLanguageTest, ACodePage437FileWhoseBytesCameToFormUtf8IsSaidSo) {
+    const std::string first = LabelLines({"A1", "K", "one", "", "", "", ""});
+    WriteFileBytes(DataFile(), first);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForLabel("A1", "one"));
+    Session.Type("a");
+    ASSERT_TRUE(TypeFields({"caf├⌐", "K", "", "", "", "", ""}));
+    ASSERT_TRUE(Session.WaitFor(
+        [&] {
+            return Session.TextAt(30, 10, 15) == "caf├⌐.........." &&
+                   Session.Cursor() == std::pair{40, 21};
+        },
+        "the label added"))
+        << Session.Dump();
+    ASSERT_TRUE(Quit());
+    EXPECT_EQ(ReadFileBytes(DataFile()),
+              first + LabelLines({"caf\xC3\xA9", "K", "", "", "", "", ""}));
+    EXPECT_NE(Session.ErrorOutput().find("was written in code page 437, but its bytes also form "
+                                         "UTF-8, so the next start reads it as UTF-8; "
+                                         "LABELDESK_ENCODING=cp437 reads it as code page 437"),
+              std::string::npos)
+        << Session.ErrorOutput();
+}
+
+}  // namespace
+}  // namespace labeldesk::e2e

@@ -465,3 +465,40 @@ TEST_F(DataFileEncodingTest, AnEmergencySaveOfAUtf8FileKeepsItsMark) {
 
 }  // namespace
 }  // namespace labeldesk
+
+namespace labeldesk {
+namespace {
+
+// Code page 437 glyphs typed into a code page 437 file may make bytes that also form UTF-8: every
+// byte is kept, and the program can tell that the next start reads them as UTF-8.
+TEST_F(DataFileEncodingTest, AWrittenFileWhoseBytesFormUtf8IsToldApart) {
+    struct Case {
+        const char* Name;
+        std::string Code;
+        bool ReadsAsUtf8;
+    };
+    const Case cases[] = {
+        {"plain letters", "A1", false},
+        {"code page 437 letters", "caf\x82", false},
+        {"the glyphs of a byte-order mark first",
+         "\xEF\xBB\xBF"
+         "A",
+         true},
+        {"the glyphs whose bytes are those of \xC3\xA9", "caf\xC3\xA9", true},
+    };
+    for (const Case& c : cases) {
+        Load("", EncodingSetting::Detect);
+        EXPECT_FALSE(WrittenFileReadsAsUtf8(File)) << c.Name << ": nothing was written yet";
+        ASSERT_TRUE(AddSlot(Store));
+        Store.Slot(1) = {c.Code, "K", {"", "", "", "", ""}};
+        AppendRecordToFile(Store, File);
+        EXPECT_EQ(ReadBytes(Name), Lines({c.Code, "K", "", "", "", "", ""})) << c.Name;
+        EXPECT_EQ(WrittenFileReadsAsUtf8(File), c.ReadsAsUtf8) << c.Name;
+        // Where the file was read as code page 437 on purpose, it is read so again.
+        File.Setting = EncodingSetting::Cp437;
+        EXPECT_FALSE(WrittenFileReadsAsUtf8(File)) << c.Name;
+    }
+}
+
+}  // namespace
+}  // namespace labeldesk
