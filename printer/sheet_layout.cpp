@@ -36,6 +36,13 @@ SheetLayout Roll(const char* name, double width, double height) {
     return {name, width, height, 1, 1, width, height, 0, 0, width, height};
 }
 
+// A roll too narrow for a line of 30 characters across, long enough for one down its length.
+SheetLayout TurnedRoll(const char* name, double width, double height) {
+    SheetLayout roll = Roll(name, width, height);
+    roll.Turned = true;
+    return roll;
+}
+
 const std::vector<SheetLayout>& KnownLayouts() {
     static const std::vector<SheetLayout> known{
         {"a4-3x7", A4Width, A4Height, 3, 7, 63.5, 38.1, 7.2, 15.15, 66.0, 38.1},
@@ -46,6 +53,11 @@ const std::vector<SheetLayout>& KnownLayouts() {
         Roll("roll-62x29", 62, 29),
         Roll("roll-89x28", 89, 28),
         Roll("roll-89x36", 89, 36),
+        TurnedRoll("roll-29x90", 29, 90),
+        Roll("roll-54x25", 54, 25),
+        // Shipping labels, 4 x 2 and 4 x 6 inches, named by their millimetres as the others are.
+        Roll("roll-102x51", 4 * MillimetresPerInch, 2 * MillimetresPerInch),
+        Roll("roll-102x152", 4 * MillimetresPerInch, 6 * MillimetresPerInch),
     };
     return known;
 }
@@ -149,6 +161,13 @@ std::string MediaName(const SheetLayout& layout) {
         return "iso_a4_210x297mm";
     if (near(layout.PageWidth, LetterWidth) && near(layout.PageHeight, LetterHeight))
         return "na_letter_8.5x11in";
+    // Shipping labels are sold by the inch: 4 x 6 has its own name, 4 x 2 none but its size.
+    if (near(layout.PageWidth, 4 * MillimetresPerInch) &&
+        near(layout.PageHeight, 6 * MillimetresPerInch))
+        return "na_index-4x6_4x6in";
+    if (near(layout.PageWidth, 4 * MillimetresPerInch) &&
+        near(layout.PageHeight, 2 * MillimetresPerInch))
+        return "custom_4x2in_4x2in";
     auto mm = [](double value) {
         char text[32];
         const auto [end, error] = std::to_chars(text, text + sizeof text, value);
@@ -159,8 +178,10 @@ std::string MediaName(const SheetLayout& layout) {
 }
 
 double TypeSizeFor(const SheetLayout& layout, double advance) {
-    const double across = (layout.LabelWidth - 2 * LabelPadding) * PointsPerMillimetre;
-    const double down = (layout.LabelHeight - 2 * LabelPadding) * PointsPerMillimetre;
+    const double along = layout.Turned ? layout.LabelHeight : layout.LabelWidth;
+    const double beside = layout.Turned ? layout.LabelWidth : layout.LabelHeight;
+    const double across = (along - 2 * LabelPadding) * PointsPerMillimetre;
+    const double down = (beside - 2 * LabelPadding) * PointsPerMillimetre;
     return std::min({across / (30 * advance), down / (5 * LineSpacing), LargestTypeSize});
 }
 

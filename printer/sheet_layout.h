@@ -22,6 +22,9 @@ struct SheetLayout {
     double Top = 0;   // of the first row's labels
     double ColumnPitch = 0;
     double RowPitch = 0;
+    // The lines run down the label's height, not across its width: a roll's narrow labels are
+    // read with the label turned a quarter to the left.
+    bool Turned = false;
 
     int LabelsPerPage() const { return Columns * Rows; }
 };
@@ -40,8 +43,8 @@ constexpr double LineSpacing = 1.2;
 
 constexpr double PointsPerMillimetre = 72.0 / 25.4;
 
-// The type size, in points, that fits 30 characters of the given advance (in ems) across the
-// label and five lines down it inside the padding, at most LargestTypeSize.
+// The type size, in points, that fits 30 characters of the given advance (in ems) along the
+// label's lines and five lines beside each other inside the padding, at most LargestTypeSize.
 double TypeSizeFor(const SheetLayout& layout, double advance = NominalAdvance);
 
 // The page's media as a print server names it (PWG): "iso_a4_210x297mm", "na_letter_8.5x11in",

@@ -6,6 +6,7 @@
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -168,19 +169,29 @@ std::string RenderSheet(const std::vector<LabelRecord>& labels, const SheetSetti
                             layout.LabelHeight * mm);
             cairo_stroke(cr.get());
         }
+        // A turned label is drawn as an upright one whose top is the label's right edge.
+        cairo_save(cr.get());
+        cairo_translate(cr.get(), x * mm, y * mm);
+        if (layout.Turned) {
+            cairo_translate(cr.get(), layout.LabelWidth * mm, 0);
+            cairo_rotate(cr.get(), M_PI / 2);
+            pango_cairo_update_layout(cr.get(), drawn);
+        }
+        const double down = layout.Turned ? layout.LabelWidth : layout.LabelHeight;
         const LabelRecord& label = labels[index];
         const int lines = DrawnLineCount(label);
-        const double blockTop = y * mm + (layout.LabelHeight * mm - lines * lineHeight) / 2;
+        const double blockTop = (down * mm - lines * lineHeight) / 2;
         for (int line = 0; line < lines; ++line) {
             const std::string text =
                 DrawnText(label.Lines[static_cast<std::size_t>(line)], encoding);
             pango_layout_set_text(drawn, text.c_str(), static_cast<int>(text.size()));
             const double layoutBaseline =
                 static_cast<double>(pango_layout_get_baseline(drawn)) / PANGO_SCALE;
-            cairo_move_to(cr.get(), (x + LabelPadding) * mm,
+            cairo_move_to(cr.get(), LabelPadding * mm,
                           blockTop + line * lineHeight + baseline - layoutBaseline);
             pango_cairo_show_layout(cr.get(), drawn);
         }
+        cairo_restore(cr.get());
     }
     cairo_show_page(cr.get());
     cr.reset();

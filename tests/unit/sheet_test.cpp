@@ -39,6 +39,10 @@ TEST(SheetLayout, KnownNamesAndCustomGeometriesGiveTheirMeasures) {
         {"roll-62x29", 62, 29, 1, 1, 62, 29, 0, 0, 62, 29},
         {"roll-89x28", 89, 28, 1, 1, 89, 28, 0, 0, 89, 28},
         {"roll-89x36", 89, 36, 1, 1, 89, 36, 0, 0, 89, 36},
+        {"roll-29x90", 29, 90, 1, 1, 29, 90, 0, 0, 29, 90},
+        {"roll-54x25", 54, 25, 1, 1, 54, 25, 0, 0, 54, 25},
+        {"roll-102x51", 4 * Inch, 2 * Inch, 1, 1, 4 * Inch, 2 * Inch, 0, 0, 4 * Inch, 2 * Inch},
+        {"roll-102x152", 4 * Inch, 6 * Inch, 1, 1, 4 * Inch, 6 * Inch, 0, 0, 4 * Inch, 6 * Inch},
         {"custom:100x150.5:2x3:48x45:1.5,2:50,47", 100, 150.5, 2, 3, 48, 45, 1.5, 2, 50, 47},
     };
     for (const LayoutCase& c : cases) {
@@ -57,6 +61,8 @@ TEST(SheetLayout, KnownNamesAndCustomGeometriesGiveTheirMeasures) {
         EXPECT_NEAR(l.Top, c.Top, 1e-9);
         EXPECT_NEAR(l.ColumnPitch, c.ColumnPitch, 1e-9);
         EXPECT_NEAR(l.RowPitch, c.RowPitch, 1e-9);
+        // Only the roll too narrow for a line across has its lines down its length.
+        EXPECT_EQ(l.Turned, std::string(c.Text) == "roll-29x90");
     }
 }
 
@@ -68,6 +74,10 @@ TEST(SheetLayout, MediaIsNamedAsThePrintServerKnowsIt) {
         {"a4-2x7", "iso_a4_210x297mm"},
         {"letter-3x10", "na_letter_8.5x11in"},
         {"roll-89x36", "custom_89x36mm_89x36mm"},
+        {"roll-29x90", "custom_29x90mm_29x90mm"},
+        {"roll-54x25", "custom_54x25mm_54x25mm"},
+        {"roll-102x152", "na_index-4x6_4x6in"},
+        {"roll-102x51", "custom_4x2in_4x2in"},
         {"custom:100x150.5:2x3:48x45:1.5,2:50,47", "custom_100x150.5mm_100x150.5mm"},
     };
     for (const auto& c : cases) {
@@ -257,6 +267,55 @@ TEST_F(SheetPdf, EachLabelsLinesLieInOrderInsideItsPositionOnItsPage) {
                 blockBottom = word->YMax;
             }
             EXPECT_NEAR((blockTop + blockBottom) / 2, (top + bottom) / 2, 2.0) << "label " << i + 1;
+        }
+    }
+}
+
+TEST_F(SheetPdf, FullLabelsOnEachRollKeepEveryLineInsideTheLabelInOrder) {
+    for (const char* layoutName : {"roll-29x90", "roll-54x25", "roll-102x51", "roll-102x152"}) {
+        SCOPED_TRACE(layoutName);
+        const SheetSettings settings = On(layoutName);
+        const SheetLayout& l = settings.Layout;
+        // Five lines of 30 of the widest letter, each found by its first characters.
+        std::vector<LabelRecord> labels;
+        for (std::size_t i = 0; i < 2; ++i) {
+            std::vector<std::string> lines;
+            for (int line = 0; line < 5; ++line) {
+                const std::string name = LineName(i, line);
+                lines.push_back(name + std::string(30 - name.size(), 'W'));
+            }
+            labels.push_back(Label(lines));
+        }
+        const ReadBack back = Read(Render(labels, settings));
+        EXPECT_EQ(back.Pages, 2);
+        const double along = ((l.Turned ? l.LabelHeight : l.LabelWidth) - 2 * LabelPadding) * Mm;
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            const Word* previous = nullptr;
+            for (int line = 0; line < 5; ++line) {
+                SCOPED_TRACE(LineName(i, line));
+                const Word* word = back.Find(labels[i].Lines[static_cast<std::size_t>(line)]);
+                ASSERT_NE(word, nullptr);
+                EXPECT_EQ(word->Page, static_cast<int>(i));
+                EXPECT_GE(word->XMin, 0);
+                EXPECT_LE(word->XMax, l.LabelWidth * Mm);
+                EXPECT_GE(word->YMin, 0);
+                EXPECT_LE(word->YMax, l.LabelHeight * Mm);
+                // The line runs along the label from its padding, and no further than the padding
+                // at its other end.
+                const double start = l.Turned ? word->YMin : word->XMin;
+                const double length = l.Turned ? word->YMax - word->YMin : word->XMax - word->XMin;
+                EXPECT_NEAR(start, LabelPadding * Mm, 1.0);
+                EXPECT_LE(length, along + 0.5);
+                EXPECT_GT(length, along * (TypeSizeFor(l) < LargestTypeSize ? 0.8 : 0.5));
+                // Each line after the one before: below it, or on a turned label to its left.
+                if (previous) {
+                    if (l.Turned)
+                        EXPECT_LE(word->XMax, previous->XMin + 0.01);
+                    else
+                        EXPECT_GE(word->YMin, previous->YMax - 0.01);
+                }
+                previous = word;
+            }
         }
     }
 }
