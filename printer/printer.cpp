@@ -8,14 +8,14 @@
 
 namespace labeldesk {
 
-PrinterSetting ReadPrinterSetting(std::string_view value, bool sheets) {
+PrinterSetting ReadPrinterSetting(std::string_view value) {
     const std::string_view cups = CupsPrinterPrefix;
     const std::string_view pdf = PdfPrinterPrefix;
     PrinterSetting setting{PrinterKind::Device, std::string(value), std::string(value)};
     if (value.starts_with(cups)) {
         setting.Kind = PrinterKind::CupsQueue;
         setting.Target = value.substr(cups.size());
-    } else if (sheets && value.starts_with(pdf) && value.size() > pdf.size()) {
+    } else if (value.starts_with(pdf) && value.size() > pdf.size()) {
         setting.Kind = PrinterKind::PdfFile;
         setting.Target = value.substr(pdf.size());
     } else if (value.empty()) {
@@ -24,14 +24,19 @@ PrinterSetting ReadPrinterSetting(std::string_view value, bool sheets) {
     return setting;
 }
 
-PrinterSetting PrinterFromEnvironment(bool sheets) {
+PrinterSetting PrinterFromEnvironment() {
     const char* value = std::getenv(PrinterVariable);
-    return ReadPrinterSetting(value ? value : "", sheets);
+    return ReadPrinterSetting(value ? value : "");
 }
 
 PrinterChoice OpenPrinter(const PrinterSetting& setting, const std::optional<SheetSettings>& sheet,
                           const std::string& dataFileName) {
     if (!sheet) {
+        // Text written to a file named "pdf:..." is never what was meant.
+        if (setting.Kind == PrinterKind::PdfFile)
+            return {nullptr, std::string(PrinterVariable) + "=" + setting.Value +
+                                 " prints to a PDF file, which needs a sheet layout: set " +
+                                 SheetVariable + " too"};
         if (setting.Kind == PrinterKind::CupsQueue) return {OpenCupsPrinter(setting.Target), {}};
         return {OpenDevicePrinter(setting.Target), {}};
     }

@@ -88,8 +88,8 @@ class TextPrinter : public Printer {
 };
 
 // LABELDESK_PRINTER, as it is read: "cups:NAME" a CUPS queue ("cups:NAME/INSTANCE" an instance of
-// it, with its lpoptions; "cups:" the default queue, found as lp finds it), "pdf:PATH" a PDF file (only with a sheet layout; without one the whole value is a
-// device or file path, as it always was), any other non-empty value a device or file path, unset
+// it, with its lpoptions; "cups:" the default queue, found as lp finds it), "pdf:PATH" a PDF file (refused without a
+// sheet layout; "pdf:" alone is a file of that name), any other non-empty value a device or file path, unset
 // or empty the file LPT1.PRN.
 enum class PrinterKind { Device, CupsQueue, PdfFile };
 struct PrinterSetting {
@@ -97,9 +97,9 @@ struct PrinterSetting {
     std::string Target;  // the path, or the queue's name ("" the default queue)
     std::string Value;   // the setting as it was given
 };
-PrinterSetting ReadPrinterSetting(std::string_view value, bool sheets);
+PrinterSetting ReadPrinterSetting(std::string_view value);
 // The same from the environment.
-PrinterSetting PrinterFromEnvironment(bool sheets);
+PrinterSetting PrinterFromEnvironment();
 
 // The printer a setting names, for a run on the data file `dataFileName`, printing text or, with
 // sheet settings, labels drawn on sheets. A printer that cannot take what is printed (a device or

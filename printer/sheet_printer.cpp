@@ -173,6 +173,7 @@ class SheetPrinter final : public Printer {
 
     void BeginJob(std::string_view title) override {
         Labels.clear();
+        LabelCount = 0;
         Title = title;
     }
 
@@ -180,6 +181,7 @@ class SheetPrinter final : public Printer {
         EndIfBreakRequested();
         if (Labels.empty()) Labels = LabelStreamStartIn(label.Encoding);
         AddToLabelStream(Labels, label);
+        ++LabelCount;
         return true;
     }
 
@@ -189,6 +191,7 @@ class SheetPrinter final : public Printer {
             DrawSheet(Labels, Settings, Program, [this] { return CancelAsked(); });
         Labels.clear();
         if (!drawn.Failure.empty()) return {PrintStatus::Failed, Utf8ToCp437(drawn.Failure)};
+        const int next = NextStart(Settings.Start, LabelCount, Settings.Layout.LabelsPerPage());
         if (Destination.Queue) {
             // The queue is opened only now, so that libcups loads with the first sheet sent.
             if (!Queue) {
@@ -198,13 +201,19 @@ class SheetPrinter final : public Printer {
             }
             // The page is the sheet's own, drawn to size: the printer must not fit it to its
             // paper, or the labels would miss their places.
-            return Queue->SendDocument(
+            PrintOutcome sent = Queue->SendDocument(
                 Title, drawn.Pdf, "application/pdf",
                 {{"media", MediaName(Settings.Layout)}, {"print-scaling", "none"}});
+            // A sheet CUPS may have taken, even one it then failed, may still print: its
+            // positions count as used, since a label skipped costs less than one printed over.
+            Settings.Start = next;
+            return sent;
         }
+        // The file is replaced whole or not at all: a PDF not written used no position.
         const std::string failure =
             WritePdfFile(Destination.Path, drawn.Pdf, Destination.DataFileName);
         if (!failure.empty()) return {PrintStatus::Failed, Utf8ToCp437(failure)};
+        Settings.Start = next;
         return {};
     }
 
@@ -215,6 +224,7 @@ class SheetPrinter final : public Printer {
     SheetSettings Settings;
     std::string Program;
     std::string Labels;  // the job's label stream, empty while the job has no label
+    int LabelCount = 0;  // the labels in it
 };
 
 }  // namespace
@@ -317,6 +327,11 @@ DrawnSheet DrawSheet(const std::string& labelStream, const SheetSettings& settin
     }
     if (!out.Bytes.starts_with("%PDF-")) return {{}, "labeldesk-sheet drew no PDF"};
     return {std::move(out.Bytes), {}};
+}
+
+int NextStart(int start, int labels, int perPage) {
+    if (perPage <= 0) return 1;
+    return (start - 1 + labels % perPage) % perPage + 1;
 }
 
 std::string SheetProgramPath() {

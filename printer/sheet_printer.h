@@ -39,6 +39,10 @@ struct DrawnSheet {
 DrawnSheet DrawSheet(const std::string& labelStream, const SheetSettings& settings,
                      const std::string& sheetProgram, const std::function<bool()>& cancelled);
 
+// The position the next print starts at, once a print starting at `start` has used `labels`
+// positions of a sheet of `perPage`: the one after its last, and 1 again past the sheet's end.
+int NextStart(int start, int labels, int perPage);
+
 // Where labeldesk-sheet is: beside the program, else where the build made it.
 std::string SheetProgramPath();
 

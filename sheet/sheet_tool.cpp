@@ -36,6 +36,7 @@ constexpr int MaxCopies = 10000;
 constexpr const char* Usage =
     "Usage: labeldesk-sheet [--key KEY | --code CODE] [--copies N] [--sheet LAYOUT]\n"
     "                       [--start N] [--offset X,Y] [--outline] [-o FILE] DATAFILE\n"
+    "       labeldesk-sheet --lp-options [--sheet LAYOUT]\n"
     "       labeldesk-sheet --help | --version\n";
 
 constexpr const char* Help =
@@ -59,6 +60,8 @@ constexpr const char* Help =
     "  --outline         draws each label's border (LABELDESK_SHEET_OUTLINE=1)\n"
     "  -o FILE           writes the PDF to FILE instead of standard output\n"
     "  --labels          DATAFILE holds labels as labeldesk hands them over\n"
+    "  --lp-options      shows the lp options that print the layout's PDF on its\n"
+    "                    own paper, unscaled, and draws nothing\n"
     "  -h, --help        shows this help\n"
     "  --version         shows the version\n"
     "\n"
@@ -107,6 +110,7 @@ struct Request {
     std::string Output;  // empty for standard output
     std::string DataFileName;
     bool LabelStream = false;  // the input is a label stream (printer/label_stream.h)
+    bool LpOptions = false;    // only the layout's options for lp are asked for
 };
 
 // The labels of a label stream, from the file `name` or standard input ("-"), and their
@@ -157,6 +161,7 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
         Offset,
         Outline,
         Labels,
+        LpOptions,
         LongHelp,
         Version
     };
@@ -169,6 +174,7 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
                               {"offset", required_argument, nullptr, Offset},
                               {"outline", no_argument, nullptr, Outline},
                               {"labels", no_argument, nullptr, Labels},
+                              {"lp-options", no_argument, nullptr, LpOptions},
                               {"help", no_argument, nullptr, LongHelp},
                               {"version", no_argument, nullptr, Version}});
     bool gotFile = false;
@@ -215,6 +221,9 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
             case Labels:
                 request.LabelStream = true;
                 break;
+            case LpOptions:
+                request.LpOptions = true;
+                break;
             case 'o':
                 request.Output = text;
                 break;
@@ -228,6 +237,10 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
                 break;
             }
         }
+    }
+    if (request.LpOptions) {
+        if (gotFile) return BadUsage("--lp-options draws nothing and takes no data file");
+        return std::nullopt;
     }
     if (!gotFile) return BadUsage("the data file is missing");
     if (request.Key && request.Code) return BadUsage("--key and --code do not go together");
@@ -244,6 +257,13 @@ int RunSheetTool(int argc, char** argv) {
     if (!settings.Settings) {
         Say(settings.Refusal);
         return SheetLayoutRefused;
+    }
+    if (request.LpOptions) {
+        // What the form asks of a CUPS queue for each sheet: the layout's own paper, and the
+        // page as drawn, since fitting it to the paper would move every label off its place.
+        std::printf("-o media=%s -o print-scaling=none\n",
+                    MediaName(settings.Settings->Layout).c_str());
+        return 0;
     }
 
     // The key and the code are compared as the file holds them, so every label is read, and its

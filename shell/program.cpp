@@ -119,7 +119,7 @@ int RunProgram(int argc, const char* const* argv) {
         SayOnStandardError(sheet.Refusal);
         return SheetRefusedStatus;
     }
-    PrinterChoice chosen = OpenPrinter(PrinterFromEnvironment(sheet.Settings.has_value()),
+    PrinterChoice chosen = OpenPrinter(PrinterFromEnvironment(),
                                        sheet.Settings, line.DataFileName);
     if (!chosen.ThePrinter) {
         SayOnStandardError(chosen.Refusal);

@@ -81,6 +81,9 @@ TEST_F(SheetPrintingTest, RefusesALayoutOrPrinterItCannotUseBeforeTakingTheTermi
         {{{"LABELDESK_SHEET", "a4-3x7"}, {"LABELDESK_PRINTER", ""}}, "LPT1.PRN"},
         {{{"LABELDESK_SHEET", "a4-3x7"}, {"LABELDESK_PRINTER", "/dev/usb/lp0"}}, "/dev/usb/lp0"},
         {{{"LABELDESK_SHEET", "a4-3x7"}, {"LABELDESK_PRINTER", "pdf:"}}, "pdf:PATH"},
+        // A PDF file takes a sheet.
+        {{{"LABELDESK_PRINTER", "pdf:" + Pdf().string()}},
+         "needs a sheet layout: set LABELDESK_SHEET"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Says);
@@ -144,6 +147,57 @@ TEST_F(SheetPrintingTest, CopiesPastTheSheetsEndGoOnTheNextSheetFromTheStartPosi
     EXPECT_EQ(Occurrences(text, "Gamma-three"), 22);
     EXPECT_EQ(PdfPages(Pdf()), 2);
     EXPECT_EQ(Occurrences(text.substr(0, text.find('\f')), "Gamma-three"), 1);
+    ASSERT_TRUE(Quit());
+}
+
+// Where on an a4-3x7 sheet each `word` was drawn, as page and position (1-based, by rows), read
+// from the words' boxes that pdftotext finds, in order.
+std::vector<std::pair<int, int>> PlacesOnA4By3x7(const std::filesystem::path& pdf,
+                                                 const std::string& word) {
+    const std::string boxes = CommandOutput("pdftotext -bbox '" + pdf.string() + "' - 2>&1");
+    std::vector<std::pair<int, int>> places;
+    int page = 0;
+    for (std::size_t at = 0; at < boxes.size();) {
+        const std::size_t end = std::min(boxes.find('\n', at), boxes.size());
+        const std::string line = boxes.substr(at, end - at);
+        at = end + 1;
+        if (line.find("<page ") != std::string::npos) ++page;
+        if (line.find(">" + word + "</word>") == std::string::npos) continue;
+        const auto number = [&](const std::string& name) {
+            const std::size_t from = line.find(name + "=\"") + name.size() + 2;
+            return std::stod(line.substr(from)) * 25.4 / 72;
+        };
+        const int column = static_cast<int>((number("xMin") - 7.2) / 66.0);
+        const int row = static_cast<int>((number("yMin") - 15.15) / 38.1);
+        places.emplace_back(page, row * 3 + column + 1);
+    }
+    // pdftotext reads the page in an order of its own.
+    std::sort(places.begin(), places.end());
+    return places;
+}
+
+// Each print goes on from the position after the last one used, around to 1 past the sheet's end.
+TEST_F(SheetPrintingTest, EachPrintStartsWhereThePreviousOneEnded) {
+    WriteFileBytes(DataFile(), LabelLines({"S3", "X", "Gamma-three", "", "", "", ""}));
+    ASSERT_TRUE(Start({}, [&] {
+        auto env = SheetEnv();
+        env["LABELDESK_SHEET_START"] = "8";
+        return env;
+    }()));
+    using Places = std::vector<std::pair<int, int>>;
+    const auto print = [&](int copies) {
+        std::filesystem::remove(Pdf());
+        EXPECT_TRUE(WaitForLabel("S3", "Gamma-three"));
+        EXPECT_TRUE(PrintCurrent(copies));
+        EXPECT_TRUE(WaitForLabel("S3", "Gamma-three"));
+        return PlacesOnA4By3x7(Pdf(), "Gamma-three");
+    };
+    EXPECT_EQ(print(3), (Places{{1, 8}, {1, 9}, {1, 10}}));
+    Places rest;
+    for (int position = 11; position <= 21; ++position) rest.emplace_back(1, position);
+    rest.emplace_back(2, 1);
+    EXPECT_EQ(print(12), rest);
+    EXPECT_EQ(print(1), (Places{{1, 2}}));
     ASSERT_TRUE(Quit());
 }
 

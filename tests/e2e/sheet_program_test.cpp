@@ -181,6 +181,8 @@ TEST_F(SheetProgram, RefusesWithAStatusOfItsOwnAndWritesNothing) {
         {{"QEVA.DAT", "--key"}, {}, 2, "--key needs a value"},
         {{"QEVA.DAT", "-o"}, {}, 2, "-o needs a value"},
         {{"QEVA.DAT", "OTHER.DAT"}, {}, 2, "one data file only: \"OTHER.DAT\" is one too many"},
+        {{"--lp-options", "QEVA.DAT"}, {}, 2, "takes no data file"},
+        {{"--lp-options", "--sheet", "a4-3x9"}, {}, 3, "a4-3x7"},
         // After -- a name that starts with a dash is a data file.
         {{"--", "--key"}, {}, 1, "cannot open data file \"--key\""},
         // Labels in an encoding it does not know are not drawn as another's.
@@ -194,6 +196,26 @@ TEST_F(SheetProgram, RefusesWithAStatusOfItsOwnAndWritesNothing) {
         EXPECT_EQ(run.Status, c.Status) << Shown(run);
         EXPECT_EQ(run.Out, "");
         EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+    }
+}
+
+// The lp options for a layout's PDF name its own paper, from --sheet or else the environment.
+TEST_F(SheetProgram, GivesTheLpOptionsThatPrintALayoutOnItsOwnPaper) {
+    const struct {
+        std::vector<std::string> Args;
+        std::map<std::string, std::string> Env;
+        const char* Out;
+    } cases[] = {
+        {{"--lp-options"}, {}, "-o media=iso_a4_210x297mm -o print-scaling=none\n"},
+        {{"--lp-options"}, {{"LABELDESK_SHEET", "letter-3x10"}},
+         "-o media=na_letter_8.5x11in -o print-scaling=none\n"},
+        {{"--sheet", "roll-62x29", "--lp-options"}, {{"LABELDESK_SHEET", "letter-3x10"}},
+         "-o media=custom_62x29mm_62x29mm -o print-scaling=none\n"},
+    };
+    for (const auto& c : cases) {
+        const SheetRun run = RunSheet(c.Args, Dir.Path(), c.Env);
+        EXPECT_EQ(run.Status, 0) << Shown(run);
+        EXPECT_EQ(run.Out, c.Out);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "printer/label_stream.h"
 #include "printer/printer.h"
+#include "printer/sheet_printer.h"
 
 namespace labeldesk {
 namespace {
@@ -12,25 +13,23 @@ namespace {
 TEST(PrinterSettingTest, EachValueNamesOneKindOfPrinter) {
     struct Case {
         const char* Value;
-        bool Sheets;
         PrinterKind Kind;
         const char* Target;
     };
     const Case cases[] = {
-        {"", false, PrinterKind::Device, "LPT1.PRN"},
-        {"", true, PrinterKind::Device, "LPT1.PRN"},
-        {"/dev/usb/lp0", false, PrinterKind::Device, "/dev/usb/lp0"},
-        {"cups:", false, PrinterKind::CupsQueue, ""},
-        {"cups:labels/small", true, PrinterKind::CupsQueue, "labels/small"},
-        {"pdf:out.pdf", true, PrinterKind::PdfFile, "out.pdf"},
-        // Without a sheet a PDF means nothing: the value is a file's name, as it always was.
-        {"pdf:out.pdf", false, PrinterKind::Device, "pdf:out.pdf"},
-        {"pdf:", true, PrinterKind::Device, "pdf:"},
-        {"CUPS:labels", false, PrinterKind::Device, "CUPS:labels"},
+        {"", PrinterKind::Device, "LPT1.PRN"},
+        {"/dev/usb/lp0", PrinterKind::Device, "/dev/usb/lp0"},
+        {"cups:", PrinterKind::CupsQueue, ""},
+        {"cups:labels/small", PrinterKind::CupsQueue, "labels/small"},
+        // A PDF file whether or not a sheet is set: without one it is refused, not made a file.
+        {"pdf:out.pdf", PrinterKind::PdfFile, "out.pdf"},
+        // No path after it: the file of that name, as before.
+        {"pdf:", PrinterKind::Device, "pdf:"},
+        {"CUPS:labels", PrinterKind::Device, "CUPS:labels"},
     };
     for (const Case& c : cases) {
-        const PrinterSetting setting = ReadPrinterSetting(c.Value, c.Sheets);
-        EXPECT_EQ(setting.Kind, c.Kind) << c.Value << (c.Sheets ? " with a sheet" : "");
+        const PrinterSetting setting = ReadPrinterSetting(c.Value);
+        EXPECT_EQ(setting.Kind, c.Kind) << c.Value;
         EXPECT_EQ(setting.Target, c.Target) << c.Value;
         EXPECT_EQ(setting.Value, c.Value);
     }
@@ -39,19 +38,36 @@ TEST(PrinterSettingTest, EachValueNamesOneKindOfPrinter) {
 TEST(PrinterSettingTest, ASheetGoesOnlyToAPrinterThatTakesOne) {
     const std::optional<SheetSettings> sheet = ParseSettings("a4-3x7", "", "", "").Settings;
     ASSERT_TRUE(sheet);
-    PrinterChoice device = OpenPrinter(ReadPrinterSetting("", true), sheet, "QEVA.DAT");
+    PrinterChoice device = OpenPrinter(ReadPrinterSetting(""), sheet, "QEVA.DAT");
     EXPECT_EQ(device.ThePrinter, nullptr);
     EXPECT_NE(device.Refusal.find("not to the file LPT1.PRN, which takes text"), std::string::npos)
         << device.Refusal;
-    PrinterChoice own = OpenPrinter(ReadPrinterSetting("pdf:QEVA.DAT~", true), sheet, "QEVA.DAT");
+    PrinterChoice own = OpenPrinter(ReadPrinterSetting("pdf:QEVA.DAT~"), sheet, "QEVA.DAT");
     EXPECT_EQ(own.ThePrinter, nullptr);
     EXPECT_NE(own.Refusal.find("would write each PDF over the data file's backup"),
               std::string::npos)
         << own.Refusal;
-    EXPECT_NE(OpenPrinter(ReadPrinterSetting("pdf:out.pdf", true), sheet, "QEVA.DAT").ThePrinter,
+    EXPECT_NE(OpenPrinter(ReadPrinterSetting("pdf:out.pdf"), sheet, "QEVA.DAT").ThePrinter,
               nullptr);
-    EXPECT_NE(OpenPrinter(ReadPrinterSetting("", false), std::nullopt, "QEVA.DAT").ThePrinter,
-              nullptr);
+    EXPECT_NE(OpenPrinter(ReadPrinterSetting(""), std::nullopt, "QEVA.DAT").ThePrinter, nullptr);
+    PrinterChoice pdf = OpenPrinter(ReadPrinterSetting("pdf:out.pdf"), std::nullopt, "QEVA.DAT");
+    EXPECT_EQ(pdf.ThePrinter, nullptr);
+    EXPECT_NE(pdf.Refusal.find("needs a sheet layout: set LABELDESK_SHEET"), std::string::npos)
+        << pdf.Refusal;
+}
+
+TEST(SheetPositionTest, EachPrintStartsAfterTheLastPositionUsed) {
+    struct Case {
+        int Start, Labels, PerPage, Next;
+    };
+    const Case cases[] = {
+        {8, 3, 21, 11},  {1, 1, 21, 2}, {19, 3, 21, 1}, {20, 3, 21, 2},
+        {21, 1, 21, 1},  {5, 42, 21, 5}, {5, 44, 21, 7}, {1, 0, 21, 1},
+        {1, 1, 1, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NextStart(c.Start, c.Labels, c.PerPage), c.Next)
+            << c.Labels << " labels from " << c.Start << " of " << c.PerPage;
 }
 
 TEST(LabelStreamTest, EveryByteOfALabelComesBackAsItWas) {
