@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "store/data_file.h"
 #include "system/failure.h"
 
@@ -24,21 +25,6 @@ constexpr EncodingSetting AskCp437 = EncodingSetting::Cp437;
 constexpr TextEncoding Cp437 = TextEncoding::Cp437;
 constexpr TextEncoding Utf8 = TextEncoding::Utf8;
 const std::string Mark(ByteOrderMark);
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteBytes(const fs::path& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-std::string Lines(const std::vector<std::string>& lines, const char* end = "\r\n") {
-    std::string text;
-    for (const auto& line : lines) text += line + end;
-    return text;
-}
 
 std::string Repeated(std::string_view text, int times) {
     std::string repeated;

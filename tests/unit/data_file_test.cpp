@@ -21,11 +21,12 @@
 #include <thread>
 #include <vector>
 
+#include "file_bytes.h"
 #include "record_printer.h"
-#include "tests/what_stands_at.h"
 #include "system/failure.h"
 #include "system/file_calls.h"
 #include "system/signals.h"
+#include "tests/what_stands_at.h"
 
 namespace labeldesk {
 namespace {
@@ -34,21 +35,6 @@ using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteBytes(const fs::path& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-std::string Lines(const std::vector<std::string>& lines, const char* end = "\r\n") {
-    std::string text;
-    for (const auto& line : lines) text += line + end;
-    return text;
-}
 
 std::string LabelText(int n) {
     std::string id = std::to_string(n);
@@ -798,8 +784,7 @@ TEST_F(DataFileTest, AFileAnotherProgramChangedIsNeverWrittenOver) {
                 EXPECT_THAT(failure.Explanation, HasSubstr("left as the other program made it"));
                 const EmergencySaveResult saved = EmergencySave(Store, File);
                 ASSERT_FALSE(saved.Name.empty()) << what;
-                EXPECT_EQ(ReadBytes(saved.Name), RecordLines(Store.Slot(1)) + LabelText(2))
-                    << what;
+                EXPECT_EQ(ReadBytes(saved.Name), RecordLines(Store.Slot(1)) + LabelText(2)) << what;
                 fs::remove(saved.Name);
             } else {
                 SaveDatabase(Store, File);
@@ -857,9 +842,11 @@ TEST_F(DataFileTest, TheEmergencySaveKeepsTheLabelsPastTheTableWhereTheyReadWhol
     };
     const std::vector<Case> cases = {
         {"unchanged", [](const fs::path&) {}, true},
-        {"grew", [](const fs::path& data) {
+        {"grew",
+         [](const fs::path& data) {
              std::ofstream(data, std::ios::binary | std::ios::app) << LabelText(9);
-         }, true},
+         },
+         true},
         {"replaced by a new file: the one read is still whole",
          [](const fs::path& data) {
              WriteBytes(data.string() + ".new", LabelText(7));

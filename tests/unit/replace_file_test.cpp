@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "file_bytes.h"
 #include "system/file_calls.h"
 #include "system/files.h"
 
@@ -18,11 +19,6 @@ namespace labeldesk {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 ino_t InodeOf(const fs::path& path) {
     struct stat info {};
