@@ -370,6 +370,46 @@ TEST_F(SheetCupsTest, APrintTheQueueTookNothingOfUsesNoPosition) {
     ASSERT_TRUE(Quit());
 }
 
+// The QL printers' own driver (printer-driver-ptouch) takes the continuous roll's job on its
+// media: each label comes out on 62 mm continuous tape as long as the job's longest label.
+TEST_F(SheetCupsTest, AContinuousRollPrintedToAQLDriverComesOutOnTheJobsMedia) {
+    const std::string model = "ptouch:0/ppd/ptouch-driver/Brother-QL-570-ptouch-ql.ppd";
+    if (Server->Run({"lpinfo", "-m"}).Output.find(model) == std::string::npos)
+        GTEST_SKIP() << "printer-driver-ptouch is not installed";
+    PrinterListener ql;
+    ASSERT_TRUE(Server->AddDriverQueue("ql", ql.DeviceUri(), model));
+    WriteFileBytes(DataFile(), LabelLines({"R1", "X", "Roll-one", "", "", "", ""}) +
+                                   LabelLines({"R2", "X", "Roll-two", "two", "three", "", ""}));
+    ASSERT_TRUE(Start({}, {{"LABELDESK_SHEET", "roll-62"},
+                           {"LABELDESK_PRINTER", "cups:ql"},
+                           {"CUPS_SERVER", Server->Address()}}));
+    ASSERT_TRUE(WaitForLabel("R2", "Roll-two"));
+    Session.Type("K");
+    ASSERT_TRUE(Session.WaitForScreenText("Enter the key Code that You Would Like to Print"));
+    TypeLine("X");
+    ASSERT_TRUE(Session.WaitForScreenText("Make Sure Printer is ON-LINE"));
+    Session.Type(" ");
+    ASSERT_TRUE(WaitForLabel("R2", "Roll-two"));
+    ASSERT_TRUE(Server->WaitForCompletedJobs("ql", 1, SheetJobTimeout));
+    ASSERT_TRUE(ql.WaitForJobs(1, SheetJobTimeout));
+    const std::string output = ql.Jobs().at(0);
+    ASSERT_NE(output.find("\x1b@"), std::string::npos) << output.substr(0, 40);
+    // Each page's print information, ESC i z: its flags, the media type (0x0A continuous
+    // tape), the width and length in millimetres (no length on continuous tape), and the raster
+    // lines, four bytes little-endian. The job's media is the three-line label's 18 mm, less
+    // the 2.96 mm the driver leaves unprinted at either end, at 300 dots an inch: 142 lines.
+    std::vector<int> lines;
+    for (std::size_t at = output.find("\x1biz"); at != std::string::npos && at + 11 <= output.size();
+         at = output.find("\x1biz", at + 1)) {
+        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(output[at + i]); };
+        EXPECT_EQ(byte(4), 0x0A);
+        EXPECT_EQ(byte(5), 62);
+        lines.push_back(byte(7) | byte(8) << 8 | byte(9) << 16 | byte(10) << 24);
+    }
+    EXPECT_EQ(lines, (std::vector<int>{142, 142}));
+    ASSERT_TRUE(Quit());
+}
+
 TEST_F(SheetCupsTest, ARollPrintedToALabelPrintersDriverReachesItAsTheDriversOutput) {
     PrinterListener dymo;
     ASSERT_TRUE(Server->AddDriverQueue("dymo", dymo.DeviceUri(), "drv:///sample.drv/dymo.ppd"));
