@@ -203,11 +203,9 @@ class SheetPrinter final : public Printer {
             }
             // The page is the sheet's own, drawn to size: the printer must not fit it to its
             // paper, or the labels would miss their places.
-            const std::string media =
-                MediaName(JobPageSize(Settings.Layout, MostDrawnLines));
-            PrintOutcome sent = Queue->SendDocument(
-                Title, drawn.Pdf, "application/pdf",
-                {{"media", media}, {"print-scaling", "none"}});
+            const std::string media = MediaName(JobPageSize(Settings.Layout, MostDrawnLines));
+            PrintOutcome sent = Queue->SendDocument(Title, drawn.Pdf, "application/pdf",
+                                                    {{"media", media}, {"print-scaling", "none"}});
             // A sheet CUPS may have taken, even one it then failed, may still print: its
             // positions count as used, since a label skipped costs less than one printed over.
             // One it took nothing of leaves the sheet as it was.
@@ -228,8 +226,8 @@ class SheetPrinter final : public Printer {
     std::string Title;
     SheetSettings Settings;
     std::string Program;
-    std::string Labels;  // the job's label stream, empty while the job has no label
-    int LabelCount = 0;  // the labels in it
+    std::string Labels;      // the job's label stream, empty while the job has no label
+    int LabelCount = 0;      // the labels in it
     int MostDrawnLines = 0;  // of its labels' drawn blocks, the longest
 };
 

@@ -45,8 +45,8 @@ inline std::vector<std::pair<double, double>> PdfPageSizes(const std::filesystem
     const int pages = PdfPages(pdf);
     std::vector<std::pair<double, double>> sizes;
     if (pages < 1) return sizes;
-    const std::string info = CommandOutput("pdfinfo -f 1 -l " + std::to_string(pages) + " '" +
-                                           pdf.string() + "' 2>&1");
+    const std::string info =
+        CommandOutput("pdfinfo -f 1 -l " + std::to_string(pages) + " '" + pdf.string() + "' 2>&1");
     for (std::size_t at = info.find("Page "); at != std::string::npos;
          at = info.find("Page ", at + 1)) {
         const std::size_t size = info.find(" size: ", at);

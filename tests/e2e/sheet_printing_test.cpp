@@ -350,7 +350,8 @@ TEST_F(SheetCupsTest, APrintTheQueueTookNothingOfUsesNoPosition) {
     ASSERT_TRUE(WaitForLabel("S3", "Gamma-three"));
     ASSERT_TRUE(Server->Admin({"cupsreject", "sheets"}));
     ASSERT_TRUE(PrintCurrent(3));
-    EXPECT_TRUE(Session.WaitForScreenText("Printer error: Print queue sheets is not accepting jobs"));
+    EXPECT_TRUE(
+        Session.WaitForScreenText("Printer error: Print queue sheets is not accepting jobs"));
     Session.Type(" ");
     ASSERT_TRUE(WaitForLabel("S3", "Gamma-three"));
     ASSERT_TRUE(Server->Admin({"cupsaccept", "sheets"}));
@@ -399,8 +400,8 @@ TEST_F(SheetCupsTest, AContinuousRollPrintedToAQLDriverComesOutOnTheJobsMedia) {
     // lines, four bytes little-endian. The job's media is the three-line label's 18 mm, less
     // the 2.96 mm the driver leaves unprinted at either end, at 300 dots an inch: 142 lines.
     std::vector<int> lines;
-    for (std::size_t at = output.find("\x1biz"); at != std::string::npos && at + 11 <= output.size();
-         at = output.find("\x1biz", at + 1)) {
+    for (std::size_t at = output.find("\x1biz");
+         at != std::string::npos && at + 11 <= output.size(); at = output.find("\x1biz", at + 1)) {
         const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(output[at + i]); };
         EXPECT_EQ(byte(4), 0x0A);
         EXPECT_EQ(byte(5), 62);

@@ -276,7 +276,8 @@ TEST_F(SheetProgram, OptionsStandAnywhereOnTheLine) {
 TEST_F(SheetProgram, HelpAndVersionNeedNoDataFile) {
     SheetRun run = RunSheet({"--help"}, Dir.Path());
     EXPECT_EQ(run.Status, 0);
-    for (const char* part : {"Usage: labeldesk-sheet", "--copies N", "roll-89x36", "custom:"})
+    for (const char* part :
+         {"Usage: labeldesk-sheet", "--copies N", "roll-89x36", "roll-62", "custom:"})
         EXPECT_NE(run.Out.find(part), std::string::npos) << part;
     run = RunSheet({"--version"}, Dir.Path());
     EXPECT_EQ(run.Status, 0);

@@ -112,8 +112,7 @@ TEST(SheetLayout, AContinuousLabelIsAsLongAsItsLinesNeedWithinItsLimits) {
                   "custom_62x" + std::to_string(static_cast<int>(c.Length)) + "mm_62x" +
                       std::to_string(static_cast<int>(c.Length)) + "mm");
         // Whatever the rounding, the lines and both paddings fit.
-        EXPECT_GE(page.Height, c.Lines * TypeSizeFor(roll) * LineSpacing / Mm +
-                                   2 * FeedPadding);
+        EXPECT_GE(page.Height, c.Lines * TypeSizeFor(roll) * LineSpacing / Mm + 2 * FeedPadding);
     }
     // Every other layout's page is its own, however many lines a label has.
     const SheetLayout sheet = *ParseLayout("a4-3x7").Layout;
