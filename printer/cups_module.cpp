@@ -40,7 +40,7 @@ class UnloadedCupsPrinter final : public CupsQueue {
     PrintOutcome SendDocument(std::string_view, std::string_view, const std::string&,
                               const JobOptions&) override {
         EndIfBreakRequested();
-        return {PrintStatus::Failed, Reason};
+        return {PrintStatus::Failed, Reason, true};
     }
 
   private:
@@ -97,7 +97,12 @@ class CupsPrinter final : public CupsQueue {
                 Write(document.substr(at, Piece));
             }
         }
-        return EndJob();
+        // The server holds a job back until its document is whole: one refused at its start, or
+        // whose document stopped on the way, is cancelled there without printing.
+        const bool sentWhole = !Failed;
+        PrintOutcome outcome = EndJob();
+        outcome.NothingTaken = outcome.Status == PrintStatus::Failed && !sentWhole;
+        return outcome;
     }
 
     PrintOutcome EndJob() override {

@@ -25,6 +25,8 @@ enum class PrintStatus {
 struct PrintOutcome {
     PrintStatus Status = PrintStatus::Done;
     std::string Message;
+    // A failed job of which the printer took nothing: none of it can print.
+    bool NothingTaken = false;
 };
 
 // One label as it goes to the printer: its fields as the data file holds them, in the data file's

@@ -20,6 +20,9 @@ constexpr double LetterHeight = 11.0 * MillimetresPerInch;
 // the sheet makers' inch and millimetre figures.
 constexpr double Slack = 0.01;
 
+// The lines of a label, each of at most 30 characters.
+constexpr int LinesPerLabel = 5;
+
 constexpr const char* CustomPrefix = "custom:";
 constexpr const char* CustomForm =
     "custom:PAGEWxPAGEH:COLSxROWS:LABELWxLABELH:LEFT,TOP:COLPITCH,"
@@ -34,6 +37,16 @@ SheetLayout Inches(const char* name, int columns, int rows, double width, double
 
 SheetLayout Roll(const char* name, double width, double height) {
     return {name, width, height, 1, 1, width, height, 0, 0, width, height};
+}
+
+// A roll cut to each label's length as it prints, up to `longest` millimetres: the printers'
+// drivers take any length from 12.7 mm on.
+SheetLayout ContinuousRoll(const char* name, double width, double shortest, double longest) {
+    SheetLayout roll = Roll(name, width, longest);
+    roll.Continuous = true;
+    roll.MinimumLength = shortest;
+    roll.MaximumLength = longest;
+    return roll;
 }
 
 // A roll too narrow for a line of 30 characters across, long enough for one down its length.
@@ -55,6 +68,10 @@ const std::vector<SheetLayout>& KnownLayouts() {
         Roll("roll-89x36", 89, 36),
         TurnedRoll("roll-29x90", 29, 90),
         Roll("roll-54x25", 54, 25),
+        // Brother's DK-22205 and the like. Half an inch is the shortest label the QL printers
+        // cut, 13 mm the whole millimetre above it; their drivers' own page for the tape is
+        // 100 mm long, where five lines need a quarter of that.
+        ContinuousRoll("roll-62", 62, 13, 100),
         // Shipping labels, 4 x 2 and 4 x 6 inches, named by their millimetres as the others are.
         Roll("roll-102x51", 4 * MillimetresPerInch, 2 * MillimetresPerInch),
         Roll("roll-102x152", 4 * MillimetresPerInch, 6 * MillimetresPerInch),
@@ -153,28 +170,53 @@ std::optional<std::string> Unfit(const SheetLayout& l) {
     return std::nullopt;
 }
 
+bool IsBlank(std::string_view line) {
+    for (char byte : line)
+        if (byte != ' ' && byte != '\0' && byte != '\xFF') return false;
+    return true;
+}
+
 }  // namespace
 
-std::string MediaName(const SheetLayout& layout) {
+int DrawnLineCount(std::span<const std::string_view> lines) {
+    int count = static_cast<int>(lines.size());
+    while (count > 0 && IsBlank(lines[static_cast<std::size_t>(count - 1)])) --count;
+    return count;
+}
+
+PageSize PageSizeFor(const SheetLayout& layout, int drawnLines) {
+    if (!layout.Continuous) return {layout.PageWidth, layout.PageHeight};
+    const double lineHeight = TypeSizeFor(layout) * LineSpacing / PointsPerMillimetre;
+    // A hundredth off before rounding up, so that a length of whole millimetres stays itself.
+    const double needed = std::ceil(drawnLines * lineHeight + 2 * FeedPadding - Slack);
+    return {layout.PageWidth, std::clamp(needed, layout.MinimumLength, layout.MaximumLength)};
+}
+
+PageSize JobPageSize(const SheetLayout& layout, int mostDrawnLines) {
+    return PageSizeFor(layout, mostDrawnLines);
+}
+
+std::string MediaName(const PageSize& page) {
     auto near = [](double a, double b) { return std::abs(a - b) < Slack; };
-    if (near(layout.PageWidth, A4Width) && near(layout.PageHeight, A4Height))
-        return "iso_a4_210x297mm";
-    if (near(layout.PageWidth, LetterWidth) && near(layout.PageHeight, LetterHeight))
+    if (near(page.Width, A4Width) && near(page.Height, A4Height)) return "iso_a4_210x297mm";
+    if (near(page.Width, LetterWidth) && near(page.Height, LetterHeight))
         return "na_letter_8.5x11in";
     // Shipping labels are sold by the inch: 4 x 6 has its own name, 4 x 2 none but its size.
-    if (near(layout.PageWidth, 4 * MillimetresPerInch) &&
-        near(layout.PageHeight, 6 * MillimetresPerInch))
+    if (near(page.Width, 4 * MillimetresPerInch) && near(page.Height, 6 * MillimetresPerInch))
         return "na_index-4x6_4x6in";
-    if (near(layout.PageWidth, 4 * MillimetresPerInch) &&
-        near(layout.PageHeight, 2 * MillimetresPerInch))
+    if (near(page.Width, 4 * MillimetresPerInch) && near(page.Height, 2 * MillimetresPerInch))
         return "custom_4x2in_4x2in";
     auto mm = [](double value) {
         char text[32];
         const auto [end, error] = std::to_chars(text, text + sizeof text, value);
         return error == std::errc() ? std::string(text, end) : std::string("0");
     };
-    const std::string size = mm(layout.PageWidth) + "x" + mm(layout.PageHeight) + "mm";
+    const std::string size = mm(page.Width) + "x" + mm(page.Height) + "mm";
     return "custom_" + size + "_" + size;
+}
+
+std::string MediaName(const SheetLayout& layout) {
+    return MediaName(JobPageSize(layout, LinesPerLabel));
 }
 
 double TypeSizeFor(const SheetLayout& layout, double advance) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,12 @@ struct SheetLayout {
     // The lines run down the label's height, not across its width: a roll's narrow labels are
     // read with the label turned a quarter to the left.
     bool Turned = false;
+    // A continuous roll has no labels cut before printing: each label is a page of its own, as
+    // long as its lines need (PageSizeFor), from MinimumLength to MaximumLength. PageHeight and
+    // LabelHeight are then the longest a label may be.
+    bool Continuous = false;
+    double MinimumLength = 0;
+    double MaximumLength = 0;
 
     int LabelsPerPage() const { return Columns * Rows; }
 };
@@ -47,8 +54,37 @@ constexpr double PointsPerMillimetre = 72.0 / 25.4;
 // label's lines and five lines beside each other inside the padding, at most LargestTypeSize.
 double TypeSizeFor(const SheetLayout& layout, double advance = NominalAdvance);
 
-// The page's media as a print server names it (PWG): "iso_a4_210x297mm", "na_letter_8.5x11in",
+// Room kept clear before and after the lines of a label on a continuous roll: the label printers
+// that cut such rolls print nothing within 3 mm of a cut.
+constexpr double FeedPadding = 3.0;
+
+// The label's lines in the block that is drawn: the last line that is not blank ends it (blank is
+// spaces, NULs and 0xFF bytes, as a field is filled out).
+int DrawnLineCount(std::span<const std::string_view> lines);
+
+// A page's size in millimetres.
+struct PageSize {
+    double Width = 0;
+    double Height = 0;
+};
+
+// The page a label whose drawn block has `drawnLines` lines is drawn on: the layout's page, or on
+// a continuous roll a page as long as the lines need at the layout's type size (TypeSizeFor with
+// the nominal advance) with FeedPadding before and after, rounded up to a whole millimetre,
+// within MinimumLength and MaximumLength. labeldesk-sheet draws each label on it, and the form
+// asks for the media of its job by it, so the two always agree.
+PageSize PageSizeFor(const SheetLayout& layout, int drawnLines);
+
+// The size the media of a job must have, for a job whose longest drawn block has
+// `mostDrawnLines` lines: a print server takes one media a job, so on a continuous roll it is the
+// page of the job's longest label (a driver that lays every page on the job's media then cuts
+// none short); on any other layout, the layout's page.
+PageSize JobPageSize(const SheetLayout& layout, int mostDrawnLines);
+
+// A page's media as a print server names it (PWG): "iso_a4_210x297mm", "na_letter_8.5x11in",
 // else the page's own size, "custom_62x29mm_62x29mm".
+std::string MediaName(const PageSize& page);
+// The media of the layout's page; on a continuous roll, of its longest label (five lines).
 std::string MediaName(const SheetLayout& layout);
 
 // A layout by its name ("a4-3x7"), or a custom one:

@@ -174,6 +174,7 @@ class SheetPrinter final : public Printer {
     void BeginJob(std::string_view title) override {
         Labels.clear();
         LabelCount = 0;
+        MostDrawnLines = 0;
         Title = title;
     }
 
@@ -182,6 +183,7 @@ class SheetPrinter final : public Printer {
         if (Labels.empty()) Labels = LabelStreamStartIn(label.Encoding);
         AddToLabelStream(Labels, label);
         ++LabelCount;
+        MostDrawnLines = std::max(MostDrawnLines, DrawnLineCount(label.Lines));
         return true;
     }
 
@@ -201,12 +203,13 @@ class SheetPrinter final : public Printer {
             }
             // The page is the sheet's own, drawn to size: the printer must not fit it to its
             // paper, or the labels would miss their places.
-            PrintOutcome sent = Queue->SendDocument(
-                Title, drawn.Pdf, "application/pdf",
-                {{"media", MediaName(Settings.Layout)}, {"print-scaling", "none"}});
+            const std::string media = MediaName(JobPageSize(Settings.Layout, MostDrawnLines));
+            PrintOutcome sent = Queue->SendDocument(Title, drawn.Pdf, "application/pdf",
+                                                    {{"media", media}, {"print-scaling", "none"}});
             // A sheet CUPS may have taken, even one it then failed, may still print: its
             // positions count as used, since a label skipped costs less than one printed over.
-            Settings.Start = next;
+            // One it took nothing of leaves the sheet as it was.
+            if (!sent.NothingTaken) Settings.Start = next;
             return sent;
         }
         // The file is replaced whole or not at all: a PDF not written used no position.
@@ -223,8 +226,9 @@ class SheetPrinter final : public Printer {
     std::string Title;
     SheetSettings Settings;
     std::string Program;
-    std::string Labels;  // the job's label stream, empty while the job has no label
-    int LabelCount = 0;  // the labels in it
+    std::string Labels;      // the job's label stream, empty while the job has no label
+    int LabelCount = 0;      // the labels in it
+    int MostDrawnLines = 0;  // of its labels' drawn blocks, the longest
 };
 
 }  // namespace

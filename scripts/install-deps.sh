@@ -17,6 +17,8 @@ packages=(g++ cmake make pkg-config libncurses-dev libcups2-dev libcairo2-dev li
 if [ "${1:-}" = "--tests" ] || [ "${1:-}" = "--bench" ]; then
   packages+=(libgtest-dev libvterm-dev cups-daemon cups-client cups mandoc dpkg-dev file clang
     libclang-rt-dev poppler-utils ncurses-term lintian fonts-wqy-microhei)
+  # The continuous roll is printed through the Brother QL printers' own driver.
+  packages+=(printer-driver-ptouch)
 fi
 if [ "${1:-}" = "--bench" ]; then
   packages+=(libbenchmark-dev nano less)

@@ -6,6 +6,8 @@
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -59,12 +61,6 @@ std::string DrawnText(std::string_view line, TextEncoding encoding) {
     return text;
 }
 
-bool IsBlank(const std::string& line) {
-    for (char byte : line)
-        if (byte != ' ' && byte != '\0' && byte != '\xFF') return false;
-    return true;
-}
-
 struct Output {
     int Fd;
     int Error = 0;
@@ -102,9 +98,9 @@ double WidthOf(PangoLayout* layout, const char* text) {
 }  // namespace
 
 int DrawnLineCount(const LabelRecord& label) {
-    int count = LineCount;
-    while (count > 0 && IsBlank(label.Lines[static_cast<std::size_t>(count - 1)])) --count;
-    return count;
+    std::array<std::string_view, LineCount> lines;
+    std::copy(label.Lines.begin(), label.Lines.end(), lines.begin());
+    return DrawnLineCount(lines);
 }
 
 std::string RenderSheet(const std::vector<LabelRecord>& labels, const SheetSettings& settings,
@@ -160,13 +156,19 @@ std::string RenderSheet(const std::vector<LabelRecord>& labels, const SheetSetti
             cairo_show_page(cr.get());
             position = 0;
         }
+        const LabelRecord& label = labels[index];
+        const int lines = DrawnLineCount(label);
+        // On a continuous roll the label is its page, and as long as its lines need.
+        const double labelHeight =
+            layout.Continuous ? PageSizeFor(layout, lines).Height : layout.LabelHeight;
+        if (layout.Continuous)
+            cairo_pdf_surface_set_size(surface.get(), layout.PageWidth * mm, labelHeight * mm);
         const double x =
             layout.Left + (position % layout.Columns) * layout.ColumnPitch + settings.OffsetX;
         const double y =
             layout.Top + (position / layout.Columns) * layout.RowPitch + settings.OffsetY;
         if (settings.Outline) {
-            cairo_rectangle(cr.get(), x * mm, y * mm, layout.LabelWidth * mm,
-                            layout.LabelHeight * mm);
+            cairo_rectangle(cr.get(), x * mm, y * mm, layout.LabelWidth * mm, labelHeight * mm);
             cairo_stroke(cr.get());
         }
         // A turned label is drawn as an upright one whose top is the label's right edge.
@@ -177,9 +179,7 @@ std::string RenderSheet(const std::vector<LabelRecord>& labels, const SheetSetti
             cairo_rotate(cr.get(), M_PI / 2);
             pango_cairo_update_layout(cr.get(), drawn);
         }
-        const double down = layout.Turned ? layout.LabelWidth : layout.LabelHeight;
-        const LabelRecord& label = labels[index];
-        const int lines = DrawnLineCount(label);
+        const double down = layout.Turned ? layout.LabelWidth : labelHeight;
         const double blockTop = (down * mm - lines * lineHeight) / 2;
         for (int line = 0; line < lines; ++line) {
             const std::string text =

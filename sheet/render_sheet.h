@@ -11,7 +11,8 @@
 namespace labeldesk {
 
 // Draws the labels, in order, at the layout's positions from settings.Start on, left to right and
-// top to bottom, a new page where one is full; each label's five lines (in `encoding`, their data
+// top to bottom, a new page where one is full (on a continuous roll each label a page of its own,
+// of the length PageSizeFor gives it); each label's five lines (in `encoding`, their data
 // file's) in a monospaced font, a character it lacks in a font that has it, the fonts embedded, the
 // block left-aligned and centred down the label. Writes the PDF to `fd`. Gives "" or a sentence
 // saying what failed.

@@ -51,8 +51,9 @@ constexpr const char* Help =
     "  --sheet LAYOUT    the layout (LABELDESK_SHEET): a4-3x7, a4-2x7, a4-3x8,\n"
     "                    letter-3x10, letter-2x10, the rolls roll-62x29,\n"
     "                    roll-89x28, roll-89x36, roll-29x90, roll-54x25,\n"
-    "                    roll-102x51, roll-102x152, or a custom one (below);\n"
-    "                    a4-3x7 unless set\n"
+    "                    roll-102x51, roll-102x152, the continuous roll-62\n"
+    "                    (each label 13 to 26 mm long, as its lines need), or\n"
+    "                    a custom one (below); a4-3x7 unless set\n"
     "  --start N         the first label's position on the first sheet, by rows\n"
     "                    from the top left (LABELDESK_SHEET_START)\n"
     "  --offset X,Y      moves everything X mm right and Y mm down\n"
@@ -61,7 +62,8 @@ constexpr const char* Help =
     "  -o FILE           writes the PDF to FILE instead of standard output\n"
     "  --labels          DATAFILE holds labels as labeldesk hands them over\n"
     "  --lp-options      shows the lp options that print the layout's PDF on its\n"
-    "                    own paper, unscaled, and draws nothing\n"
+    "                    own paper, unscaled, and draws nothing (roll-62: the\n"
+    "                    longest label's, 62 x 26 mm)\n"
     "  -h, --help        shows this help\n"
     "  --version         shows the version\n"
     "\n"
@@ -261,6 +263,8 @@ int RunSheetTool(int argc, char** argv) {
     if (request.LpOptions) {
         // What the form asks of a CUPS queue for each sheet: the layout's own paper, and the
         // page as drawn, since fitting it to the paper would move every label off its place.
+        // Without the labels, a continuous roll's is that of the longest label it can have, on
+        // which none is cut short.
         std::printf("-o media=%s -o print-scaling=none\n",
                     MediaName(settings.Settings->Layout).c_str());
         return 0;

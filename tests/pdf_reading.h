@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace labeldesk {
 
@@ -36,6 +38,25 @@ inline std::string PdfInfo(const std::filesystem::path& pdf, const std::string& 
 inline int PdfPages(const std::filesystem::path& pdf) {
     const std::string pages = PdfInfo(pdf, "Pages");
     return pages.empty() ? -1 : std::stoi(pages);
+}
+
+// Each page's width and height, in millimetres, as pdfinfo gives them page by page.
+inline std::vector<std::pair<double, double>> PdfPageSizes(const std::filesystem::path& pdf) {
+    const int pages = PdfPages(pdf);
+    std::vector<std::pair<double, double>> sizes;
+    if (pages < 1) return sizes;
+    const std::string info =
+        CommandOutput("pdfinfo -f 1 -l " + std::to_string(pages) + " '" + pdf.string() + "' 2>&1");
+    for (std::size_t at = info.find("Page "); at != std::string::npos;
+         at = info.find("Page ", at + 1)) {
+        const std::size_t size = info.find(" size: ", at);
+        if (size == std::string::npos || size > info.find('\n', at)) continue;
+        double width = 0;
+        double height = 0;
+        if (std::sscanf(info.c_str() + size, " size: %lf x %lf", &width, &height) == 2)
+            sizes.emplace_back(width * 25.4 / 72, height * 25.4 / 72);
+    }
+    return sizes;
 }
 
 // How often `word` stands in `text`.

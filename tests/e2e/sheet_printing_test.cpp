@@ -201,6 +201,32 @@ TEST_F(SheetPrintingTest, EachPrintStartsWhereThePreviousOneEnded) {
     ASSERT_TRUE(Quit());
 }
 
+// On the continuous roll each label the form prints is a page as long as its own lines need.
+TEST_F(SheetPrintingTest, OnTheContinuousRollEachLabelIsAPageOfItsOwnLength) {
+    WriteFileBytes(DataFile(), LabelLines({"R1", "X", "Roll-one", "", "", "", ""}) +
+                                   LabelLines({"R2", "Y", "Other", "", "", "", ""}) +
+                                   LabelLines({"R3", "X", "Roll-three", "b", "c", "d", "e"}));
+    ASSERT_TRUE(Start({}, SheetEnv("roll-62")));
+    ASSERT_TRUE(WaitForLabel("R3", "Roll-three"));
+    Session.Type("K");
+    ASSERT_TRUE(Session.WaitForScreenText("Enter the key Code that You Would Like to Print"));
+    TypeLine("X");
+    ASSERT_TRUE(Session.WaitForScreenText("Make Sure Printer is ON-LINE"));
+    Session.Type(" ");
+    ASSERT_TRUE(WaitForLabel("R3", "Roll-three"));
+    const std::string text = PdfText(Pdf());
+    EXPECT_EQ(text.substr(0, text.find('\f')), "Roll-one\n\n") << text;
+    EXPECT_EQ(Occurrences(text, "Roll-three"), 1) << text;
+    EXPECT_EQ(Occurrences(text, "Other"), 0) << text;
+    const std::vector<std::pair<double, double>> pages = PdfPageSizes(Pdf());
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_NEAR(pages[0].first, 62, 0.05);
+    EXPECT_NEAR(pages[0].second, 13, 0.05);
+    EXPECT_NEAR(pages[1].first, 62, 0.05);
+    EXPECT_NEAR(pages[1].second, 26, 0.05);
+    ASSERT_TRUE(Quit());
+}
+
 TEST_F(SheetPrintingTest, APdfThatCannotBeWrittenIsAPrinterErrorAndNoCopiesLeaveNoFile) {
     WriteFileBytes(DataFile(), LabelLines({"S1", "X", "Alpha-one", "", "", "", ""}));
     ASSERT_TRUE(Start({}, {{"LABELDESK_SHEET", "roll-62x29"},
@@ -281,6 +307,109 @@ TEST_F(SheetCupsTest, APrintCommandIsOnePdfJobOnTheSheetsMediaUnscaled) {
 
 namespace labeldesk::e2e {
 namespace {
+
+// A job has one media: on the continuous roll, the size of its longest label's page.
+TEST_F(SheetCupsTest, AContinuousRollsJobAsksForTheMediaOfItsLongestLabel) {
+    WriteFileBytes(DataFile(), LabelLines({"R1", "X", "Roll-one", "", "", "", ""}) +
+                                   LabelLines({"R2", "X", "Roll-two", "", "three", "", " "}));
+    ASSERT_TRUE(Start({}, {{"LABELDESK_SHEET", "roll-62"},
+                           {"LABELDESK_PRINTER", "cups:sheets"},
+                           {"CUPS_SERVER", Server->Address()}}));
+    ASSERT_TRUE(WaitForLabel("R2", "Roll-two"));
+    Session.Type("K");
+    ASSERT_TRUE(Session.WaitForScreenText("Enter the key Code that You Would Like to Print"));
+    TypeLine("X");
+    ASSERT_TRUE(Session.WaitForScreenText("Make Sure Printer is ON-LINE"));
+    Session.Type(" ");
+    ASSERT_TRUE(WaitForLabel("R2", "Roll-two"));
+    ASSERT_TRUE(Listener.WaitForJobs(1, SheetJobTimeout));
+    WriteFileBytes(Pdf(), Listener.Jobs().at(0));
+    const std::vector<std::pair<double, double>> pages = PdfPageSizes(Pdf());
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_NEAR(pages[0].second, 13, 0.05);
+    EXPECT_NEAR(pages[1].second, 18, 0.05);
+    ASSERT_TRUE(Server->WaitForCompletedJobs("sheets", 1, SheetJobTimeout));
+    ASSERT_TRUE(Quit());
+    Server->Stop();
+    const std::vector<std::string> attributes = Server->JobAttributes();
+    ASSERT_EQ(attributes.size(), 1u);
+    auto attribute = [](std::string name, const std::string& value) {
+        return name + '\0' + static_cast<char>(value.size()) + value;
+    };
+    EXPECT_NE(attributes[0].find(attribute("media", "custom_62x18mm_62x18mm")), std::string::npos);
+}
+
+// A print the queue took nothing of, refused at its start, leaves the sheet where it was: the
+// next print starts at the same position.
+TEST_F(SheetCupsTest, APrintTheQueueTookNothingOfUsesNoPosition) {
+    WriteFileBytes(DataFile(), LabelLines({"S3", "X", "Gamma-three", "", "", "", ""}));
+    ASSERT_TRUE(Start({}, {{"LABELDESK_SHEET", "a4-3x7"},
+                           {"LABELDESK_SHEET_START", "8"},
+                           {"LABELDESK_PRINTER", "cups:sheets"},
+                           {"CUPS_SERVER", Server->Address()}}));
+    ASSERT_TRUE(WaitForLabel("S3", "Gamma-three"));
+    ASSERT_TRUE(Server->Admin({"cupsreject", "sheets"}));
+    ASSERT_TRUE(PrintCurrent(3));
+    EXPECT_TRUE(
+        Session.WaitForScreenText("Printer error: Print queue sheets is not accepting jobs"));
+    Session.Type(" ");
+    ASSERT_TRUE(WaitForLabel("S3", "Gamma-three"));
+    ASSERT_TRUE(Server->Admin({"cupsaccept", "sheets"}));
+    ASSERT_TRUE(PrintCurrent(2));
+    ASSERT_TRUE(WaitForLabel("S3", "Gamma-three"));
+    ASSERT_TRUE(Listener.WaitForJobs(1, SheetJobTimeout));
+    WriteFileBytes(Pdf(), Listener.Jobs().at(0));
+    using Places = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(PlacesOnA4By3x7(Pdf(), "Gamma-three"), (Places{{1, 8}, {1, 9}}));
+    ASSERT_TRUE(Server->WaitForCompletedJobs("sheets", 1, SheetJobTimeout));
+    // The sheet the queue took counts: the print after it goes on from there.
+    ASSERT_TRUE(PrintCurrent(1));
+    ASSERT_TRUE(WaitForLabel("S3", "Gamma-three"));
+    ASSERT_TRUE(Listener.WaitForJobs(2, SheetJobTimeout));
+    WriteFileBytes(Pdf(), Listener.Jobs().at(1));
+    EXPECT_EQ(PlacesOnA4By3x7(Pdf(), "Gamma-three"), (Places{{1, 10}}));
+    ASSERT_TRUE(Quit());
+}
+
+// The QL printers' own driver (printer-driver-ptouch) takes the continuous roll's job on its
+// media: each label comes out on 62 mm continuous tape as long as the job's longest label.
+TEST_F(SheetCupsTest, AContinuousRollPrintedToAQLDriverComesOutOnTheJobsMedia) {
+    const std::string model = "ptouch:0/ppd/ptouch-driver/Brother-QL-570-ptouch-ql.ppd";
+    if (Server->Run({"lpinfo", "-m"}).Output.find(model) == std::string::npos)
+        GTEST_SKIP() << "printer-driver-ptouch is not installed";
+    PrinterListener ql;
+    ASSERT_TRUE(Server->AddDriverQueue("ql", ql.DeviceUri(), model));
+    WriteFileBytes(DataFile(), LabelLines({"R1", "X", "Roll-one", "", "", "", ""}) +
+                                   LabelLines({"R2", "X", "Roll-two", "two", "three", "", ""}));
+    ASSERT_TRUE(Start({}, {{"LABELDESK_SHEET", "roll-62"},
+                           {"LABELDESK_PRINTER", "cups:ql"},
+                           {"CUPS_SERVER", Server->Address()}}));
+    ASSERT_TRUE(WaitForLabel("R2", "Roll-two"));
+    Session.Type("K");
+    ASSERT_TRUE(Session.WaitForScreenText("Enter the key Code that You Would Like to Print"));
+    TypeLine("X");
+    ASSERT_TRUE(Session.WaitForScreenText("Make Sure Printer is ON-LINE"));
+    Session.Type(" ");
+    ASSERT_TRUE(WaitForLabel("R2", "Roll-two"));
+    ASSERT_TRUE(Server->WaitForCompletedJobs("ql", 1, SheetJobTimeout));
+    ASSERT_TRUE(ql.WaitForJobs(1, SheetJobTimeout));
+    const std::string output = ql.Jobs().at(0);
+    ASSERT_NE(output.find("\x1b@"), std::string::npos) << output.substr(0, 40);
+    // Each page's print information, ESC i z: its flags, the media type (0x0A continuous
+    // tape), the width and length in millimetres (no length on continuous tape), and the raster
+    // lines, four bytes little-endian. The job's media is the three-line label's 18 mm, less
+    // the 2.96 mm the driver leaves unprinted at either end, at 300 dots an inch: 142 lines.
+    std::vector<int> lines;
+    for (std::size_t at = output.find("\x1biz");
+         at != std::string::npos && at + 11 <= output.size(); at = output.find("\x1biz", at + 1)) {
+        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(output[at + i]); };
+        EXPECT_EQ(byte(4), 0x0A);
+        EXPECT_EQ(byte(5), 62);
+        lines.push_back(byte(7) | byte(8) << 8 | byte(9) << 16 | byte(10) << 24);
+    }
+    EXPECT_EQ(lines, (std::vector<int>{142, 142}));
+    ASSERT_TRUE(Quit());
+}
 
 TEST_F(SheetCupsTest, ARollPrintedToALabelPrintersDriverReachesItAsTheDriversOutput) {
     PrinterListener dymo;

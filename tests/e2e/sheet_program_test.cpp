@@ -143,6 +143,37 @@ TEST_F(SheetProgram, TakesTheLayoutFromTheEnvironmentOrItsOptionsAndWritesStanda
     EXPECT_EQ(PdfInfo(Pdf(), "Page size").substr(0, 16), "595.276 x 841.89");
 }
 
+// The continuous roll, named by the option or the environment: a page a label, as long as the
+// label's lines need.
+TEST_F(SheetProgram, DrawsTheContinuousRollALabelAPageOfItsOwnLength) {
+    WriteFileBytes(Data(), LabelLines({"C1", "K", "one", "", "", "", ""}) +
+                               LabelLines({"C2", "K", "one", "two", "three", "four", "five"}) +
+                               LabelLines({"C3", "K", "one", "", "three", "", ""}));
+    const std::vector<std::pair<double, double>> lengths{{62, 13}, {62, 26}, {62, 18}};
+    const struct {
+        std::vector<std::string> Args;
+        std::map<std::string, std::string> Env;
+    } cases[] = {
+        {{"--sheet", "roll-62", "-o", "out.pdf", "QEVA.DAT"}, {{"LABELDESK_SHEET", "a4-3x7"}}},
+        {{"-o", "out.pdf", "QEVA.DAT"}, {{"LABELDESK_SHEET", "roll-62"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args.size());
+        fs::remove(Pdf());
+        const SheetRun run = RunSheet(c.Args, Dir.Path(), c.Env);
+        ASSERT_EQ(run.Status, 0) << Shown(run);
+        const std::vector<std::pair<double, double>> pages = PdfPageSizes(Pdf());
+        ASSERT_EQ(pages.size(), lengths.size());
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            EXPECT_NEAR(pages[i].first, lengths[i].first, 0.05) << "page " << i + 1;
+            EXPECT_NEAR(pages[i].second, lengths[i].second, 0.05) << "page " << i + 1;
+        }
+    }
+    // A roll of one label a page has no later start.
+    const SheetRun run = RunSheet({"--sheet", "roll-62", "--start", "2", "QEVA.DAT"}, Dir.Path());
+    EXPECT_EQ(run.Status, 3) << Shown(run);
+}
+
 TEST_F(SheetProgram, DrawsTheLabelsPastTheThreeHundredth) {
     WriteFileBytes(Data(), NumberedLabels(302));
     const SheetRun run = RunSheet({"--key", "even", "-o", Pdf().string(), "QEVA.DAT"}, Dir.Path());
@@ -211,6 +242,9 @@ TEST_F(SheetProgram, GivesTheLpOptionsThatPrintALayoutOnItsOwnPaper) {
          "-o media=na_letter_8.5x11in -o print-scaling=none\n"},
         {{"--sheet", "roll-62x29", "--lp-options"}, {{"LABELDESK_SHEET", "letter-3x10"}},
          "-o media=custom_62x29mm_62x29mm -o print-scaling=none\n"},
+        // A continuous roll's longest label, on which none is cut short.
+        {{"--lp-options"}, {{"LABELDESK_SHEET", "roll-62"}},
+         "-o media=custom_62x26mm_62x26mm -o print-scaling=none\n"},
     };
     for (const auto& c : cases) {
         const SheetRun run = RunSheet(c.Args, Dir.Path(), c.Env);
@@ -242,7 +276,8 @@ TEST_F(SheetProgram, OptionsStandAnywhereOnTheLine) {
 TEST_F(SheetProgram, HelpAndVersionNeedNoDataFile) {
     SheetRun run = RunSheet({"--help"}, Dir.Path());
     EXPECT_EQ(run.Status, 0);
-    for (const char* part : {"Usage: labeldesk-sheet", "--copies N", "roll-89x36", "custom:"})
+    for (const char* part :
+         {"Usage: labeldesk-sheet", "--copies N", "roll-89x36", "roll-62", "custom:"})
         EXPECT_NE(run.Out.find(part), std::string::npos) << part;
     run = RunSheet({"--version"}, Dir.Path());
     EXPECT_EQ(run.Status, 0);

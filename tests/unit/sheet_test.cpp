@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sheet/render_sheet.h"
@@ -43,6 +45,8 @@ TEST(SheetLayout, KnownNamesAndCustomGeometriesGiveTheirMeasures) {
         {"roll-54x25", 54, 25, 1, 1, 54, 25, 0, 0, 54, 25},
         {"roll-102x51", 4 * Inch, 2 * Inch, 1, 1, 4 * Inch, 2 * Inch, 0, 0, 4 * Inch, 2 * Inch},
         {"roll-102x152", 4 * Inch, 6 * Inch, 1, 1, 4 * Inch, 6 * Inch, 0, 0, 4 * Inch, 6 * Inch},
+        // A continuous roll's page is its longest label.
+        {"roll-62", 62, 100, 1, 1, 62, 100, 0, 0, 62, 100},
         {"custom:100x150.5:2x3:48x45:1.5,2:50,47", 100, 150.5, 2, 3, 48, 45, 1.5, 2, 50, 47},
     };
     for (const LayoutCase& c : cases) {
@@ -63,6 +67,7 @@ TEST(SheetLayout, KnownNamesAndCustomGeometriesGiveTheirMeasures) {
         EXPECT_NEAR(l.RowPitch, c.RowPitch, 1e-9);
         // Only the roll too narrow for a line across has its lines down its length.
         EXPECT_EQ(l.Turned, std::string(c.Text) == "roll-29x90");
+        EXPECT_EQ(l.Continuous, std::string(c.Text) == "roll-62");
     }
 }
 
@@ -78,12 +83,62 @@ TEST(SheetLayout, MediaIsNamedAsThePrintServerKnowsIt) {
         {"roll-54x25", "custom_54x25mm_54x25mm"},
         {"roll-102x152", "na_index-4x6_4x6in"},
         {"roll-102x51", "custom_4x2in_4x2in"},
+        // The longest label a continuous roll can have: five lines.
+        {"roll-62", "custom_62x26mm_62x26mm"},
         {"custom:100x150.5:2x3:48x45:1.5,2:50,47", "custom_100x150.5mm_100x150.5mm"},
     };
     for (const auto& c : cases) {
         const LayoutChoice choice = ParseLayout(c.Layout);
         ASSERT_TRUE(choice.Layout) << c.Layout;
         EXPECT_EQ(MediaName(*choice.Layout), c.Media) << c.Layout;
+    }
+}
+
+// On the 62 mm roll 30 characters across make 9.1 point type, a line of 3.87 mm: a label is its
+// lines and 3 mm before and after, in whole millimetres, never below 13.
+TEST(SheetLayout, AContinuousLabelIsAsLongAsItsLinesNeedWithinItsLimits) {
+    const SheetLayout roll = *ParseLayout("roll-62").Layout;
+    const struct {
+        int Lines;
+        double Length;
+    } cases[] = {{0, 13}, {1, 13}, {2, 14}, {3, 18}, {4, 22}, {5, 26}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Lines);
+        const PageSize page = PageSizeFor(roll, c.Lines);
+        EXPECT_DOUBLE_EQ(page.Width, 62);
+        EXPECT_DOUBLE_EQ(page.Height, c.Length);
+        EXPECT_DOUBLE_EQ(JobPageSize(roll, c.Lines).Height, c.Length);
+        EXPECT_EQ(MediaName(JobPageSize(roll, c.Lines)),
+                  "custom_62x" + std::to_string(static_cast<int>(c.Length)) + "mm_62x" +
+                      std::to_string(static_cast<int>(c.Length)) + "mm");
+        // Whatever the rounding, the lines and both paddings fit.
+        EXPECT_GE(page.Height, c.Lines * TypeSizeFor(roll) * LineSpacing / Mm + 2 * FeedPadding);
+    }
+    // Every other layout's page is its own, however many lines a label has.
+    const SheetLayout sheet = *ParseLayout("a4-3x7").Layout;
+    for (int lines : {0, 1, 5}) {
+        EXPECT_DOUBLE_EQ(PageSizeFor(sheet, lines).Height, 297);
+        EXPECT_EQ(MediaName(JobPageSize(sheet, lines)), "iso_a4_210x297mm");
+    }
+}
+
+// The drawn block ends at the last line that holds more than the padding a field is filled with.
+TEST(SheetLayout, TheDrawnBlockEndsAtTheLastLineThatIsNotBlank) {
+    const struct {
+        std::array<std::string_view, 5> Lines;
+        int Drawn;
+    } cases[] = {
+        {{"", "", "", "", ""}, 0},
+        {{"   ", std::string_view("\0\xFF ", 3), "", "", ""}, 0},
+        {{"one", "", "", "", ""}, 1},
+        {{"one", "   ", "", "", "  "}, 1},
+        {{"", "", "three", "", ""}, 3},
+        {{"one", "", "", "", "five"}, 5},
+        {{"", "", "", "", "\xFE"}, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Lines));
+        EXPECT_EQ(DrawnLineCount(c.Lines), c.Drawn);
     }
 }
 
@@ -317,6 +372,56 @@ TEST_F(SheetPdf, FullLabelsOnEachRollKeepEveryLineInsideTheLabelInOrder) {
                 previous = word;
             }
         }
+    }
+}
+
+// On the continuous roll each label is a page of its own, 62 mm across and as long as its lines
+// need: a label of one short line gets the shortest page, and every line lies on its label's page
+// in order, clear of the edges by the padding, the block centred along the page.
+TEST_F(SheetPdf, EachLabelOnTheContinuousRollIsAPageAsLongAsItsLines) {
+    const SheetSettings settings = On("roll-62");
+    const std::string wide(26, 'W');
+    const struct {
+        std::vector<std::string> Lines;  // each named by LineName, "" for a blank line
+        double Length;                   // millimetres
+    } cases[] = {
+        {{"L1-1"}, settings.Layout.MinimumLength},
+        // A blank line inside the block takes its place; those after the last are not drawn.
+        {{"L2-1", "", "L2-3", "", "  "}, 18},
+        {{"L3-1" + wide, "L3-2" + wide, "L3-3" + wide, "L3-4" + wide, "L3-5" + wide}, 26},
+        {{"L4-1", "L4-2"}, 14},
+    };
+    std::vector<LabelRecord> labels;
+    for (const auto& c : cases) labels.push_back(Label(c.Lines));
+    const std::string path = Render(labels, settings);
+    const ReadBack back = Read(path);
+    const std::vector<std::pair<double, double>> pages = PdfPageSizes(path);
+    ASSERT_EQ(pages.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE("label " + std::to_string(i + 1));
+        const double length = cases[i].Length;
+        EXPECT_NEAR(pages[i].first, 62, 0.05);
+        EXPECT_NEAR(pages[i].second, length, 0.05);
+        const Word* first = nullptr;
+        const Word* last = nullptr;
+        for (const std::string& text : cases[i].Lines) {
+            if (text.find_first_not_of(' ') == std::string::npos) continue;
+            SCOPED_TRACE(text);
+            const Word* word = back.Find(text);
+            ASSERT_NE(word, nullptr);
+            EXPECT_EQ(word->Page, static_cast<int>(i));
+            EXPECT_NEAR(word->XMin, LabelPadding * Mm, 1.0);
+            EXPECT_LE(word->XMax, (62 - LabelPadding) * Mm + 0.5);
+            EXPECT_GE(word->YMin, FeedPadding * Mm);
+            EXPECT_LE(word->YMax, (length - FeedPadding) * Mm);
+            if (last) {
+                EXPECT_GE(word->YMin, last->YMax - 0.01);
+            }
+            if (!first) first = word;
+            last = word;
+        }
+        ASSERT_TRUE(first && last);
+        EXPECT_NEAR((first->YMin + last->YMax) / 2, length * Mm / 2, 2.0);
     }
 }
 
