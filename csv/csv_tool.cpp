@@ -35,9 +35,9 @@ constexpr std::size_t OutputChunk = 64 * 1024;
 
 constexpr const char* Usage =
     "Usage: labeldesk-csv export [--crlf] [--spreadsheet] DATAFILE\n"
-    "       labeldesk-csv import [--append] [--encoding utf-8|cp437] [--separator SEP]\n"
-    "                            [--lines TEMPLATES [--code TEMPLATE] [--key TEMPLATE]]\n"
-    "                            [--cut] CSVFILE DATAFILE\n"
+    "       labeldesk-csv import [--append] [--encoding utf-8|cp437] [--cut]\n"
+    "                            [--separator SEP] [--lines TEMPLATES\n"
+    "                            [--code TEMPLATE] [--key TEMPLATE]] CSVFILE DATAFILE\n"
     "       labeldesk-csv --help | --version\n";
 
 constexpr const char* Help =
@@ -55,10 +55,11 @@ constexpr const char* Help =
     "                           for 00042); import reads both back (export)\n"
     "  --separator SEP          the fields are separated by SEP: , ; or tab; without\n"
     "                           it, by the one the header row holds (import)\n"
-    "  --lines TEMPLATES        makes the lines from the columns the header row names:\n"
-    "                           up to five templates separated by |, each text with\n"
-    "                           {Column} places, e.g. \"{First} {Last}|{Street}|{City}\";\n"
-    "                           a line whose places are all empty is left out (import)\n"
+    "  --lines TEMPLATES        makes the lines from the columns the header names:\n"
+    "                           up to five templates separated by |, each text\n"
+    "                           with {Column} places, as \"{First} {Last}|{City}\";\n"
+    "                           a line whose places are all empty is left out\n"
+    "                           (import)\n"
     "  --code TEMPLATE          makes the code likewise; {#} is the label's number\n"
     "  --key TEMPLATE           makes the sort key likewise\n"
     "  --cut                    keeps the first characters of a field too long for\n"

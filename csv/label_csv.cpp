@@ -389,7 +389,11 @@ CsvLabels LabelsFromCsv(std::string_view text, std::optional<TextEncoding> encod
     std::vector<CsvRow> rows;
     std::vector<std::size_t> numbers;
     for (std::size_t at = 0; at < table.Rows.size(); ++at) {
-        if (HoldsNothing(table.Rows[at])) continue;
+        // Seven empty fields are an empty label, as export writes one; any other row of
+        // nothing is a spreadsheet's empty row.
+        if (HoldsNothing(table.Rows[at]) &&
+            (reading.Templates || table.Rows[at].size() != FieldCount))
+            continue;
         rows.push_back(std::move(table.Rows[at]));
         numbers.push_back(at + 1);
     }

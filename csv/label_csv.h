@@ -83,7 +83,8 @@ struct CsvReading {
 std::optional<char> SeparatorNamed(std::string_view name);
 
 // Takes labels from a CSV text (see ParseCsv), read as `reading` says. Rows that hold nothing
-// (every field empty or of blanks alone) are passed over wherever they stand, and so are empty
+// (every field empty or of blanks alone) are passed over wherever they stand, but for a row of
+// seven fields without templates, which is an empty or blank label; and so are empty
 // fields at the end of a row past the columns it is to have (seven, or the header's; the header
 // row's own empty names at its end go first). Each field of a row is first taken back from the
 // forms ProtectedField writes (UnprotectedField).

@@ -38,7 +38,8 @@ constexpr const char* Usage =
     "Usage: labeldesk-sheet [--key KEY | --code CODE] [--copies N] [--sheet LAYOUT]\n"
     "                       [--start N] [--offset X,Y] [--outline] [-o FILE] DATAFILE\n"
     "       labeldesk-sheet --csv CSVFILE [--separator SEP] [--lines TEMPLATES\n"
-    "                       [--code-template T] [--key-template T]] [--cut] [OPTION ...]\n"
+    "                       [--code-template T] [--key-template T]] [--cut]\n"
+    "                       [OPTION ...]\n"
     "       labeldesk-sheet --lp-options [--sheet LAYOUT]\n"
     "       labeldesk-sheet --help | --version\n";
 

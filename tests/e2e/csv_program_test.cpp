@@ -452,7 +452,7 @@ TEST_F(CsvProgramTest, HelpAndVersionGoToStandardOutput) {
     const std::vector<Case> cases = {
         {{"--help"},
          "Usage: labeldesk-csv export [--crlf] [--spreadsheet] DATAFILE\n"
-         "       labeldesk-csv import [--append] [--encoding utf-8|cp437] [--separator SEP]\n"},
+         "       labeldesk-csv import [--append] [--encoding utf-8|cp437] [--cut]\n"},
         {{"-h"}, "Usage: labeldesk-csv export"},
         {{"import", "--help", "labels.csv", "QEVA.DAT"}, "Usage: labeldesk-csv export"},
         {{"--version"}, "labeldesk-csv 1.0\n"},
