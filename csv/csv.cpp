@@ -8,11 +8,12 @@ namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
-bool EndsField(char c) { return c == ',' || c == '\r' || c == '\n'; }
+bool EndsField(char c, char separator) { return c == separator || c == '\r' || c == '\n'; }
 
 }  // namespace
 
-CsvTable ParseCsv(std::string_view text) {
+CsvTable ParseCsv(std::string_view text, char separator) {
+    const char stops[] = {separator, '\r', '\n', '"', '\0'};
     if (text.starts_with(ByteOrderMark)) text.remove_prefix(ByteOrderMark.size());
     CsvTable table;
     CsvRow row;
@@ -37,10 +38,10 @@ CsvTable ParseCsv(std::string_view text) {
                 }
             }
             ++at;  // the closing quote
-            if (at < text.size() && !EndsField(text[at]))
+            if (at < text.size() && !EndsField(text[at], separator))
                 return fail("text follows the closing quote of the field");
         } else {
-            std::size_t end = text.find_first_of(",\r\n\"", at);
+            std::size_t end = text.find_first_of(stops, at);
             if (end == std::string_view::npos) end = text.size();
             if (end < text.size() && text[end] == '"')
                 return fail("a quote stands inside a field that does not start with one");
@@ -49,8 +50,8 @@ CsvTable ParseCsv(std::string_view text) {
         }
         row.push_back(std::move(field));
         if (at >= text.size()) break;
-        if (text[at++] == ',') {
-            // A comma at the very end leaves an empty last field, which no turn reads.
+        if (text[at++] == separator) {
+            // A separator at the very end leaves an empty last field, which no turn reads.
             if (at == text.size()) row.emplace_back();
             continue;
         }
@@ -60,6 +61,28 @@ CsvTable ParseCsv(std::string_view text) {
     }
     if (!row.empty()) table.Rows.push_back(std::move(row));
     return table;
+}
+
+char FindCsvSeparator(std::string_view text) {
+    if (text.starts_with(ByteOrderMark)) text.remove_prefix(ByteOrderMark.size());
+    std::size_t counts[CsvSeparators.size()] = {};
+    bool quoted = false, seen = false;
+    for (char c : text) {
+        if (c == '"') quoted = !quoted;
+        if (quoted) continue;
+        // Empty lines above the header say nothing.
+        if (c == '\r' || c == '\n') {
+            if (seen) break;
+            continue;
+        }
+        seen = true;
+        if (const std::size_t which = CsvSeparators.find(c); which != std::string_view::npos)
+            ++counts[which];
+    }
+    std::size_t best = 0;
+    for (std::size_t which = 1; which < CsvSeparators.size(); ++which)
+        if (counts[which] > counts[best]) best = which;
+    return CsvSeparators[best];
 }
 
 std::string CsvField(std::string_view field) {

@@ -28,16 +28,23 @@ struct CsvTable {
 // Reads a whole CSV text into its rows of fields. Takes any bytes and never fails otherwise, so
 // it may be given anything at all.
 // - A UTF-8 byte-order mark at the very start is skipped.
-// - Fields are separated by commas; a row ends at CR LF, LF or CR, and the last row's line end
+// - Fields are separated by `separator` (a comma unless told: spreadsheets in much of Europe
+//   write semicolons, and some write tabs); a row ends at CR LF, LF or CR, and the last row's line end
 //   may be left out. An empty text has no rows; an empty line is a row of one empty field.
 // - A field that starts with a quote runs to its closing quote and may hold commas, line breaks
-//   and quotes (doubled); a comma, a line end or the end of the text must follow it.
+//   and quotes (doubled); a separator, a line end or the end of the text must follow it.
 // - A field that does not start with a quote holds none.
 // - Other bytes are kept as they are: the bytes acted on are ASCII, which never stands inside a
 //   UTF-8 character, so UTF-8 text passes whole and is checked by whoever uses the fields.
 // An error names the row and field where it is found; for a quote that is never closed, where
 // the field began. Rows are counted as records, so a line break inside quotes starts no row.
-CsvTable ParseCsv(std::string_view text);
+CsvTable ParseCsv(std::string_view text, char separator = ',');
+
+// The separators a CSV text may be read with, and the one its first row that holds anything
+// (its header) is written with: the one of comma, semicolon and tab that stands there most often
+// outside quotes, the earlier of them in that order on a tie, and the comma where none does.
+constexpr std::string_view CsvSeparators = ",;\t";
+char FindCsvSeparator(std::string_view text);
 
 // A field as CSV writes it: in quotes, with its quotes doubled, when it holds a comma, a quote,
 // a CR or an LF; as it is otherwise.

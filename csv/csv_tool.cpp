@@ -34,8 +34,10 @@ constexpr std::size_t MaxCsvBytes = 4 * 1024 * 1024;
 constexpr std::size_t OutputChunk = 64 * 1024;
 
 constexpr const char* Usage =
-    "Usage: labeldesk-csv export [--crlf] DATAFILE\n"
-    "       labeldesk-csv import [--append] [--encoding utf-8|cp437] CSVFILE DATAFILE\n"
+    "Usage: labeldesk-csv export [--crlf] [--spreadsheet] DATAFILE\n"
+    "       labeldesk-csv import [--append] [--encoding utf-8|cp437] [--cut]\n"
+    "                            [--separator SEP] [--lines TEMPLATES\n"
+    "                            [--code TEMPLATE] [--key TEMPLATE]] CSVFILE DATAFILE\n"
     "       labeldesk-csv --help | --version\n";
 
 constexpr const char* Help =
@@ -48,6 +50,20 @@ constexpr const char* Help =
     "                           standard input) to a new data file; bad input is\n"
     "                           refused by its row and column\n"
     "  --crlf                   ends the CSV rows with CR LF instead of LF (export)\n"
+    "  --spreadsheet            writes no field a spreadsheet would run as a formula\n"
+    "                           ('=1+1 for =1+1) or turn into a number (=\"00042\"\n"
+    "                           for 00042); import reads both back (export)\n"
+    "  --separator SEP          the fields are separated by SEP: , ; or tab; without\n"
+    "                           it, by the one the header row holds (import)\n"
+    "  --lines TEMPLATES        makes the lines from the columns the header names:\n"
+    "                           up to five templates separated by |, each text\n"
+    "                           with {Column} places, as \"{First} {Last}|{City}\";\n"
+    "                           a line whose places are all empty is left out\n"
+    "                           (import)\n"
+    "  --code TEMPLATE          makes the code likewise; {#} is the label's number\n"
+    "  --key TEMPLATE           makes the sort key likewise\n"
+    "  --cut                    keeps the first characters of a field too long for\n"
+    "                           it instead of refusing it (import)\n"
     "  --append                 adds the labels at the end of the data file (import)\n"
     "  --encoding utf-8|cp437   makes the new data file UTF-8, or code page 437 and\n"
     "                           refuses a character it lacks (import); without it,\n"
@@ -74,7 +90,7 @@ int CannotWriteOutput(int error) {
     return CsvRefused;
 }
 
-int Export(const std::string& name, bool crlf) {
+int Export(const std::string& name, bool crlf, CsvForm form) {
     const std::string_view lineEnd = crlf ? "\r\n" : "\n";
     // The labels' encoding is the file's, which the reading gives when it ends: they are turned
     // into text after it.
@@ -87,7 +103,7 @@ int Export(const std::string& name, bool crlf) {
     }
     std::string out = CsvHeaderLine(lineEnd);
     for (const LabelRecord& record : labels) {
-        out += CsvLabelLine(record, lineEnd, read.Encoding);
+        out += CsvLabelLine(record, lineEnd, read.Encoding, form);
         if (out.size() >= OutputChunk) {
             if (int error = WriteAll(STDOUT_FILENO, out)) return CannotWriteOutput(error);
             out.clear();
@@ -139,8 +155,8 @@ std::optional<TextEncoding> EncodingForLabels(const std::optional<std::string>& 
 // Takes the labels of the CSV text for a data file of these bytes; says why not otherwise.
 std::optional<CsvLabels> TakeLabels(std::string_view text, const std::string& name,
                                     const std::optional<std::string>& fileBytes,
-                                    EncodingSetting setting) {
-    CsvLabels taken = LabelsFromCsv(text, EncodingForLabels(fileBytes, setting));
+                                    EncodingSetting setting, const CsvReading& reading) {
+    CsvLabels taken = LabelsFromCsv(text, EncodingForLabels(fileBytes, setting), reading);
     if (taken.Refusal.empty()) return taken;
     // Only a data file that is there already has an encoding to be changed; a new one is asked
     // for in code page 437 by name.
@@ -186,7 +202,8 @@ int ReadDataFile(int fd, std::string& bytes) {
 
 // Adds the labels after those of the file, as if typed in with Add and saved: the file is read
 // and written by the program's own rules, under its lock, in one replace.
-int ImportAtEnd(std::string_view text, const std::string& name, EncodingSetting setting) {
+int ImportAtEnd(std::string_view text, const std::string& name, EncodingSetting setting,
+                const CsvReading& reading) {
     DataFile file;
     file.DataFileName = name;
     try {
@@ -208,7 +225,7 @@ int ImportAtEnd(std::string_view text, const std::string& name, EncodingSetting 
             return CsvRefused;
         }
     }
-    const std::optional<CsvLabels> labels = TakeLabels(text, name, fileBytes, setting);
+    const std::optional<CsvLabels> labels = TakeLabels(text, name, fileBytes, setting, reading);
     if (!labels) {
         ForgetMadeDatabase(file);
         return CsvRefused;
@@ -223,7 +240,7 @@ int ImportAtEnd(std::string_view text, const std::string& name, EncodingSetting 
             pastTable ? 0 : static_cast<std::size_t>(MaxLabels - store->RecordCount);
         if (taken.Labels.size() > room) {
             ForgetMadeDatabase(file);
-            Say("row " + std::to_string(taken.FirstRow + room) + ": data file " + Quoted(name) +
+            Say("row " + std::to_string(taken.Rows[room]) + ": data file " + Quoted(name) +
                 " holds " + (pastTable ? "more than " : "") + std::to_string(store->RecordCount) +
                 " labels; with this one it would hold more "
                 "than " +
@@ -252,7 +269,7 @@ int ImportAtEnd(std::string_view text, const std::string& name, EncodingSetting 
 }
 
 int Import(const std::string& csvName, const std::string& name, bool append,
-           EncodingSetting setting) {
+           EncodingSetting setting, const CsvReading& reading) {
     // Stopped by a signal, the import ends through its unwinding, which takes away any new file
     // half written.
     CatchBreakSignals();
@@ -278,23 +295,65 @@ int Import(const std::string& csvName, const std::string& name, bool append,
             Say("cannot read " + csvShown + ": " + std::strerror(error));
         return CsvRefused;
     }
-    if (append) return ImportAtEnd(text, name, setting);
-    const std::optional<CsvLabels> taken = TakeLabels(text, name, std::nullopt, setting);
+    if (append) return ImportAtEnd(text, name, setting, reading);
+    const std::optional<CsvLabels> taken = TakeLabels(text, name, std::nullopt, setting, reading);
     return taken ? ImportAsNewFile(*taken, name) : CsvRefused;
+}
+
+// Reads the options of import that say how the CSV text is read into `reading`; empty, or why
+// they cannot be taken.
+std::string ReadingAsAsked(const std::optional<std::string>& separator,
+                           const std::optional<std::string>& lines,
+                           const std::optional<std::string>& code,
+                           const std::optional<std::string>& key, bool cut, CsvReading& reading) {
+    if (separator) {
+        const std::optional<char> found = SeparatorNamed(*separator);
+        if (!found)
+            return "--separator " + Quoted(*separator) + " is none of , ; and tab";
+        reading.Separator = found;
+    }
+    if ((code || key) && !lines) return std::string(code ? "--code" : "--key") + " goes with --lines";
+    if (lines) {
+        TemplatesChoice choice = ParseTemplates(*lines, code, key);
+        if (!choice.Templates) return choice.Refusal;
+        reading.Templates = std::move(choice.Templates);
+    }
+    reading.Cut = cut;
+    return "";
 }
 
 }  // namespace
 
 int RunCsvTool(int argc, char** argv) {
-    enum { Crlf = FirstLongOption, Append, Encoding, LongHelp, Version };
+    enum {
+        Crlf = FirstLongOption,
+        Append,
+        Encoding,
+        LongHelp,
+        Version,
+        Spreadsheet,
+        Separator,
+        Lines,
+        Code,
+        Key,
+        Cut
+    };
     ArgumentReader arguments(argc, argv, "h",
                              {{"crlf", no_argument, nullptr, Crlf},
+                              {"spreadsheet", no_argument, nullptr, Spreadsheet},
+                              {"separator", required_argument, nullptr, Separator},
+                              {"lines", required_argument, nullptr, Lines},
+                              {"code", required_argument, nullptr, Code},
+                              {"key", required_argument, nullptr, Key},
+                              {"cut", no_argument, nullptr, Cut},
                               {"append", no_argument, nullptr, Append},
                               {"encoding", required_argument, nullptr, Encoding},
                               {"help", no_argument, nullptr, LongHelp},
                               {"version", no_argument, nullptr, Version}});
-    bool crlf = false, append = false, help = false, version = false;
-    std::optional<std::string> encoding;
+    bool crlf = false, append = false, help = false, version = false, spreadsheet = false,
+         cut = false;
+    std::optional<std::string> encoding, separator, lines, code, key;
+    std::string missingOf;
     std::vector<std::string> operands;
     std::string unknownOption;
     bool missingValue = false;
@@ -310,9 +369,16 @@ int RunCsvTool(int argc, char** argv) {
                 if (next.Option == Crlf) crlf = true;
                 if (next.Option == Append) append = true;
                 if (next.Option == Encoding) encoding = next.Text;
+                if (next.Option == Spreadsheet) spreadsheet = true;
+                if (next.Option == Separator) separator = next.Text;
+                if (next.Option == Lines) lines = next.Text;
+                if (next.Option == Code) code = next.Text;
+                if (next.Option == Key) key = next.Text;
+                if (next.Option == Cut) cut = true;
                 break;
             case NextArgument::Kind::MissingValue:
                 missingValue = true;
+                if (missingOf.empty()) missingOf = next.Text;
                 break;
             default:
                 // Named only where neither help nor the version is asked for, wherever they
@@ -331,7 +397,10 @@ int RunCsvTool(int argc, char** argv) {
         return 0;
     }
     if (!unknownOption.empty()) return BadUsage("unknown option " + Quoted(unknownOption));
-    if (missingValue) return BadUsage("--encoding needs a value: utf-8 or cp437");
+    if (missingValue)
+        return BadUsage(missingOf.find("encoding") != std::string::npos
+                            ? "--encoding needs a value: utf-8 or cp437"
+                            : missingOf + " needs a value");
     EncodingSetting setting = EncodingSetting::Detect;
     if (encoding) {
         const EncodingChoice choice = ParseEncodingSetting(*encoding);
@@ -346,11 +415,17 @@ int RunCsvTool(int argc, char** argv) {
         if (command == "export") {
             if (append) return BadUsage("--append is an option of import");
             if (encoding) return BadUsage("--encoding is an option of import");
+            for (const auto& [given, option] :
+                 {std::pair{separator.has_value(), "--separator"}, {lines.has_value(), "--lines"},
+                  {code.has_value(), "--code"}, {key.has_value(), "--key"}, {cut, "--cut"}})
+                if (given) return BadUsage(std::string(option) + " is an option of import");
             if (operands.size() != 2) return BadUsage("export takes one data file");
-            return Export(operands[1], crlf);
+            return Export(operands[1], crlf,
+                          spreadsheet ? CsvForm::Spreadsheet : CsvForm::Plain);
         }
         if (command == "import") {
             if (crlf) return BadUsage("--crlf is an option of export");
+            if (spreadsheet) return BadUsage("--spreadsheet is an option of export");
             if (operands.size() != 3) return BadUsage("import takes a CSV file and a data file");
             if (!encoding) {
                 const EncodingChoice asked = EncodingFromEnvironment();
@@ -360,7 +435,11 @@ int RunCsvTool(int argc, char** argv) {
                 }
                 setting = asked.Setting;
             }
-            return Import(operands[1], operands[2], append, setting);
+            CsvReading reading;
+            if (std::string refusal = ReadingAsAsked(separator, lines, code, key, cut, reading);
+                !refusal.empty())
+                return BadUsage(refusal);
+            return Import(operands[1], operands[2], append, setting, reading);
         }
     } catch (const BreakRequest& request) {
         EndAsSignalWould(request.Signal);

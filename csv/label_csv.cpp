@@ -41,7 +41,15 @@ bool IsLineBreak(char32_t character) { return character == U'\r' || character ==
 
 // Puts a field's UTF-8 text, composed, into `bytes` in code page 437; what is wrong with it
 // otherwise.
-std::optional<FieldProblem> Cp437FieldBytes(std::string_view text, int width, std::string& bytes) {
+// What is left of a field cut to its width: its first characters, without the blanks they end
+// with.
+void CutToWidth(std::string& bytes, int width, TextEncoding encoding) {
+    bytes = FitToWidth(bytes, width, encoding);
+    while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
+}
+
+std::optional<FieldProblem> Cp437FieldBytes(std::string_view text, int width, bool cut,
+                                            std::string& bytes) {
     for (const char32_t character : CharactersOf(text, TextEncoding::Utf8)) {
         if (IsLineBreak(character))
             return FieldProblem{
@@ -62,13 +70,18 @@ std::optional<FieldProblem> Cp437FieldBytes(std::string_view text, int width, st
                                 true};
         bytes += static_cast<char>(*byte);
     }
-    if (bytes.size() > static_cast<std::size_t>(width))
-        return FieldProblem{"the text is longer than " + std::to_string(width) + " characters"};
+    if (bytes.size() > static_cast<std::size_t>(width)) {
+        if (!cut)
+            return FieldProblem{"the text is longer than " + std::to_string(width) +
+                                " characters"};
+        CutToWidth(bytes, width, TextEncoding::Cp437);
+    }
     return std::nullopt;
 }
 
 // Puts a field's UTF-8 text, composed, into `bytes` as it is; what is wrong with it otherwise.
-std::optional<FieldProblem> Utf8FieldBytes(std::string_view text, int width, std::string& bytes) {
+std::optional<FieldProblem> Utf8FieldBytes(std::string_view text, int width, bool cut,
+                                           std::string& bytes) {
     for (const char32_t character : CharactersOf(text, TextEncoding::Utf8)) {
         if (IsLineBreak(character))
             return FieldProblem{
@@ -80,22 +93,25 @@ std::optional<FieldProblem> Utf8FieldBytes(std::string_view text, int width, std
                                 " is a control or invisible character, which a field does not "
                                 "hold"};
     }
-    if (TextWidth(text, TextEncoding::Utf8) > width)
-        return FieldProblem{"the text is longer than " + std::to_string(width) +
-                            " characters, a wide character counting two"};
     bytes = text;
+    if (TextWidth(text, TextEncoding::Utf8) > width) {
+        if (!cut)
+            return FieldProblem{"the text is longer than " + std::to_string(width) +
+                                " characters, a wide character counting two"};
+        CutToWidth(bytes, width, TextEncoding::Utf8);
+    }
     return std::nullopt;
 }
 
 // Puts a field's UTF-8 text into `bytes` in the encoding; what is wrong with it otherwise.
 std::optional<FieldProblem> FieldBytes(std::string_view text, int width, TextEncoding encoding,
-                                       std::string& bytes) {
+                                       bool cut, std::string& bytes) {
     bytes.clear();
     // Any other form could pass for some other text.
     if (!IsUtf8(text)) return FieldProblem{"the text is not valid UTF-8"};
     const std::string composed = ComposedUtf8(text);
-    return encoding == TextEncoding::Utf8 ? Utf8FieldBytes(composed, width, bytes)
-                                          : Cp437FieldBytes(composed, width, bytes);
+    return encoding == TextEncoding::Utf8 ? Utf8FieldBytes(composed, width, cut, bytes)
+                                          : Cp437FieldBytes(composed, width, cut, bytes);
 }
 
 // Whether a field holds a character that a UTF-8 field stores and a code page 437 field cannot.
@@ -106,21 +122,12 @@ bool NeedsUtf8(std::string_view text) {
     return false;
 }
 
-// A header name as it is matched: without the blanks around it, in lower case.
-std::string HeaderName(std::string_view name) {
-    const std::size_t first = name.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return "";
-    name = name.substr(first, name.find_last_not_of(" \t") - first + 1);
-    std::string lower(name);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
-
 std::optional<Field> ColumnNamed(std::string_view name) {
-    const std::string wanted = HeaderName(name);
+    const std::string wanted = ColumnKey(name);
     for (Field field : AllFields)
-        if (CsvColumnNames[FieldIndex(field)] == wanted) return field;
+        if (ColumnKey(CsvColumnNames[FieldIndex(field)]) == wanted ||
+            ColumnKey(FormFieldTitles[FieldIndex(field)]) == wanted)
+            return field;
     return std::nullopt;
 }
 
@@ -137,6 +144,23 @@ std::string AllColumnNames() {
     return names;
 }
 
+std::string SeparatorShown(char separator) {
+    return separator == '\t' ? "tabs" : "'" + std::string(1, separator) + "'";
+}
+
+// The end of a refusal for a row of too few fields, where another separator stands in it.
+std::string SeparatorHint(const CsvRow& row, char separator) {
+    for (const char other : CsvSeparators) {
+        if (other == separator) continue;
+        for (const std::string& field : row)
+            if (field.find(other) != std::string::npos)
+                return "; the file seems to be separated by " + SeparatorShown(other) +
+                       ": say --separator " +
+                       (other == '\t' ? std::string("tab") : SeparatorShown(other));
+    }
+    return "";
+}
+
 // Reads the header row into the field each column holds; why it cannot be taken otherwise.
 std::optional<std::string> ReadHeader(const CsvRow& row, std::array<Field, FieldCount>& order) {
     std::array<bool, FieldCount> named{};
@@ -149,6 +173,7 @@ std::optional<std::string> ReadHeader(const CsvRow& row, std::array<Field, Field
         if (named[FieldIndex(*field)])
             return place + "the column " + std::string(CsvColumnNames[FieldIndex(*field)]) +
                    " is named twice";
+        if (column >= FieldCount) return place + "the header names more than seven columns";
         named[FieldIndex(*field)] = true;
         order[column] = *field;
     }
@@ -158,6 +183,29 @@ std::optional<std::string> ReadHeader(const CsvRow& row, std::array<Field, Field
                    std::string(CsvColumnNames[FieldIndex(field)]);
     return std::nullopt;
 }
+
+bool HoldsNothing(const CsvRow& row) {
+    for (const std::string& field : row)
+        if (field.find_first_not_of(" \t") != std::string::npos) return false;
+    return true;
+}
+
+// The row without the empty fields at its end past the first `columns`.
+void DropEmptyEnd(CsvRow& row, std::size_t columns) {
+    while (row.size() > columns && row.back().empty()) row.pop_back();
+}
+
+std::string FieldsShown(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " field" : " fields");
+}
+
+// A label's fields as UTF-8 from the CSV text, before they are put in the data file's encoding;
+// the row it is in, and the name each field has in a refusal.
+struct RowLabel {
+    std::size_t Row = 0;
+    LabelRecord Fields;
+    std::array<std::string, FieldCount> Columns;
+};
 
 }  // namespace
 
@@ -169,18 +217,166 @@ std::string Utf8OfField(std::string_view bytes, TextEncoding encoding) {
     return encoding == TextEncoding::Utf8 ? std::string(bytes) : Cp437ToUtf8(bytes);
 }
 
+namespace {
+
+bool StartsFormula(std::string_view text) {
+    return !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
+}
+
+// Starts with "'"s and then a character that begins a formula, or with none of them where
+// `apostrophes` is 0.
+bool IsFormulaAfter(std::string_view text, std::size_t& apostrophes) {
+    apostrophes = text.find_first_not_of('\'');
+    return apostrophes != std::string_view::npos && StartsFormula(text.substr(apostrophes));
+}
+
+// ="TEXT", TEXT holding no quote.
+bool IsTextFormula(std::string_view text) {
+    return text.size() >= 3 && text.starts_with("=\"") && text.ends_with('"') &&
+           text.substr(2, text.size() - 3).find('"') == std::string_view::npos;
+}
+
+bool LooksLikeNumber(std::string_view text) {
+    return text.find_first_of("0123456789") != std::string_view::npos &&
+           text.find_first_not_of("0123456789 .,/:-%eE") == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string ProtectedField(std::string_view text, CsvForm form) {
+    std::size_t apostrophes = 0;
+    const bool formula = IsFormulaAfter(text, apostrophes);
+    if (form == CsvForm::Plain)
+        return (formula && apostrophes > 0) || IsTextFormula(text) ? "'" + std::string(text)
+                                                                   : std::string(text);
+    if (formula) return "'" + std::string(text);
+    if (LooksLikeNumber(text)) return "=\"" + std::string(text) + "\"";
+    return std::string(text);
+}
+
+std::string UnprotectedField(std::string_view field) {
+    std::size_t apostrophes = 0;
+    if (IsFormulaAfter(field, apostrophes) && apostrophes > 0) return std::string(field.substr(1));
+    if (IsTextFormula(field)) return std::string(field.substr(2, field.size() - 3));
+    return std::string(field);
+}
+
 std::string CsvLabelLine(const LabelRecord& record, std::string_view lineEnd,
-                         TextEncoding encoding) {
+                         TextEncoding encoding, CsvForm form) {
     CsvRow fields;
-    for (Field field : AllFields) fields.push_back(Utf8OfField(FieldOf(record, field), encoding));
+    for (Field field : AllFields)
+        fields.push_back(ProtectedField(Utf8OfField(FieldOf(record, field), encoding), form));
     return CsvLine(fields, lineEnd);
 }
 
-CsvLabels LabelsFromCsv(std::string_view text, std::optional<TextEncoding> encoding) {
-    const CsvTable table = ParseCsv(text);
+std::optional<char> SeparatorNamed(std::string_view name) {
+    if (name == "tab" || name == "\t") return '\t';
+    if (name == "," || name == ";") return name[0];
+    return std::nullopt;
+}
+
+namespace {
+
+// The labels of the rows below the header, made by the templates; a refusal otherwise.
+std::optional<std::string> RowsByTemplates(std::vector<CsvRow>& rows,
+                                           const std::vector<std::size_t>& numbers,
+                                           LabelTemplates templates, char separator,
+                                           std::vector<RowLabel>& labels) {
+    CsvRow& header = rows[0];
+    DropEmptyEnd(header, 0);
+    if (std::string refusal = BindTemplates(templates, header); !refusal.empty())
+        return refusal + (header.size() == 1 ? SeparatorHint(header, separator) : "");
+    for (std::size_t at = 1; at < rows.size(); ++at) {
+        CsvRow& fields = rows[at];
+        const std::string row = "row " + std::to_string(numbers[at]);
+        if (labels.size() == MaxLabels)
+            return row + ": more than " + std::to_string(MaxLabels) +
+                   " labels; a data file holds at most " + std::to_string(MaxLabels);
+        DropEmptyEnd(fields, header.size());
+        if (fields.size() != header.size())
+            return row + ": the row has " + FieldsShown(fields.size()) + "; the header has " +
+                   std::to_string(header.size()) +
+                   (fields.size() < header.size() ? SeparatorHint(fields, separator) : "");
+        for (std::string& field : fields) field = UnprotectedField(field);
+        const FilledLabel filled = FillTemplates(templates, fields, labels.size() + 1);
+        RowLabel& label = labels.emplace_back();
+        label.Row = numbers[at];
+        label.Fields = filled.Label;
+        label.Columns[0] = "code" + (templates.Code ? " (" + templates.Code->Written + ")" : "");
+        label.Columns[1] = "sort_key" + (templates.Key ? " (" + templates.Key->Written + ")" : "");
+        for (std::size_t line = 0; line < LineCount; ++line)
+            label.Columns[2 + line] =
+                std::string(CsvColumnNames[2 + line]) +
+                (filled.FromTemplate[line]
+                     ? " (" + templates.Lines[filled.FromTemplate[line] - 1].Written + ")"
+                     : "");
+    }
+    return std::nullopt;
+}
+
+// The labels of the rows as the seven columns of a label, under a header or in record order; a
+// refusal otherwise. `first` is where the labels' rows start.
+std::optional<std::string> RowsByColumns(std::vector<CsvRow>& rows,
+                                         const std::vector<std::size_t>& numbers, char separator,
+                                         std::vector<RowLabel>& labels, std::size_t& first,
+                                         std::vector<std::string>& columns) {
+    std::array<Field, FieldCount> order = AllFields;  // the field each column holds
+    for (Field field : order) columns.emplace_back(CsvColumnNames[FieldIndex(field)]);
+    first = 0;
+    if (!rows.empty() && IsHeader(rows[0])) {
+        DropEmptyEnd(rows[0], 0);
+        if (std::optional<std::string> refusal = ReadHeader(rows[0], order)) {
+            const std::string hint =
+                rows[0].size() < FieldCount ? SeparatorHint(rows[0], separator) : "";
+            return *refusal + hint;
+        }
+        for (std::size_t k = 0; k < FieldCount; ++k)
+            columns[k] = CsvColumnNames[FieldIndex(order[k])];
+        first = 1;
+    } else if (!rows.empty()) {
+        DropEmptyEnd(rows[0], FieldCount);
+        // A list with columns of its own: seven fields of it would pass for a label.
+        if (rows[0].size() != FieldCount)
+            return "row " + std::to_string(numbers[0]) + ": the row has " +
+                   FieldsShown(rows[0].size()) + "; a label has " + std::to_string(FieldCount) +
+                   (rows[0].size() < FieldCount && !SeparatorHint(rows[0], separator).empty()
+                        ? SeparatorHint(rows[0], separator)
+                        : "; as a header the row names none of the columns " +
+                              AllColumnNames() +
+                              " (or the form's Label Code, Sort Key, Line # 1 to Line # 5): say "
+                              "which column makes which line with --lines");
+    }
+    for (std::size_t at = first; at < rows.size(); ++at) {
+        CsvRow& fields = rows[at];
+        const std::string row = "row " + std::to_string(numbers[at]);
+        if (labels.size() == MaxLabels)
+            return row + ": more than " + std::to_string(MaxLabels) +
+                   " labels; a data file holds at most " + std::to_string(MaxLabels);
+        DropEmptyEnd(fields, FieldCount);
+        if (fields.size() != FieldCount)
+            return row + ": the row has " + FieldsShown(fields.size()) + "; a label has " +
+                   std::to_string(FieldCount) +
+                   (fields.size() < FieldCount ? SeparatorHint(fields, separator) : "");
+        RowLabel& label = labels.emplace_back();
+        label.Row = numbers[at];
+        for (std::size_t k = 0; k < FieldCount; ++k) {
+            FieldOf(label.Fields, order[k]) = UnprotectedField(fields[k]);
+            label.Columns[FieldIndex(order[k])] = columns[k];
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+CsvLabels LabelsFromCsv(std::string_view text, std::optional<TextEncoding> encoding,
+                        const CsvReading& reading) {
+    const char separator = reading.Separator.value_or(FindCsvSeparator(text));
+    CsvTable table = ParseCsv(text, separator);
     CsvLabels taken;
     auto refuse = [&](std::string refusal) {
         taken.Labels.clear();
+        taken.Rows.clear();
         taken.Refusal = std::move(refusal);
         return std::move(taken);
     };
@@ -188,53 +384,62 @@ CsvLabels LabelsFromCsv(std::string_view text, std::optional<TextEncoding> encod
         taken.LacksCp437 = problem.LacksCp437;
         return refuse(std::move(place) + ": " + problem.Sentence);
     };
-    std::array<Field, FieldCount> order = AllFields;  // the field each column holds
-    std::size_t first = 0;
-    if (!table.Rows.empty() && IsHeader(table.Rows[0])) {
-        if (std::optional<std::string> refusal = ReadHeader(table.Rows[0], order))
-            return refuse(*refusal);
-        first = 1;
+    // The rows that hold anything, and the number each has in a refusal. The rows before a
+    // broken one hold no line break, so their number is their line.
+    std::vector<CsvRow> rows;
+    std::vector<std::size_t> numbers;
+    for (std::size_t at = 0; at < table.Rows.size(); ++at) {
+        // Seven empty fields are an empty label, as export writes one; any other row of
+        // nothing is a spreadsheet's empty row.
+        if (HoldsNothing(table.Rows[at]) &&
+            (reading.Templates || table.Rows[at].size() != FieldCount))
+            continue;
+        rows.push_back(std::move(table.Rows[at]));
+        numbers.push_back(at + 1);
     }
-    taken.FirstRow = first + 1;
+    std::vector<RowLabel> labels;
+    std::optional<std::string> refusal;
+    std::size_t first = 1;
+    // The name of each column of the table, for a broken quote.
+    std::vector<std::string> columns;
+    if (reading.Templates) {
+        if (!rows.empty()) {
+            refusal = RowsByTemplates(rows, numbers, *reading.Templates, separator, labels);
+            columns = rows[0];
+        }
+    } else {
+        refusal = RowsByColumns(rows, numbers, separator, labels, first, columns);
+    }
+    taken.FirstRow = first < numbers.size() ? numbers[first] : first + 1;
+    // The labels before a row that is refused are looked at first, so that the refusal names the
+    // first row that is wrong: a broken quote stands after every row read.
     if (!encoding) {
         encoding = TextEncoding::Cp437;
-        for (std::size_t at = first; at < table.Rows.size(); ++at)
-            for (const std::string& field : table.Rows[at])
-                if (NeedsUtf8(field)) encoding = TextEncoding::Utf8;
+        for (const RowLabel& label : labels)
+            for (Field field : AllFields)
+                if (NeedsUtf8(FieldOf(label.Fields, field))) encoding = TextEncoding::Utf8;
     }
     taken.Encoding = *encoding;
-    auto column = [&](std::size_t number) {
-        if (number >= 1 && number <= FieldCount)
-            return std::string(CsvColumnNames[FieldIndex(order[number - 1])]);
-        return std::to_string(number);
-    };
-
-    // Rows are looked at in turn, and those before a broken one first, so the refusal names the
-    // first row that is wrong, and the rows before it hold no line break: its number is its line.
-    for (std::size_t at = first; at < table.Rows.size(); ++at) {
-        const std::string row = "row " + std::to_string(at + 1);
-        if (taken.Labels.size() == MaxLabels)
-            return refuse(row + ": more than " + std::to_string(MaxLabels) +
-                          " labels; a data file holds at most " + std::to_string(MaxLabels));
-        const CsvRow& fields = table.Rows[at];
-        if (fields.size() != FieldCount) {
-            const std::string has = fields.size() == 1 && fields[0].empty()
-                                        ? "the row is empty"
-                                        : "the row has " + std::to_string(fields.size()) +
-                                              (fields.size() == 1 ? " field" : " fields");
-            return refuse(row + ": " + has + "; a label has " + std::to_string(FieldCount));
-        }
+    for (const RowLabel& label : labels) {
         LabelRecord& record = taken.Labels.emplace_back();
-        for (std::size_t k = 0; k < FieldCount; ++k) {
-            const Field field = order[k];
-            if (std::optional<FieldProblem> problem = FieldBytes(
-                    fields[k], FieldWidth(field), taken.Encoding, FieldOf(record, field)))
-                return refuseField(row + ", column " + column(k + 1), std::move(*problem));
-        }
+        taken.Rows.push_back(label.Row);
+        for (Field field : AllFields)
+            if (std::optional<FieldProblem> problem =
+                    FieldBytes(FieldOf(label.Fields, field), FieldWidth(field), taken.Encoding,
+                               reading.Cut, FieldOf(record, field)))
+                return refuseField("row " + std::to_string(label.Row) + ", column " +
+                                       label.Columns[FieldIndex(field)],
+                                   std::move(*problem));
     }
-    if (table.Error)
-        return refuse("row " + std::to_string(table.Error->Row) + ", column " +
-                      column(table.Error->Column) + ": " + table.Error->Problem);
+    if (refusal) return refuse(*refusal);
+    if (table.Error) {
+        const std::size_t number = table.Error->Column;
+        std::string column = std::to_string(number);
+        if (number >= 1 && number <= columns.size() && !columns[number - 1].empty())
+            column = columns[number - 1];
+        return refuse("row " + std::to_string(table.Error->Row) + ", column " + column + ": " +
+                      table.Error->Problem);
+    }
     return taken;
 }
 

@@ -15,6 +15,7 @@
 
 #include "console/cp437.h"
 #include "console/text_encoding.h"
+#include "csv/label_csv.h"
 #include "printer/label_stream.h"
 #include "printer/sheet_layout.h"
 #include "sheet/render_sheet.h"
@@ -36,6 +37,9 @@ constexpr int MaxCopies = 10000;
 constexpr const char* Usage =
     "Usage: labeldesk-sheet [--key KEY | --code CODE] [--copies N] [--sheet LAYOUT]\n"
     "                       [--start N] [--offset X,Y] [--outline] [-o FILE] DATAFILE\n"
+    "       labeldesk-sheet --csv CSVFILE [--separator SEP] [--lines TEMPLATES\n"
+    "                       [--code-template T] [--key-template T]] [--cut]\n"
+    "                       [OPTION ...]\n"
     "       labeldesk-sheet --lp-options [--sheet LAYOUT]\n"
     "       labeldesk-sheet --help | --version\n";
 
@@ -61,6 +65,15 @@ constexpr const char* Help =
     "  --outline         draws each label's border (LABELDESK_SHEET_OUTLINE=1)\n"
     "  -o FILE           writes the PDF to FILE instead of standard output\n"
     "  --labels          DATAFILE holds labels as labeldesk hands them over\n"
+    "  --csv CSVFILE     draws the labels of a CSV file (- for standard input),\n"
+    "                    read as labeldesk-csv import reads it, in place of\n"
+    "                    a data file\n"
+    "  --separator SEP   the CSV fields are separated by SEP: , ; or tab\n"
+    "  --lines TEMPLATES makes the lines from the CSV's columns, as in\n"
+    "                    \"{First} {Last}|{Company}|{Street}|{Postcode} {City}\"\n"
+    "  --code-template T, --key-template T\n"
+    "                    make the code and the sort key likewise ({#} numbers)\n"
+    "  --cut             keeps the first characters of a CSV field too long\n"
     "  --lp-options      shows the lp options that print the layout's PDF on its\n"
     "                    own paper, unscaled, and draws nothing (roll-62: the\n"
     "                    longest label's, 62 x 26 mm)\n"
@@ -111,6 +124,9 @@ struct Request {
     std::string Outline = EnvironmentOr(SheetOutlineVariable, "");
     std::string Output;  // empty for standard output
     std::string DataFileName;
+    std::optional<std::string> CsvFileName;  // the labels are a CSV file's, not a data file's
+    std::optional<std::string> Separator, Lines, CodeTemplate, KeyTemplate;
+    bool Cut = false;
     bool LabelStream = false;  // the input is a label stream (printer/label_stream.h)
     bool LpOptions = false;    // only the layout's options for lp are asked for
 };
@@ -151,6 +167,61 @@ int ReadStreamedLabels(const std::string& name, std::vector<LabelRecord>& labels
     return 0;
 }
 
+// How the CSV file is to be read, as the options ask.
+CsvReading ReadingOf(const Request& request) {
+    CsvReading reading;
+    if (request.Separator) reading.Separator = SeparatorNamed(*request.Separator);
+    if (request.Lines)
+        reading.Templates =
+            ParseTemplates(*request.Lines, request.CodeTemplate, request.KeyTemplate).Templates;
+    reading.Cut = request.Cut;
+    return reading;
+}
+
+// Refuses the CSV options that cannot be read, before anything is read.
+std::optional<int> CheckCsvReading(const Request& request) {
+    if (request.Key && request.Code) return BadUsage("--key and --code do not go together");
+    if (request.Separator && !SeparatorNamed(*request.Separator))
+        return BadUsage("--separator " + Quoted(*request.Separator) + " is none of , ; and tab");
+    if ((request.CodeTemplate || request.KeyTemplate) && !request.Lines)
+        return BadUsage(std::string(request.CodeTemplate ? "--code-template" : "--key-template") +
+                        " goes with --lines");
+    if (request.Lines) {
+        const TemplatesChoice choice =
+            ParseTemplates(*request.Lines, request.CodeTemplate, request.KeyTemplate);
+        if (!choice.Templates) return BadUsage(choice.Refusal);
+    }
+    return std::nullopt;
+}
+
+// The labels of the CSV file `name`, or of standard input ("-"), in UTF-8; gives the exit
+// status of a failure, or 0.
+int ReadCsvLabels(const std::string& name, const CsvReading& reading,
+                  std::vector<LabelRecord>& labels) {
+    FileDescriptor opened;
+    const bool standardInput = name == "-";
+    const std::string shown = standardInput ? "standard input" : "CSV file " + Quoted(name);
+    if (!standardInput) {
+        if (int error = OpenFile(name, O_RDONLY | O_NOCTTY | O_CLOEXEC, 0, opened)) {
+            Say("cannot open " + shown + ": " + std::strerror(error));
+            return SheetFailed;
+        }
+    }
+    std::string text;
+    if (int error =
+            ReadWholeInput(standardInput ? STDIN_FILENO : opened.Get(), text, MaxInputBytes)) {
+        Say("cannot read " + shown + ": " + std::strerror(error));
+        return SheetFailed;
+    }
+    CsvLabels taken = LabelsFromCsv(text, TextEncoding::Utf8, reading);
+    if (!taken.Refusal.empty()) {
+        Say(shown + ", " + taken.Refusal);
+        return SheetFailed;
+    }
+    labels = std::move(taken.Labels);
+    return 0;
+}
+
 // Parses the command line into `request`, in the order typed; gives the exit status of a run that
 // ends here, or nothing.
 std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
@@ -165,7 +236,13 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
         Labels,
         LpOptions,
         LongHelp,
-        Version
+        Version,
+        Csv,
+        Separator,
+        Lines,
+        CodeTemplate,
+        KeyTemplate,
+        Cut
     };
     ArgumentReader arguments(argc, argv, "ho:",
                              {{"key", required_argument, nullptr, Key},
@@ -177,6 +254,12 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
                               {"outline", no_argument, nullptr, Outline},
                               {"labels", no_argument, nullptr, Labels},
                               {"lp-options", no_argument, nullptr, LpOptions},
+                              {"csv", required_argument, nullptr, Csv},
+                              {"separator", required_argument, nullptr, Separator},
+                              {"lines", required_argument, nullptr, Lines},
+                              {"code-template", required_argument, nullptr, CodeTemplate},
+                              {"key-template", required_argument, nullptr, KeyTemplate},
+                              {"cut", no_argument, nullptr, Cut},
                               {"help", no_argument, nullptr, LongHelp},
                               {"version", no_argument, nullptr, Version}});
     bool gotFile = false;
@@ -229,6 +312,24 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
             case 'o':
                 request.Output = text;
                 break;
+            case Csv:
+                request.CsvFileName = text;
+                break;
+            case Separator:
+                request.Separator = text;
+                break;
+            case Lines:
+                request.Lines = text;
+                break;
+            case CodeTemplate:
+                request.CodeTemplate = text;
+                break;
+            case KeyTemplate:
+                request.KeyTemplate = text;
+                break;
+            case Cut:
+                request.Cut = true;
+                break;
             case Copies: {
                 const auto [end, error] =
                     std::from_chars(text.data(), text.data() + text.size(), request.Copies);
@@ -244,6 +345,17 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
         if (gotFile) return BadUsage("--lp-options draws nothing and takes no data file");
         return std::nullopt;
     }
+    if (request.CsvFileName) {
+        if (gotFile)
+            return BadUsage("--csv draws the labels of its CSV file and takes no data file");
+        if (request.LabelStream) return BadUsage("--csv and --labels do not go together");
+        return CheckCsvReading(request);
+    }
+    for (const auto& [given, option] :
+         {std::pair{request.Separator.has_value(), "--separator"},
+          {request.Lines.has_value(), "--lines"}, {request.CodeTemplate.has_value(), "--code-template"},
+          {request.KeyTemplate.has_value(), "--key-template"}, {request.Cut, "--cut"}})
+        if (given) return BadUsage(std::string(option) + " goes with --csv");
     if (!gotFile) return BadUsage("the data file is missing");
     if (request.Key && request.Code) return BadUsage("--key and --code do not go together");
     return std::nullopt;
@@ -274,7 +386,11 @@ int RunSheetTool(int argc, char** argv) {
     // encoding known, first.
     std::vector<LabelRecord> every;
     TextEncoding encoding = TextEncoding::Cp437;
-    if (request.LabelStream) {
+    if (request.CsvFileName) {
+        encoding = TextEncoding::Utf8;
+        if (int status = ReadCsvLabels(*request.CsvFileName, ReadingOf(request), every))
+            return status;
+    } else if (request.LabelStream) {
         if (int status = ReadStreamedLabels(request.DataFileName, every, encoding)) return status;
     } else {
         const EveryLabelRead read =
@@ -301,7 +417,11 @@ int RunSheetTool(int argc, char** argv) {
     if (labels.empty()) {
         Say(key    ? "no label has the sort key " + Quoted(*key)
             : code ? "no label has the code " + Quoted(*code)
-                   : "data file " + Quoted(request.DataFileName) + " holds no labels");
+            : request.CsvFileName
+                ? (*request.CsvFileName == "-" ? std::string("standard input")
+                                               : "CSV file " + Quoted(*request.CsvFileName)) +
+                      " holds no labels"
+                : "data file " + Quoted(request.DataFileName) + " holds no labels");
         return SheetFailed;
     }
     const std::string failure =

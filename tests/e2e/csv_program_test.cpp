@@ -17,6 +17,7 @@
 
 #include "e2e/program_fixture.h"
 #include "e2e/program_run.h"
+#include "tests/pdf_reading.h"
 
 namespace labeldesk::e2e {
 namespace {
@@ -450,8 +451,8 @@ TEST_F(CsvProgramTest, HelpAndVersionGoToStandardOutput) {
     };
     const std::vector<Case> cases = {
         {{"--help"},
-         "Usage: labeldesk-csv export [--crlf] DATAFILE\n"
-         "       labeldesk-csv import [--append] [--encoding utf-8|cp437] CSVFILE DATAFILE\n"},
+         "Usage: labeldesk-csv export [--crlf] [--spreadsheet] DATAFILE\n"
+         "       labeldesk-csv import [--append] [--encoding utf-8|cp437] [--cut]\n"},
         {{"-h"}, "Usage: labeldesk-csv export"},
         {{"import", "--help", "labels.csv", "QEVA.DAT"}, "Usage: labeldesk-csv export"},
         {{"--version"}, "labeldesk-csv 1.0\n"},
@@ -502,7 +503,7 @@ TEST_F(CsvProgramTest, BadUsageEndsWithStatus2AndTouchesNothing) {
         EXPECT_EQ(run.Status, 2) << ::testing::PrintToString(c.args) << "\n" << Shown(run);
         EXPECT_EQ(run.Out, "") << ::testing::PrintToString(c.args);
         EXPECT_TRUE(run.Err.starts_with("labeldesk-csv: " + c.said +
-                                        "\nUsage: labeldesk-csv export [--crlf] DATAFILE\n"))
+                                        "\nUsage: labeldesk-csv export [--crlf] [--spreadsheet] DATAFILE\n"))
             << ::testing::PrintToString(c.args) << "\n"
             << run.Err;
     }
@@ -694,6 +695,164 @@ TEST_F(CsvProgramTest, OperandsAfterDoubleDashAreNamesEvenWithADash) {
     const CsvRun run = Run({"import", "--", "labels.csv", "--help"});
     EXPECT_EQ(run.Status, 0) << Shown(run);
     EXPECT_EQ(ReadFileBytes(Dir / "--help"), LabelLines({"C1", "", "", "", "", "", ""}));
+}
+
+}  // namespace
+}  // namespace labeldesk::e2e
+
+namespace labeldesk::e2e {
+namespace {
+
+// An address list as a spreadsheet in much of Europe saves it: a byte-order mark, semicolons,
+// CR LF, empty columns and an empty row at the end.
+const std::string AddressList =
+    "\xEF\xBB\xBF"
+    "FirstName;LastName;Company;Street;Postcode;City;Country;;\r\n"
+    "Anna;Berg;;Hauptstr. 1;10115;Berlin;Germany;;\r\n"
+    "Ben;  Cole ;ACME Ltd;5 High St;;London;;;\r\n"
+    "Chl\xC3\xB6\xC3\xA9;Dubois;;Rue de la Paix 12, Appartement 34;75002;Paris;France;;\r\n"
+    ";;;;;;;;\r\n";
+const char* const AddressLines = "{FirstName} {LastName}|{Company}|{Street}|{Postcode} {City}|{Country}";
+
+TEST_F(CsvProgramTest, ImportMakesLabelsOfAnAddressListByTemplates) {
+    WriteFileBytes(Dir / "list.csv", AddressList);
+    // The third street is 33 characters: refused, the row and template named, or cut.
+    const CsvRun refused = Run({"import", "--lines", AddressLines, "list.csv", "NEW.DAT"});
+    EXPECT_EQ(refused.Status, 1) << Shown(refused);
+    EXPECT_EQ(refused.Err,
+              "labeldesk-csv: row 4, column line2 ({Street}): the text is longer than 30 "
+              "characters\n");
+    EXPECT_FALSE(fs::exists(Dir / "NEW.DAT"));
+
+    const CsvRun cut = Run({"import", "--lines", AddressLines, "--code", "M{#}", "--key={City}",
+                            "--cut", "list.csv", "NEW.DAT"});
+    ASSERT_EQ(cut.Status, 0) << Shown(cut);
+    EXPECT_EQ(cut.Err, "");
+    EXPECT_EQ(ReadFileBytes(Dir / "NEW.DAT"),
+              LabelLines({"M1", "Berlin", "Anna Berg", "Hauptstr. 1", "10115 Berlin", "Germany",
+                          ""}) +
+                  LabelLines({"M2", "London", "Ben Cole", "ACME Ltd", "5 High St", "London", ""}) +
+                  LabelLines({"M3", "Paris", "Chl\x94\x82 Dubois", "Rue de la Paix 12, Appartement",
+                              "75002 Paris", "France", ""}));
+
+    // A column the header lacks is refused before anything is read or written.
+    const CsvRun unknown = Run({"import", "--lines", "{Name}|{Town}", "list.csv", "OTHER.DAT"});
+    EXPECT_EQ(unknown.Status, 1) << Shown(unknown);
+    EXPECT_EQ(unknown.Err,
+              "labeldesk-csv: row 1: the header has no column \"Name\" for {Name}; its columns "
+              "are FirstName, LastName, Company, Street, Postcode, City, Country\n");
+    EXPECT_FALSE(fs::exists(Dir / "OTHER.DAT"));
+}
+
+TEST_F(CsvProgramTest, ASeparatorMistakeIsNamedAndTheSeparatorCanBeSaid) {
+    const std::string semicolons = "code;sort_key;line1;line2;line3;line4;line5\nC1;K1;a;b;;;\n";
+    WriteFileBytes(Dir / "s.csv", semicolons);
+    const CsvRun wrong = Run({"import", "--separator", ",", "s.csv", "A.DAT"});
+    EXPECT_EQ(wrong.Status, 1) << Shown(wrong);
+    EXPECT_EQ(wrong.Err,
+              "labeldesk-csv: row 1: the row has 1 field; a label has 7; the file seems to be "
+              "separated by ';': say --separator ';'\n");
+    const std::string expected = LabelLines({"C1", "K1", "a", "b", "", "", ""});
+    for (const char* separator : {";", "--separator=;"}) {
+        const std::string name = std::string(separator).size() == 1 ? "B.DAT" : "C.DAT";
+        std::vector<std::string> args = {"import", "s.csv", name};
+        if (std::string(separator).size() == 1)
+            args.insert(args.begin() + 1, {"--separator", separator});
+        else
+            args.insert(args.begin() + 1, separator);
+        const CsvRun run = Run(args);
+        EXPECT_EQ(run.Status, 0) << Shown(run);
+        EXPECT_EQ(ReadFileBytes(Dir / name), expected);
+    }
+    WriteFileBytes(Dir / "t.csv", "code\tsort_key\tline1\tline2\tline3\tline4\tline5\nC1\tK1\ta\tb\t\t\t\n");
+    const CsvRun tabs = Run({"import", "t.csv", "T.DAT"});
+    EXPECT_EQ(tabs.Status, 0) << Shown(tabs);
+    EXPECT_EQ(ReadFileBytes(Dir / "T.DAT"), expected);
+}
+
+// What Python's csv module, which reads as spreadsheets do, finds in each field of the CSV text.
+std::vector<std::vector<std::string>> ReadByPython(const fs::path& csv) {
+    const std::string out = CommandOutput(
+        "python3 -c 'import csv,sys\n"
+        "for row in csv.reader(open(sys.argv[1], newline=\"\", encoding=\"utf-8\")):\n"
+        "    print(\"\\x1f\".join(row))' '" +
+        csv.string() + "'");
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t at = 0; at < out.size();) {
+        const std::size_t end = out.find('\n', at);
+        const std::string line = out.substr(at, end - at);
+        at = end == std::string::npos ? out.size() : end + 1;
+        auto& fields = rows.emplace_back();
+        for (std::size_t from = 0;;) {
+            const std::size_t to = line.find('\x1f', from);
+            fields.push_back(line.substr(from, to - from));
+            if (to == std::string::npos) break;
+            from = to + 1;
+        }
+    }
+    return rows;
+}
+
+TEST_F(CsvProgramTest, ASpreadsheetExportKeepsCodesAsTextRunsNoFormulaAndComesBack) {
+    const std::string labels = LabelLines({"00042", "007", "=1+1", "@SUM(A1)", "-2", "+49 30", "'=x"}) +
+                               LabelLines({"A1", "'s", "'s-Hertogenbosch", "10115", "", "", "ok"});
+    WriteFileBytes(DataFile(), labels);
+    const CsvRun run = Run({"export", "--spreadsheet", "QEVA.DAT"});
+    ASSERT_EQ(run.Status, 0) << Shown(run);
+    WriteFileBytes(Dir / "out.csv", run.Out);
+    const std::vector<std::vector<std::string>> rows = ReadByPython(Dir / "out.csv");
+    ASSERT_EQ(rows.size(), 3u) << run.Out;
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"=\"00042\"", "=\"007\"", "'=1+1", "'@SUM(A1)",
+                                                 "'-2", "'+49 30", "''=x"}));
+    EXPECT_EQ(rows[2], (std::vector<std::string>{"A1", "'s", "'s-Hertogenbosch", "=\"10115\"", "",
+                                                 "", "ok"}));
+    // No field but the ones that keep digits as text starts a formula.
+    for (const auto& row : rows) {
+        for (const std::string& field : row) {
+            if (field.empty() || std::string_view("=+-@").find(field[0]) == std::string::npos)
+                continue;
+            EXPECT_TRUE(field.starts_with("=\"") &&
+                        field.find_first_not_of("0123456789", 2) == field.size() - 1)
+                << field;
+        }
+    }
+
+    // Both exports come back as the same labels.
+    for (const char* form : {"--spreadsheet", "--crlf"}) {
+        const CsvRun exported = Run({"export", form, "QEVA.DAT"});
+        ASSERT_EQ(exported.Status, 0) << Shown(exported);
+        const std::string name = std::string("BACK") + (form[2] == 's' ? "1" : "2") + ".DAT";
+        const CsvRun back = Run({"import", "-", name}, exported.Out);
+        EXPECT_EQ(back.Status, 0) << form << "\n" << Shown(back);
+        EXPECT_EQ(ReadFileBytes(Dir / name), labels) << form;
+    }
+}
+
+TEST_F(CsvProgramTest, TheNewOptionsAreRefusedWhereTheyDoNotBelong) {
+    WriteFileBytes(DataFile(), LabelLines({"C", "K", "", "", "", "", ""}));
+    WriteFileBytes(Dir / "x.csv", "a,b\n1,2\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {{"import", "--spreadsheet", "x.csv", "N.DAT"}, "--spreadsheet is an option of export"},
+        {{"export", "--lines", "{a}", "QEVA.DAT"}, "--lines is an option of import"},
+        {{"export", "--separator", ";", "QEVA.DAT"}, "--separator is an option of import"},
+        {{"import", "--code", "{a}", "x.csv", "N.DAT"}, "--code goes with --lines"},
+        {{"import", "--separator", "|", "x.csv", "N.DAT"},
+         "--separator \"|\" is none of , ; and tab"},
+        {{"import", "--lines", "{a", "x.csv", "N.DAT"},
+         "line 1 of the lines, \"{a\": a '{' is never closed"},
+        {{"import", "x.csv", "N.DAT", "--lines"}, "--lines needs a value"},
+    };
+    for (const Case& c : cases) {
+        const CsvRun run = Run(c.args);
+        EXPECT_EQ(run.Status, 2) << ::testing::PrintToString(c.args) << "\n" << Shown(run);
+        EXPECT_TRUE(run.Err.starts_with("labeldesk-csv: " + c.said + "\nUsage:"))
+            << ::testing::PrintToString(c.args) << "\n" << run.Err;
+    }
+    EXPECT_FALSE(fs::exists(Dir / "N.DAT"));
 }
 
 }  // namespace

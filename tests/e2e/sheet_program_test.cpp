@@ -368,3 +368,134 @@ TEST_F(SheetProgram, TheKeyAndCodeTypedAreComparedAsTheFileHoldsThem) {
 
 }  // namespace
 }  // namespace labeldesk::e2e
+
+namespace labeldesk::e2e {
+namespace {
+
+// Where on an a4-3x7 sheet each word stands: its page, its position (1-based, by rows) and its
+// top in millimetres, from the words' boxes pdftotext finds.
+struct WordPlace {
+    int Page = 0;
+    int Position = 0;
+    double Top = 0;
+};
+std::map<std::string, std::vector<WordPlace>> WordsOnA4By3x7(const fs::path& pdf) {
+    const std::string boxes = CommandOutput("pdftotext -bbox '" + pdf.string() + "' - 2>&1");
+    std::map<std::string, std::vector<WordPlace>> words;
+    int page = 0;
+    for (std::size_t at = 0; at < boxes.size();) {
+        const std::size_t end = std::min(boxes.find('\n', at), boxes.size());
+        const std::string line = boxes.substr(at, end - at);
+        at = end + 1;
+        if (line.find("<page ") != std::string::npos) ++page;
+        const std::size_t close = line.find("</word>");
+        if (close == std::string::npos) continue;
+        const std::size_t open = line.rfind('>', close) + 1;
+        const auto number = [&](const std::string& name) {
+            const std::size_t from = line.find(name + "=\"") + name.size() + 2;
+            return std::stod(line.substr(from)) * 25.4 / 72;
+        };
+        const int column = static_cast<int>((number("xMin") - 7.2) / 66.0);
+        const int row = static_cast<int>((number("yMin") - 15.15) / 38.1);
+        words[line.substr(open, close - open)].push_back(
+            {page, row * 3 + column + 1, number("yMin")});
+    }
+    return words;
+}
+
+TEST_F(SheetProgram, DrawsAMailingStraightFromACsvFile) {
+    // 50 addresses as a spreadsheet saves them: every other one without a company.
+    std::string list = "FirstName;LastName;Company;Street;Postcode;City\r\n";
+    for (int n = 1; n <= 50; ++n) {
+        const std::string id = std::to_string(n);
+        list += "Name-" + id + ";Last;" + (n % 2 ? "" : "Firm-" + id) + ";Street-" + id + ";0" +
+                id + ";Town-" + id + "\r\n";
+    }
+    WriteFileBytes(Dir / "list.csv", list);
+    const std::string lines = "{FirstName} {LastName}|{Company}|{Street}|{Postcode} {City}";
+    for (const bool fromInput : {false, true}) {
+        SCOPED_TRACE(fromInput ? "from standard input" : "from the file");
+        fs::remove(Pdf());
+        const SheetRun run =
+            RunSheet({"--csv", fromInput ? "-" : "list.csv", "--lines", lines, "--sheet",
+                      "a4-3x7", "-o", Pdf().string()},
+                     Dir.Path(), {}, fromInput ? list : "");
+        ASSERT_EQ(run.Status, 0) << Shown(run);
+        EXPECT_EQ(PdfPages(Pdf()), 3);
+        const auto words = WordsOnA4By3x7(Pdf());
+        for (int n = 1; n <= 50; ++n) {
+            SCOPED_TRACE("label " + std::to_string(n));
+            const std::string id = std::to_string(n);
+            const int page = (n - 1) / 21 + 1, position = (n - 1) % 21 + 1;
+            // The lines of each label in its place and in their order; a missing company
+            // leaves no gap.
+            std::vector<std::string> order = {"Name-" + id, "Street-" + id, "Town-" + id};
+            if (n % 2 == 0) order.insert(order.begin() + 1, "Firm-" + id);
+            double above = 0;
+            for (const std::string& word : order) {
+                ASSERT_EQ(words.count(word), 1u) << word;
+                const std::vector<WordPlace>& places = words.at(word);
+                ASSERT_EQ(places.size(), 1u) << word;
+                EXPECT_EQ(places[0].Page, page) << word;
+                EXPECT_EQ(places[0].Position, position) << word;
+                EXPECT_GT(places[0].Top, above) << word;
+                EXPECT_LT(places[0].Top - above, above ? 6.0 : 1000.0) << word;
+                above = places[0].Top;
+            }
+        }
+        EXPECT_EQ(words.count("Firm-1"), 0u);
+    }
+}
+
+TEST_F(SheetProgram, DrawsACsvFileWithTheRestOfItsOptions) {
+    WriteFileBytes(Dir / "labels.csv",
+                   "code,sort_key,line1,line2,line3,line4,line5\nA,shop,Alpha-one,,,,\n"
+                   "B,home,Beta-two,,,,\nC,shop,Gamma-three,,,,\n");
+    const SheetRun run = RunSheet({"--csv", "labels.csv", "--key", "shop", "--copies", "2",
+                                   "--start", "20", "-o", Pdf().string()},
+                                  Dir.Path());
+    ASSERT_EQ(run.Status, 0) << Shown(run);
+    const auto words = WordsOnA4By3x7(Pdf());
+    ASSERT_EQ(words.count("Alpha-one"), 1u);
+    ASSERT_EQ(words.count("Gamma-three"), 1u);
+    EXPECT_EQ(words.count("Beta-two"), 0u);
+    const auto placed = [&](const std::string& word) {
+        std::vector<std::pair<int, int>> at;
+        for (const WordPlace& place : words.at(word)) at.emplace_back(place.Page, place.Position);
+        std::sort(at.begin(), at.end());
+        return at;
+    };
+    EXPECT_EQ(placed("Alpha-one"), (std::vector<std::pair<int, int>>{{1, 20}, {1, 21}}));
+    EXPECT_EQ(placed("Gamma-three"), (std::vector<std::pair<int, int>>{{2, 1}, {2, 2}}));
+
+    // What cannot be read is refused, naming the file, and nothing is drawn.
+    WriteFileBytes(Dir / "bad.csv", "Name;Town\nAnna;Oslo\n");
+    const struct {
+        std::vector<std::string> Args;
+        int Status;
+        std::string Said;
+    } refusals[] = {
+        {{"--csv", "bad.csv", "--lines", "{Name}|{Street}"}, 1,
+         "labeldesk-sheet: CSV file \"bad.csv\", row 1: the header has no column \"Street\" for "
+         "{Street}; its columns are Name, Town\n"},
+        {{"--csv", "missing.csv"}, 1,
+         "labeldesk-sheet: cannot open CSV file \"missing.csv\": No such file or directory\n"},
+        {{"--csv", "bad.csv", "QEVA.DAT"}, 2,
+         "labeldesk-sheet: --csv draws the labels of its CSV file and takes no data file\n"},
+        {{"--lines", "{Name}", "QEVA.DAT"}, 2, "labeldesk-sheet: --lines goes with --csv\n"},
+        {{"--csv", "bad.csv", "--code-template", "{Name}"}, 2,
+         "labeldesk-sheet: --code-template goes with --lines\n"},
+    };
+    for (const auto& c : refusals) {
+        fs::remove(Pdf());
+        std::vector<std::string> args = c.Args;
+        args.insert(args.end(), {"-o", Pdf().string()});
+        const SheetRun refused = RunSheet(args, Dir.Path());
+        EXPECT_EQ(refused.Status, c.Status) << ::testing::PrintToString(c.Args);
+        EXPECT_EQ(refused.Err.substr(0, refused.Err.find("Usage:")), c.Said);
+        EXPECT_FALSE(fs::exists(Pdf())) << ::testing::PrintToString(c.Args);
+    }
+}
+
+}  // namespace
+}  // namespace labeldesk::e2e

@@ -275,11 +275,15 @@ TEST(CsvLabelsTest, RefusalsNameTheRowAndColumn) {
          "row 1, column code: the text is not valid UTF-8"},
         {"a row too short", Header + Row(ok) + Row("C,K,1,2,3,4"),
          "row 3: the row has 6 fields; a label has 7"},
-        {"a row too long", Row("C,K,1,2,3,4,5,6"), "row 1: the row has 8 fields; a label has 7"},
+        {"a row too long", Row(ok) + Row("C,K,1,2,3,4,5,6"),
+         "row 2: the row has 8 fields; a label has 7"},
+        {"a first row too long, which names no column either", Row("C,K,1,2,3,4,5,6"),
+         "row 1: the row has 8 fields; a label has 7; as a header the row names none of the "
+         "columns code, sort_key, line1, line2, line3, line4, line5 (or the form's Label Code, "
+         "Sort Key, Line # 1 to Line # 5): say which column makes which line with --lines"},
         {"a row of one field", Row(ok) + Row("C"), "row 2: the row has 1 field; a label has 7"},
-        {"an empty line", Row(ok) + "\n" + Row(ok), "row 2: the row is empty; a label has 7"},
-        {"an empty line at the end", Header + Row(ok) + "\n",
-         "row 3: the row is empty; a label has 7"},
+        {"a row after an empty line is named by its own number",
+         Row(ok) + "\n" + Row("C,K,1,2,3,4"), "row 3: the row has 6 fields; a label has 7"},
         {"a header name unknown", "code,sort_key,line1,line2,line3,notes,line5\n" + Row(ok),
          "row 1, column 6: \"notes\" is not a column name; the columns are code, sort_key, "
          "line1, line2, line3, line4, line5"},
@@ -515,6 +519,157 @@ TEST(CsvLabelsTest, TakesAtMost300Labels) {
         if (c.count) {
             EXPECT_EQ(taken.Labels.back().LabelCode, "C300") << c.what;
         }
+    }
+}
+
+TEST(CsvDialectTest, TheSeparatorIsTheOneTheHeaderHoldsOutsideQuotes) {
+    const std::vector<std::pair<std::string, char>> cases = {
+        {"code,sort_key,line1\n", ','},
+        {"code;sort_key;line1\n", ';'},
+        {"code\tsort_key\tline1\n", '\t'},
+        {"\"a;b;c\",d,e\n", ','},
+        {"\"a,b,c\";d;e\n", ';'},
+        {"Street, No;City;Country\n", ';'},
+        {"one column\nand;rows;below\n", ','},
+        {"\n\r\nx;y\n", ';'},
+        {"\xEF\xBB\xBF"
+         "a\tb\n",
+         '\t'},
+        {"a,b;c\n", ','},
+        {"", ','},
+    };
+    for (const auto& [text, separator] : cases)
+        EXPECT_EQ(FindCsvSeparator(text), separator) << text;
+}
+
+TEST(CsvDialectTest, FilesAsSpreadsheetsWriteThemAreTaken) {
+    const LabelRecord expected{"C1", "K1", {"one", "two", "three", "", ""}};
+    struct Case {
+        const char* what;
+        std::string text;
+        std::optional<char> separator;
+    };
+    const std::vector<Case> cases = {
+        {"semicolons", "code;sort_key;line1;line2;line3;line4;line5\r\nC1;K1;one;two;three;;\r\n",
+         {}},
+        {"tabs",
+         "code\tsort_key\tline1\tline2\tline3\tline4\tline5\nC1\tK1\tone\ttwo\tthree\t\t\n",
+         {}},
+        {"a semicolon named",
+         "code;sort_key;line1;line2;line3;line4;line5\nC1;K1;one;two;three;;\n", ';'},
+        {"quoted separators",
+         "\"code\";\"sort_key\";line1;line2;line3;line4;line5\n\"C1\";K1;one;two;three;\"\";\n",
+         {}},
+        {"the form's own titles",
+         "Label Code;Sort Key;Line # 1;Line # 2;Line # 3;Line # 4;Line # 5\nC1;K1;one;two;three;;\n",
+         {}},
+        {"the form's titles in another order and letter case",
+         "line # 3,LABEL CODE,Line # 1,sort key,Line #2,Line # 4,Line # 5\nthree,C1,one,K1,two,,\n",
+         {}},
+        {"empty rows and empty columns at the end",
+         "code,sort_key,line1,line2,line3,line4,line5,,,\n\n,,,,,,,,,\nC1,K1,one,two,three,,,,,\n"
+         ",,,,,,,,,\r\n\r\n",
+         {}},
+        {"empty columns at the end without a header", "C1,K1,one,two,three,,,,\n,,,\n", {}},
+        {"a row of blanks", "C1,K1,one,two,three,,\n  ,\t\n", {}},
+    };
+    for (const Case& c : cases) {
+        CsvReading reading;
+        reading.Separator = c.separator;
+        const CsvLabels taken = LabelsFromCsv(c.text, {}, reading);
+        EXPECT_EQ(taken.Refusal, "") << c.what;
+        EXPECT_EQ(taken.Labels, std::vector<LabelRecord>{expected}) << c.what;
+    }
+}
+
+TEST(CsvDialectTest, ASeparatorMistakeIsNamedAsOne) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::optional<char> separator;
+        std::string refusal;
+    };
+    const std::string semicolons = "code;sort_key;line1;line2;line3;line4;line5\nC;K;1;2;3;4;5\n";
+    const std::vector<Case> cases = {
+        {"a comma asked for a file of semicolons", semicolons, ',',
+         "row 1: the row has 1 field; a label has 7; the file seems to be separated by ';': say "
+         "--separator ';'"},
+        {"rows of semicolons under a header of commas",
+         "code,sort_key,line1,line2,line3,line4,line5\nC;K;1;2;3;4;5\n", {},
+         "row 2: the row has 1 field; a label has 7; the file seems to be separated by ';': say "
+         "--separator ';'"},
+        {"tabs read as semicolons", "C\tK\t1\t2\t3\t4\t5\n", ';',
+         "row 1: the row has 1 field; a label has 7; the file seems to be separated by tabs: say "
+         "--separator tab"},
+        {"a list with columns of its own",
+         "FirstName,LastName,Company,Street,Postcode,City,Country,Phone,Email\nA,B,,S,1,C,,,\n",
+         {},
+         "row 1: the row has 9 fields; a label has 7; as a header the row names none of the "
+         "columns code, sort_key, line1, line2, line3, line4, line5 (or the form's Label Code, "
+         "Sort Key, Line # 1 to Line # 5): say which column makes which line with --lines"},
+        {"a row short of fields with no other separator",
+         "code,sort_key,line1,line2,line3,line4,line5\nC,K,1,2\n", {},
+         "row 2: the row has 4 fields; a label has 7"},
+    };
+    for (const Case& c : cases) {
+        CsvReading reading;
+        reading.Separator = c.separator;
+        const CsvLabels taken = LabelsFromCsv(c.text, {}, reading);
+        EXPECT_EQ(taken.Refusal, c.refusal) << c.what;
+        EXPECT_TRUE(taken.Labels.empty()) << c.what;
+    }
+}
+
+TEST(CsvSpreadsheetTest, NoFieldReachesASpreadsheetAsAFormulaOrANumber) {
+    struct Case {
+        std::string text;
+        std::string spreadsheet;  // as --spreadsheet writes it
+        std::string plain;        // as plain export writes it
+    };
+    const std::vector<Case> cases = {
+        {"00042", "=\"00042\"", "00042"},
+        {"1/2", "=\"1/2\"", "1/2"},
+        {"1E5", "=\"1E5\"", "1E5"},
+        {"10 115", "=\"10 115\"", "10 115"},
+        {"12:30", "=\"12:30\"", "12:30"},
+        {"=1+1", "'=1+1", "=1+1"},
+        {"@SUM(A1)", "'@SUM(A1)", "@SUM(A1)"},
+        {"+49 30 1234", "'+49 30 1234", "+49 30 1234"},
+        {"-5", "'-5", "-5"},
+        {"\tx", "'\tx", "\tx"},
+        {"\rx", "'\rx", "\rx"},
+        {"'=1+1", "''=1+1", "''=1+1"},
+        {"''@x", "'''@x", "'''@x"},
+        {"=\"5\"", "'=\"5\"", "'=\"5\""},
+        {"'s-Hertogenbosch", "'s-Hertogenbosch", "'s-Hertogenbosch"},
+        {"'", "'", "'"},
+        {"Main St 5", "Main St 5", "Main St 5"},
+        {"e", "e", "e"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ProtectedField(c.text, CsvForm::Spreadsheet), c.spreadsheet) << c.text;
+        EXPECT_EQ(ProtectedField(c.text, CsvForm::Plain), c.plain) << c.text;
+        EXPECT_EQ(UnprotectedField(c.spreadsheet), c.text) << c.text;
+        EXPECT_EQ(UnprotectedField(c.plain), c.text) << c.text;
+    }
+    // Only the two forms are taken back.
+    for (const char* field : {"'x", "=\"a\"b\"", "=\"", "=x", "x'=y"})
+        EXPECT_EQ(UnprotectedField(field), field) << field;
+}
+
+TEST(CsvSpreadsheetTest, AnExportForASpreadsheetComesBackAsTheSameLabels) {
+    const std::vector<LabelRecord> records = {
+        {"00042", "=1+1", {"@SUM(A1)", "'=x", "-", "=\"7\"", "1/2"}},
+        {"+1", "'", {"'s-Hertogenbosch", "", "plain", "0", "\xB3"}},
+    };
+    for (CsvForm form : {CsvForm::Plain, CsvForm::Spreadsheet}) {
+        std::string text = CsvHeaderLine("\r\n");
+        for (const LabelRecord& record : records)
+            text += CsvLabelLine(record, "\r\n", TextEncoding::Cp437, form);
+        const CsvLabels taken = LabelsFromCsv(text, TextEncoding::Cp437);
+        EXPECT_EQ(taken.Refusal, "");
+        EXPECT_EQ(taken.Labels, records) << text;
     }
 }
 
