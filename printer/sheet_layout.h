@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "printer/label_barcode.h"
+
 namespace labeldesk {
 
 // All lengths are millimetres, measured from the page's top left corner.
@@ -43,9 +45,26 @@ constexpr double LineSpacing = 1.2;
 
 constexpr double PointsPerMillimetre = 72.0 / 25.4;
 
+// Where a label's lines and its code's symbol go, in millimetres from the label's top left as its
+// lines are read (a turned label's right edge is its top). The lines' zone, their padding inside
+// it, starts at the top left; the symbol's room is the longest code's symbol, quiet zones
+// included: a matrix code's at the right, centred down the label, Code 128's at the bottom left.
+// Without a barcode the lines have the whole label, and the symbol no room.
+struct LabelParts {
+    double TextAlong = 0;
+    double TextDown = 0;
+    double SymbolLeft = 0;
+    double SymbolTop = 0;
+    double SymbolAlong = 0;
+    double SymbolDown = 0;
+};
+LabelParts PartsOf(const SheetLayout& layout, BarcodeKind barcode);
+
 // The type size, in points, that fits 30 characters of the given advance (in ems) along the
-// label's lines and five lines beside each other inside the padding, at most LargestTypeSize.
-double TypeSizeFor(const SheetLayout& layout, double advance = NominalAdvance);
+// label's lines and five lines beside each other inside the padding of the lines' zone, at most
+// LargestTypeSize.
+double TypeSizeFor(const SheetLayout& layout, double advance = NominalAdvance,
+                   BarcodeKind barcode = BarcodeKind::None);
 
 // The page's media as a print server names it (PWG): "iso_a4_210x297mm", "na_letter_8.5x11in",
 // else the page's own size, "custom_62x29mm_62x29mm".
@@ -69,18 +88,22 @@ struct SheetSettings {
     double OffsetX = 0;  // millimetres, to the right
     double OffsetY = 0;  // millimetres, down
     bool Outline = false;
+    BarcodeKind Barcode = BarcodeKind::None;  // the label's code drawn as this barcode
 };
 
 // The settings' parts as text, each checked on its own: a start position within the page, an
 // offset "X,Y" of at most OffsetLimit millimetres each way, an outline flag of 0 or 1. Empty
 // texts mean the defaults. Gives the refusal sentence in place of settings.
+// A barcode (ParseBarcode) is refused too on a layout whose labels cannot hold the longest code's
+// symbol beside or below five lines of 30 characters at SmallestTypeSize.
 struct SettingsChoice {
     std::optional<SheetSettings> Settings;
     std::string Refusal;
 };
 constexpr double OffsetLimit = 100.0;
 SettingsChoice ParseSettings(std::string_view layout, std::string_view start,
-                             std::string_view offset, std::string_view outline);
+                             std::string_view offset, std::string_view outline,
+                             std::string_view barcode = {});
 
 // The environment's settings. No settings at all (LABELDESK_SHEET unset or empty) is neither
 // settings nor a refusal: the labels are printed as text.

@@ -252,6 +252,10 @@ DrawnSheet DrawSheet(const std::string& labelStream, const SheetSettings& settin
         "--offset",
         Millimetres(settings.OffsetX) + "," + Millimetres(settings.OffsetY)};
     if (settings.Outline) args.emplace_back("--outline");
+    if (settings.Barcode != BarcodeKind::None) {
+        args.emplace_back("--barcode");
+        args.emplace_back(FormOf(settings.Barcode).Name);
+    }
     args.emplace_back("--labels");
     args.emplace_back("-");
     std::vector<char*> argv;
