@@ -35,14 +35,15 @@ struct BarcodeForm {
 
 // Code 128: 3 dots (0.254 mm), the smallest X-dimension a handheld scanner reads well; 15
 // characters of code set B are 200 modules with start, check and stop, and 10 of quiet zone each
-// side. QR (error correction M) and Data Matrix (square): 6 dots (0.508 mm) a module, for a
-// phone's camera; 60 bytes take QR version 4 (33 modules and 4 quiet each side) and Data Matrix
-// 32 x 32 (and 1 quiet each side).
+// side. QR (error correction M) and Data Matrix (square): 5 dots (0.423 mm) a module, which a
+// phone reads from a hand's breadth and which leaves a 62 mm roll room for the lines at 6
+// points beside the longest QR; 60 bytes take QR version 4 (33 modules and 4 quiet each side) and
+// Data Matrix 32 x 32 (and 1 quiet each side).
 constexpr BarcodeForm BarcodeForms[] = {
     {BarcodeKind::None, "none", 0, 0, 0, false},
     {BarcodeKind::Code128, "code128", 3 * DotMillimetres, 220, 0, false},
-    {BarcodeKind::Qr, "qr", 6 * DotMillimetres, 41, 41, true},
-    {BarcodeKind::DataMatrix, "datamatrix", 6 * DotMillimetres, 34, 34, true},
+    {BarcodeKind::Qr, "qr", 5 * DotMillimetres, 41, 41, true},
+    {BarcodeKind::DataMatrix, "datamatrix", 5 * DotMillimetres, 34, 34, true},
 };
 
 // Code 128's bars: 15 % of the longest code's bars (200 modules), so a scanner swept a little

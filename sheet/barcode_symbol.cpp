@@ -64,11 +64,4 @@ BarcodeSymbol MakeBarcode(BarcodeKind kind, std::string_view text) {
     return made;
 }
 
-void DrawBarcode(cairo_t* cr, const BarcodeSymbol& symbol, double x, double y, double module) {
-    for (const BarcodeSymbol::Bar& bar : symbol.Bars)
-        cairo_rectangle(cr, x + bar.X * module, y + bar.Y * module, bar.Width * module,
-                        bar.Height * module);
-    cairo_fill(cr);
-}
-
 }  // namespace labeldesk

@@ -1,8 +1,6 @@
-// The label's code as a barcode symbol, made by libzint and drawn with cairo: nothing here
-// encodes a symbology of its own.
+// The label's code as a barcode symbol, made by libzint: nothing here encodes a symbology of its
+// own.
 #pragma once
-
-#include <cairo.h>
 
 #include <string>
 #include <string_view>
@@ -26,8 +24,5 @@ struct BarcodeSymbol {
 // The symbol of `text` (BarcodeText) in the kind's form: Code 128 bars LinearBarHeight tall, QR
 // at error correction M, a square Data Matrix; the code as bytes, with no text of zint's own.
 BarcodeSymbol MakeBarcode(BarcodeKind kind, std::string_view text);
-
-// Draws the symbol with its top left at (x, y), in points, a module `module` points wide.
-void DrawBarcode(cairo_t* cr, const BarcodeSymbol& symbol, double x, double y, double module);
 
 }  // namespace labeldesk

@@ -90,6 +90,14 @@ double WidthOf(PangoLayout* layout, const char* text) {
     return static_cast<double>(logical.width) / PANGO_SCALE;
 }
 
+// The symbol with its top left at (x, y), in points, a module `module` points wide.
+void DrawBarcode(cairo_t* cr, const BarcodeSymbol& symbol, double x, double y, double module) {
+    for (const BarcodeSymbol::Bar& bar : symbol.Bars)
+        cairo_rectangle(cr, x + bar.X * module, y + bar.Y * module, bar.Width * module,
+                        bar.Height * module);
+    cairo_fill(cr);
+}
+
 // The symbol of every code among the labels, by its text, each made once; a blank code has none.
 // Made before anything is drawn, so that a code that cannot be drawn refuses the print whole.
 struct Symbols {

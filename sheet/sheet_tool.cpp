@@ -73,7 +73,8 @@ constexpr const char* Help =
     "  custom:PAGEWxPAGEH:COLSxROWS:LABELWxLABELH:LEFT,TOP:COLPITCH,ROWPITCH\n"
     "\n"
     "Exit status: 0 done, 1 failed (nothing to draw, a file that cannot be read or\n"
-    "written), 2 bad usage, 3 a layout or setting that cannot be printed on.\n";
+    "written, a code Code 128 cannot carry), 2 bad usage, 3 a layout or setting\n"
+    "that cannot be printed on.\n";
 
 constexpr const char* DefaultLayout = "a4-3x7";
 
