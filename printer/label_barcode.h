@@ -19,7 +19,8 @@ constexpr double DotMillimetres = 25.4 / 300;
 
 // How each symbology is drawn. Sizes are in millimetres. The room is judged for the longest code,
 // 15 characters of the widest the symbology carries (Code 128: printable ASCII; QR and Data
-// Matrix: the code as UTF-8, at most 4 bytes a character), so that no label of any print needs
+// Matrix: the code as UTF-8, at most 4 bytes a character, marked as UTF-8 where it is more than
+// ASCII), so that no label of any print needs
 // more than the label was judged to hold.
 struct BarcodeForm {
     BarcodeKind Kind;
@@ -37,13 +38,13 @@ struct BarcodeForm {
 // characters of code set B are 200 modules with start, check and stop, and 10 of quiet zone each
 // side. QR (error correction M) and Data Matrix (square): 5 dots (0.423 mm) a module, which a
 // phone reads from a hand's breadth and which leaves a 62 mm roll room for the lines at 6
-// points beside the longest QR; 60 bytes take QR version 4 (33 modules and 4 quiet each side) and
-// Data Matrix 32 x 32 (and 1 quiet each side).
+// points beside the longest QR; 60 bytes and the UTF-8 designator (ECI 26) take QR version 4 (33
+// modules and 4 quiet each side) and Data Matrix 36 x 36 (and 1 quiet each side).
 constexpr BarcodeForm BarcodeForms[] = {
     {BarcodeKind::None, "none", 0, 0, 0, false},
     {BarcodeKind::Code128, "code128", 3 * DotMillimetres, 220, 0, false},
     {BarcodeKind::Qr, "qr", 5 * DotMillimetres, 41, 41, true},
-    {BarcodeKind::DataMatrix, "datamatrix", 5 * DotMillimetres, 34, 34, true},
+    {BarcodeKind::DataMatrix, "datamatrix", 5 * DotMillimetres, 38, 38, true},
 };
 
 // Code 128's bars: 15 % of the longest code's bars (200 modules), so a scanner swept a little

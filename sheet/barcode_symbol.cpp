@@ -46,6 +46,11 @@ BarcodeSymbol MakeBarcode(BarcodeKind kind, std::string_view text) {
     if (kind == BarcodeKind::Code128)
         symbol->height = static_cast<float>(LinearBarHeight / form.Module);
     if (kind == BarcodeKind::Qr) symbol->option_1 = 2;  // M: a scuffed label still reads
+    // A code beyond ASCII says it is UTF-8 (ECI 26): without it a reader guesses, and takes a
+    // short "café" for Shift JIS.
+    for (char byte : text)
+        if (static_cast<unsigned char>(byte) >= 0x80 && kind != BarcodeKind::Code128)
+            symbol->eci = 26;
     if (kind == BarcodeKind::DataMatrix) symbol->option_3 = DM_SQUARE;
     const int encoded = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(text.data()),
                                         static_cast<int>(text.size()));

@@ -269,11 +269,16 @@ TEST_F(BarcodeSheet, EveryLabelsCodeReadsBackFromItsOwnPlaceAndTheLinesStayClear
             for (std::size_t i = 0; i < count; ++i) {
                 SCOPED_TRACE("label " + std::to_string(i + 1));
                 const Place at = PlaceOf(l, static_cast<int>(i));
-                const std::vector<std::string> read = ReadBarcodes(
-                    pdf, at.Page, at.Left, at.Top, at.Width, at.Height, ReaderOf(settings.Barcode));
-                EXPECT_EQ(read, std::vector<std::string>{BarcodeText(codes[i], TextEncoding::Cp437)});
                 const double symbolLeft = at.Left + parts.SymbolLeft * Mm;
                 const double symbolTop = at.Top + parts.SymbolTop * Mm;
+                // Read from the symbol's room alone, the lines' side of the label left out; the
+                // padding around the room is white, as a reader needs.
+                const double margin = LabelPadding * Mm / 2;
+                const std::vector<std::string> read =
+                    ReadBarcodes(pdf, at.Page, symbolLeft - margin, symbolTop - margin,
+                                 parts.SymbolAlong * Mm + 2 * margin,
+                                 parts.SymbolDown * Mm + 2 * margin, ReaderOf(settings.Barcode));
+                EXPECT_EQ(read, std::vector<std::string>{BarcodeText(codes[i], TextEncoding::Cp437)});
                 for (const std::string& line : drawn[i].Lines) {
                     SCOPED_TRACE(line);
                     int found = 0;
@@ -308,9 +313,12 @@ TEST_F(BarcodeSheet, ATurnedRollsCodeReadsBackAndAUTF8CodeComesBackAsItsCharacte
             const std::string pdf =
                 Render({Label(code + "   ", LinesOfLabel(1))}, settings, TextEncoding::Utf8);
             const Place at = PlaceOf(settings.Layout, 0);
+            // Marked as UTF-8 (ECI 26), which dmtxread writes as a byte of 26 before the code.
+            const std::string marked =
+                settings.Barcode == BarcodeKind::DataMatrix ? "\x1A" + code : code;
             EXPECT_EQ(ReadBarcodes(pdf, 1, at.Left, at.Top, at.Width, at.Height,
                                    ReaderOf(settings.Barcode)),
-                      std::vector<std::string>{code});
+                      std::vector<std::string>{marked});
         }
     }
     const SheetSettings settings = On("roll-29x90", "code128");
