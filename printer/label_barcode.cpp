@@ -16,7 +16,8 @@ BarcodeChoice ParseBarcode(std::string_view text) {
     std::string names;
     for (const BarcodeForm& form : BarcodeForms) {
         if (form.Name == text) return {form.Kind, {}};
-        if (form.Kind != BarcodeKind::None) names += (names.empty() ? "" : ", ") + std::string(form.Name);
+        if (form.Kind != BarcodeKind::None)
+            names += (names.empty() ? "" : ", ") + std::string(form.Name);
     }
     return {std::nullopt, "barcode \"" + std::string(text) + "\" is not known; the barcodes are " +
                               names + " or " + FormOf(BarcodeKind::None).Name};

@@ -164,8 +164,8 @@ std::optional<std::string> BarcodeUnfit(const SheetLayout& layout, BarcodeKind b
         parts.SymbolDown > down - 2 * LabelPadding + Slack ||
         TypeSizeFor(layout, NominalAdvance, barcode) < SmallestTypeSize)
         return "has labels too small for a " + std::string(FormOf(barcode).Name) +
-               " barcode of " +
-               std::to_string(LongestCodeCharacters) + " characters " + (FormOf(barcode).BesideTheLines ? "beside" : "below") +
+               " barcode of " + std::to_string(LongestCodeCharacters) + " characters " +
+               (FormOf(barcode).BesideTheLines ? "beside" : "below") +
                " five lines of 30 characters at 6 points";
     return std::nullopt;
 }

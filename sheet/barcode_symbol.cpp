@@ -52,8 +52,9 @@ BarcodeSymbol MakeBarcode(BarcodeKind kind, std::string_view text) {
         if (static_cast<unsigned char>(byte) >= 0x80 && kind != BarcodeKind::Code128)
             symbol->eci = 26;
     if (kind == BarcodeKind::DataMatrix) symbol->option_3 = DM_SQUARE;
-    const int encoded = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(text.data()),
-                                        static_cast<int>(text.size()));
+    const int encoded =
+        ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(text.data()),
+                        static_cast<int>(text.size()));
     if (encoded >= ZINT_ERROR || ZBarcode_Buffer_Vector(symbol.get(), 0) >= ZINT_ERROR ||
         !symbol->vector) {
         made.Failure = "cannot make a " + std::string(form.Name) + " barcode of the code \"" +

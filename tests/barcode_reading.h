@@ -28,8 +28,8 @@ inline std::vector<std::string> LinesOf(const std::string& text) {
 // The codes found in the part of page `page` (1-based) from (left, top), `width` x `height`
 // points, as read, one a symbol. zbarimg's symbols of another type than `reader` are left out.
 inline std::vector<std::string> ReadBarcodes(const std::filesystem::path& pdf, int page,
-                                             double left, double top, double width,
-                                             double height, BarcodeReader reader) {
+                                             double left, double top, double width, double height,
+                                             BarcodeReader reader) {
     const double dots = 300.0 / 72.0;
     auto at = [&](const char* option, double points) {
         return std::string(" -") + option + " " + std::to_string(std::lround(points * dots));

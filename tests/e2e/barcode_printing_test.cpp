@@ -83,8 +83,8 @@ TEST_F(BarcodeProgram, DrawsEachCodeAsTheBarcodeOfItsOptionOrElseTheEnvironment)
         EXPECT_EQ(Occurrences(text, "SHELF-A1"), 0) << text;
     }
     // None, or no barcode at all, draws the labels without one.
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--barcode", "none"},
-                                                std::vector<std::string>{}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--barcode", "none"}, std::vector<std::string>{}}) {
         std::vector<std::string> all = args;
         all.insert(all.end(), {"-o", Pdf().string(), "QEVA.DAT"});
         const ProgramRun run = RunSheet(all, Dir.Path());

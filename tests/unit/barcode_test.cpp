@@ -67,8 +67,8 @@ TEST(LabelBarcode, Code128RefusesACodeBeyondPrintableAsciiAndTheMatrixCodesTakeI
         std::string Text;
         bool Code128Takes;
     } cases[] = {
-        {"SHELF-A1 ~{}|", true},  {" !", true},           {"caf\u00e9", false},
-        {"\u20ac5", false},       {"tab\there", false},   {"del\x7F", false},
+        {"SHELF-A1 ~{}|", true}, {" !", true},         {"caf\u00e9", false},
+        {"\u20ac5", false},      {"tab\there", false}, {"del\x7F", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -95,15 +95,18 @@ TEST(LabelBarcode, TheRoomJudgedIsWhatZintNeedsForTheLongestCodes) {
          {std::string(15, '~'), std::string(15, 'a'), "aAaAaAaAaAaAaAa", "1a2b3c4d5e6f7g8",
           "123456789012345", " ~ ~ ~ ~ ~ ~ ~ "}},
         {BarcodeKind::Qr,
-         {std::string(15, 'a'), "ABCDEFGHIJKLMNO", [&] {
+         {std::string(15, 'a'), "ABCDEFGHIJKLMNO",
+          [&] {
               std::string s;
               for (int i = 0; i < 15; ++i) s += four;
               return s;
           }(),
-          std::string(45, '\xE2'), "\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac"
-                                   "\u20ac\u20ac\u20ac\u20ac\u20ac"}},
+          std::string(45, '\xE2'),
+          "\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac"
+          "\u20ac\u20ac\u20ac\u20ac\u20ac"}},
         {BarcodeKind::DataMatrix,
-         {std::string(15, 'a'), std::string(15, '~'), [&] {
+         {std::string(15, 'a'), std::string(15, '~'),
+          [&] {
               std::string s;
               for (int i = 0; i < 15; ++i) s += four;
               return s;
@@ -171,9 +174,9 @@ TEST(SheetSettings, ABarcodeIsRefusedOnLabelsTooSmallForItsLongestSymbolAndTheLi
         EXPECT_EQ(choice.Settings.has_value(), c.Fits) << choice.Refusal;
         if (c.Fits) {
             EXPECT_EQ(choice.Settings->Barcode, *ParseBarcode(c.Barcode).Kind);
-            EXPECT_GE(TypeSizeFor(choice.Settings->Layout, NominalAdvance,
-                                  choice.Settings->Barcode),
-                      SmallestTypeSize);
+            EXPECT_GE(
+                TypeSizeFor(choice.Settings->Layout, NominalAdvance, choice.Settings->Barcode),
+                SmallestTypeSize);
         } else {
             EXPECT_NE(choice.Refusal.find("too small for a " + std::string(c.Barcode) +
                                           " barcode of 15 characters"),
@@ -243,8 +246,8 @@ LabelRecord Label(std::string code, std::vector<std::string> lines) {
 // Five lines each, the first of the full 30 of the widest letter.
 std::vector<std::string> LinesOfLabel(int n) {
     const std::string name = "L" + std::to_string(n) + "-";
-    return {name + "1" + std::string(30 - name.size() - 1, 'W'), name + "2", name + "3",
-            name + "4", name + "5"};
+    return {name + "1" + std::string(30 - name.size() - 1, 'W'), name + "2", name + "3", name + "4",
+            name + "5"};
 }
 
 TEST_F(BarcodeSheet, EveryLabelsCodeReadsBackFromItsOwnPlaceAndTheLinesStayClearOfIt) {
@@ -278,7 +281,8 @@ TEST_F(BarcodeSheet, EveryLabelsCodeReadsBackFromItsOwnPlaceAndTheLinesStayClear
                     ReadBarcodes(pdf, at.Page, symbolLeft - margin, symbolTop - margin,
                                  parts.SymbolAlong * Mm + 2 * margin,
                                  parts.SymbolDown * Mm + 2 * margin, ReaderOf(settings.Barcode));
-                EXPECT_EQ(read, std::vector<std::string>{BarcodeText(codes[i], TextEncoding::Cp437)});
+                EXPECT_EQ(read,
+                          std::vector<std::string>{BarcodeText(codes[i], TextEncoding::Cp437)});
                 for (const std::string& line : drawn[i].Lines) {
                     SCOPED_TRACE(line);
                     int found = 0;
