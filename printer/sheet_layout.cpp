@@ -176,6 +176,23 @@ bool IsBlank(std::string_view line) {
     return true;
 }
 
+// Why the layout's labels cannot hold the longest code's symbol and the lines, or nothing. Judged
+// for the longest code, so that a print is never refused halfway for one label's code.
+std::optional<std::string> BarcodeUnfit(const SheetLayout& layout, BarcodeKind barcode) {
+    if (barcode == BarcodeKind::None) return std::nullopt;
+    const LabelParts parts = PartsOf(layout, barcode);
+    const double along = layout.Turned ? layout.LabelHeight : layout.LabelWidth;
+    const double down = layout.Turned ? layout.LabelWidth : layout.LabelHeight;
+    if (parts.SymbolAlong > along - 2 * LabelPadding + Slack ||
+        parts.SymbolDown > down - 2 * LabelPadding + Slack ||
+        TypeSizeFor(layout, NominalAdvance, barcode) < SmallestTypeSize)
+        return "has labels too small for a " + std::string(FormOf(barcode).Name) +
+               " barcode of " + std::to_string(LongestCodeCharacters) + " characters " +
+               (FormOf(barcode).BesideTheLines ? "beside" : "below") +
+               " five lines of 30 characters at 6 points";
+    return std::nullopt;
+}
+
 }  // namespace
 
 int DrawnLineCount(std::span<const std::string_view> lines) {
@@ -184,16 +201,25 @@ int DrawnLineCount(std::span<const std::string_view> lines) {
     return count;
 }
 
-PageSize PageSizeFor(const SheetLayout& layout, int drawnLines) {
+PageSize PageSizeFor(const SheetLayout& layout, int drawnLines, BarcodeKind barcode) {
     if (!layout.Continuous) return {layout.PageWidth, layout.PageHeight};
-    const double lineHeight = TypeSizeFor(layout) * LineSpacing / PointsPerMillimetre;
+    const double lineHeight =
+        TypeSizeFor(layout, NominalAdvance, barcode) * LineSpacing / PointsPerMillimetre;
+    double needed = drawnLines * lineHeight + 2 * FeedPadding;
+    if (barcode != BarcodeKind::None) {
+        const LabelParts parts = PartsOf(layout, barcode);
+        if (FormOf(barcode).BesideTheLines)
+            needed = std::max(needed, parts.SymbolDown + 2 * LabelPadding);
+        else
+            needed += parts.SymbolDown + LinearGap;
+    }
     // A hundredth off before rounding up, so that a length of whole millimetres stays itself.
-    const double needed = std::ceil(drawnLines * lineHeight + 2 * FeedPadding - Slack);
+    needed = std::ceil(needed - Slack);
     return {layout.PageWidth, std::clamp(needed, layout.MinimumLength, layout.MaximumLength)};
 }
 
-PageSize JobPageSize(const SheetLayout& layout, int mostDrawnLines) {
-    return PageSizeFor(layout, mostDrawnLines);
+PageSize JobPageSize(const SheetLayout& layout, int mostDrawnLines, BarcodeKind barcode) {
+    return PageSizeFor(layout, mostDrawnLines, barcode);
 }
 
 std::string MediaName(const PageSize& page) {
@@ -215,15 +241,36 @@ std::string MediaName(const PageSize& page) {
     return "custom_" + size + "_" + size;
 }
 
-std::string MediaName(const SheetLayout& layout) {
-    return MediaName(JobPageSize(layout, LinesPerLabel));
+std::string MediaName(const SheetLayout& layout, BarcodeKind barcode) {
+    return MediaName(JobPageSize(layout, LinesPerLabel, barcode));
 }
 
-double TypeSizeFor(const SheetLayout& layout, double advance) {
-    const double along = layout.Turned ? layout.LabelHeight : layout.LabelWidth;
-    const double beside = layout.Turned ? layout.LabelWidth : layout.LabelHeight;
-    const double across = (along - 2 * LabelPadding) * PointsPerMillimetre;
-    const double down = (beside - 2 * LabelPadding) * PointsPerMillimetre;
+LabelParts PartsOf(const SheetLayout& layout, BarcodeKind barcode) {
+    LabelParts parts;
+    parts.TextAlong = layout.Turned ? layout.LabelHeight : layout.LabelWidth;
+    parts.TextDown = layout.Turned ? layout.LabelWidth : layout.LabelHeight;
+    const BarcodeForm& form = FormOf(barcode);
+    if (barcode == BarcodeKind::None) return parts;
+    parts.SymbolAlong = form.LongestAcross * form.Module;
+    if (form.BesideTheLines) {
+        // The symbol's quiet zone lies beside the lines' padding: nothing more is needed between.
+        parts.SymbolDown = form.LongestDown * form.Module;
+        parts.SymbolLeft = parts.TextAlong - LabelPadding - parts.SymbolAlong;
+        parts.SymbolTop = (parts.TextDown - parts.SymbolDown) / 2;
+        parts.TextAlong -= parts.SymbolAlong;
+    } else {
+        parts.SymbolDown = LinearBarHeight;
+        parts.SymbolLeft = LabelPadding;
+        parts.SymbolTop = parts.TextDown - LabelPadding - parts.SymbolDown;
+        parts.TextDown -= parts.SymbolDown + LinearGap;
+    }
+    return parts;
+}
+
+double TypeSizeFor(const SheetLayout& layout, double advance, BarcodeKind barcode) {
+    const LabelParts parts = PartsOf(layout, barcode);
+    const double across = (parts.TextAlong - 2 * LabelPadding) * PointsPerMillimetre;
+    const double down = (parts.TextDown - 2 * LabelPadding) * PointsPerMillimetre;
     return std::min({across / (30 * advance), down / (5 * LineSpacing), LargestTypeSize});
 }
 
@@ -241,7 +288,8 @@ LayoutChoice ParseLayout(std::string_view text) {
 }
 
 SettingsChoice ParseSettings(std::string_view layoutText, std::string_view start,
-                             std::string_view offset, std::string_view outline) {
+                             std::string_view offset, std::string_view outline,
+                             std::string_view barcode) {
     LayoutChoice layout = ParseLayout(layoutText);
     if (!layout.Layout) return {std::nullopt, layout.Refusal};
     SheetSettings settings;
@@ -264,6 +312,11 @@ SettingsChoice ParseSettings(std::string_view layoutText, std::string_view start
         settings.Outline = true;
     else if (!outline.empty() && outline != "0")
         return {std::nullopt, "outline \"" + std::string(outline) + "\" is not 0 or 1"};
+    const BarcodeChoice kind = ParseBarcode(barcode);
+    if (!kind.Kind) return {std::nullopt, kind.Refusal};
+    settings.Barcode = *kind.Kind;
+    if (std::optional<std::string> why = BarcodeUnfit(settings.Layout, settings.Barcode))
+        return {std::nullopt, "label sheet \"" + settings.Layout.Name + "\" " + *why};
     return {settings, {}};
 }
 
@@ -274,7 +327,7 @@ SettingsChoice SettingsFromEnvironment() {
     };
     if (get(SheetVariable).empty()) return {};
     return ParseSettings(get(SheetVariable), get(SheetStartVariable), get(SheetOffsetVariable),
-                         get(SheetOutlineVariable));
+                         get(SheetOutlineVariable), get(SheetBarcodeVariable));
 }
 
 }  // namespace labeldesk

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "printer/label_barcode.h"
+
 namespace labeldesk {
 
 // All lengths are millimetres, measured from the page's top left corner.
@@ -50,9 +52,26 @@ constexpr double LineSpacing = 1.2;
 
 constexpr double PointsPerMillimetre = 72.0 / 25.4;
 
+// Where a label's lines and its code's symbol go, in millimetres from the label's top left as its
+// lines are read (a turned label's right edge is its top). The lines' zone, their padding inside
+// it, starts at the top left; the symbol's room is the longest code's symbol, quiet zones
+// included: a matrix code's at the right, centred down the label, Code 128's at the bottom left.
+// Without a barcode the lines have the whole label, and the symbol no room.
+struct LabelParts {
+    double TextAlong = 0;
+    double TextDown = 0;
+    double SymbolLeft = 0;
+    double SymbolTop = 0;
+    double SymbolAlong = 0;
+    double SymbolDown = 0;
+};
+LabelParts PartsOf(const SheetLayout& layout, BarcodeKind barcode);
+
 // The type size, in points, that fits 30 characters of the given advance (in ems) along the
-// label's lines and five lines beside each other inside the padding, at most LargestTypeSize.
-double TypeSizeFor(const SheetLayout& layout, double advance = NominalAdvance);
+// label's lines and five lines beside each other inside the padding of the lines' zone, at most
+// LargestTypeSize.
+double TypeSizeFor(const SheetLayout& layout, double advance = NominalAdvance,
+                   BarcodeKind barcode = BarcodeKind::None);
 
 // Room kept clear before and after the lines of a label on a continuous roll: the label printers
 // that cut such rolls print nothing within 3 mm of a cut.
@@ -72,20 +91,23 @@ struct PageSize {
 // a continuous roll a page as long as the lines need at the layout's type size (TypeSizeFor with
 // the nominal advance) with FeedPadding before and after, rounded up to a whole millimetre,
 // within MinimumLength and MaximumLength. labeldesk-sheet draws each label on it, and the form
-// asks for the media of its job by it, so the two always agree.
-PageSize PageSizeFor(const SheetLayout& layout, int drawnLines);
+// asks for the media of its job by it, so the two always agree. With a barcode the page also
+// holds the longest code's symbol: below the lines for a linear code, beside them for a matrix.
+PageSize PageSizeFor(const SheetLayout& layout, int drawnLines,
+                     BarcodeKind barcode = BarcodeKind::None);
 
 // The size the media of a job must have, for a job whose longest drawn block has
 // `mostDrawnLines` lines: a print server takes one media a job, so on a continuous roll it is the
 // page of the job's longest label (a driver that lays every page on the job's media then cuts
 // none short); on any other layout, the layout's page.
-PageSize JobPageSize(const SheetLayout& layout, int mostDrawnLines);
+PageSize JobPageSize(const SheetLayout& layout, int mostDrawnLines,
+                     BarcodeKind barcode = BarcodeKind::None);
 
 // A page's media as a print server names it (PWG): "iso_a4_210x297mm", "na_letter_8.5x11in",
 // else the page's own size, "custom_62x29mm_62x29mm".
 std::string MediaName(const PageSize& page);
 // The media of the layout's page; on a continuous roll, of its longest label (five lines).
-std::string MediaName(const SheetLayout& layout);
+std::string MediaName(const SheetLayout& layout, BarcodeKind barcode = BarcodeKind::None);
 
 // A layout by its name ("a4-3x7"), or a custom one:
 //   custom:PAGEWxPAGEH:COLSxROWS:LABELWxLABELH:LEFT,TOP:COLPITCH,ROWPITCH   (millimetres)
@@ -105,18 +127,22 @@ struct SheetSettings {
     double OffsetX = 0;  // millimetres, to the right
     double OffsetY = 0;  // millimetres, down
     bool Outline = false;
+    BarcodeKind Barcode = BarcodeKind::None;  // the label's code drawn as this barcode
 };
 
 // The settings' parts as text, each checked on its own: a start position within the page, an
 // offset "X,Y" of at most OffsetLimit millimetres each way, an outline flag of 0 or 1. Empty
 // texts mean the defaults. Gives the refusal sentence in place of settings.
+// A barcode (ParseBarcode) is refused too on a layout whose labels cannot hold the longest code's
+// symbol beside or below five lines of 30 characters at SmallestTypeSize.
 struct SettingsChoice {
     std::optional<SheetSettings> Settings;
     std::string Refusal;
 };
 constexpr double OffsetLimit = 100.0;
 SettingsChoice ParseSettings(std::string_view layout, std::string_view start,
-                             std::string_view offset, std::string_view outline);
+                             std::string_view offset, std::string_view outline,
+                             std::string_view barcode = {});
 
 // The environment's settings. No settings at all (LABELDESK_SHEET unset or empty) is neither
 // settings nor a refusal: the labels are printed as text.

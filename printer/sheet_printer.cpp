@@ -203,7 +203,7 @@ class SheetPrinter final : public Printer {
             }
             // The page is the sheet's own, drawn to size: the printer must not fit it to its
             // paper, or the labels would miss their places.
-            const std::string media = MediaName(JobPageSize(Settings.Layout, MostDrawnLines));
+            const std::string media = MediaName(JobPageSize(Settings.Layout, MostDrawnLines, Settings.Barcode));
             PrintOutcome sent = Queue->SendDocument(Title, drawn.Pdf, "application/pdf",
                                                     {{"media", media}, {"print-scaling", "none"}});
             // A sheet CUPS may have taken, even one it then failed, may still print: its
@@ -256,6 +256,10 @@ DrawnSheet DrawSheet(const std::string& labelStream, const SheetSettings& settin
         "--offset",
         Millimetres(settings.OffsetX) + "," + Millimetres(settings.OffsetY)};
     if (settings.Outline) args.emplace_back("--outline");
+    if (settings.Barcode != BarcodeKind::None) {
+        args.emplace_back("--barcode");
+        args.emplace_back(FormOf(settings.Barcode).Name);
+    }
     args.emplace_back("--labels");
     args.emplace_back("-");
     std::vector<char*> argv;

@@ -46,6 +46,8 @@ depends=$(field Depends)
 echo "Depends: $depends"
 grep -Eq '(^|, )libtinfo[0-9]* ' <<<"$depends" || fail "Depends has no libtinfo"
 grep -Eq '(^|, )libcups2 ' <<<"$depends" || fail "Depends has no libcups2"
+grep -Eq '(^|, )libzint[0-9.]* ' <<<"$depends" ||
+  fail "Depends has no libzint, which labeldesk-sheet draws barcodes with"
 # No script runs when the package is installed or removed: it holds no shared library for the
 # linker (the CUPS module is loaded by its path), so there is no ldconfig to run.
 control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Draws doc/sheet-a4-3x7.png, the README's picture of a label sheet, again: builds labeldesk-sheet,
 # draws 21 sample labels on an a4-3x7 sheet with the labels' borders, and turns page 1 into a PNG
-# at 50 dots an inch.
+# at 50 dots an inch. Draws doc/barcode-label.png, a roll-62x29 label with its code as a QR code
+# and its border, at 150 dots an inch, too.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" --tests
@@ -33,3 +34,12 @@ done >"$scratch/labels.dat"
 pdftoppm -png -r 50 -f 1 -l 1 -singlefile "$scratch/sheet.pdf" "$scratch/sheet"
 cp "$scratch/sheet.png" "$root/doc/sheet-a4-3x7.png"
 echo "wrote $root/doc/sheet-a4-3x7.png"
+
+printf 'SHELF-A1-0042%s\nSTORE%s\nShelf A1, bin 42%s\nScrews M4 x 20, zinc%s\nBox of 200%s\n' \
+  "$cr" "$cr" "$cr" "$cr" "$cr" >"$scratch/shelf.dat"
+printf 'Reorder at 2 boxes%s\nStores, building 3%s\n' "$cr" "$cr" >>"$scratch/shelf.dat"
+"$root/build/labeldesk-sheet" --sheet roll-62x29 --barcode qr --outline -o "$scratch/shelf.pdf" \
+  "$scratch/shelf.dat"
+pdftoppm -png -r 150 -singlefile "$scratch/shelf.pdf" "$scratch/shelf"
+cp "$scratch/shelf.png" "$root/doc/barcode-label.png"
+echo "wrote $root/doc/barcode-label.png"

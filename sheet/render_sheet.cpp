@@ -10,10 +10,10 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 
-#include "console/cp437.h"
-#include "console/utf8.h"
+#include "sheet/barcode_symbol.h"
 #include "system/files.h"
 
 namespace labeldesk {
@@ -52,15 +52,6 @@ std::string MonospacedFamily() {
     return found;
 }
 
-// A line as the UTF-8 text Pango lays out: code page 437 bytes by their glyphs; in UTF-8 a byte
-// that is no part of a character as U+FFFD, so that Pango is never given what is not UTF-8.
-std::string DrawnText(std::string_view line, TextEncoding encoding) {
-    if (encoding == TextEncoding::Cp437) return Cp437ToUtf8(line);
-    std::string text;
-    for (char32_t character : CharactersOf(line, encoding)) AppendUtf8(text, character);
-    return text;
-}
-
 struct Output {
     int Fd;
     int Error = 0;
@@ -95,6 +86,45 @@ double WidthOf(PangoLayout* layout, const char* text) {
     return static_cast<double>(logical.width) / PANGO_SCALE;
 }
 
+// The symbol with its top left at (x, y), in points, a module `module` points wide.
+void DrawBarcode(cairo_t* cr, const BarcodeSymbol& symbol, double x, double y, double module) {
+    for (const BarcodeSymbol::Bar& bar : symbol.Bars)
+        cairo_rectangle(cr, x + bar.X * module, y + bar.Y * module, bar.Width * module,
+                        bar.Height * module);
+    cairo_fill(cr);
+}
+
+// The symbol of every code among the labels, by its text, each made once; a blank code has none.
+// Made before anything is drawn, so that a code that cannot be drawn refuses the print whole.
+struct Symbols {
+    std::map<std::string, BarcodeSymbol> ByText;
+    std::string Failure;
+};
+
+Symbols MakeSymbols(const std::vector<LabelRecord>& labels, const SheetLayout& layout,
+                    BarcodeKind kind, TextEncoding encoding) {
+    Symbols symbols;
+    if (kind == BarcodeKind::None) return symbols;
+    const BarcodeForm& form = FormOf(kind);
+    const LabelParts parts = PartsOf(layout, kind);
+    for (const LabelRecord& label : labels) {
+        const std::string text = BarcodeText(label.LabelCode, encoding);
+        if (text.empty() || symbols.ByText.contains(text)) continue;
+        if (symbols.Failure = BarcodeRefusal(kind, text); !symbols.Failure.empty()) return symbols;
+        BarcodeSymbol symbol = MakeBarcode(kind, text);
+        if (symbols.Failure = symbol.Failure; !symbols.Failure.empty()) return symbols;
+        // The room was judged for the longest code; a symbol beyond it would lie over the lines.
+        if (symbol.Across * form.Module > parts.SymbolAlong + 0.01 ||
+            symbol.Down * form.Module > parts.SymbolDown + 0.01) {
+            symbols.Failure = "the code \"" + text + "\" needs a bigger " + form.Name +
+                              " barcode than the label keeps room for";
+            return symbols;
+        }
+        symbols.ByText.emplace(text, std::move(symbol));
+    }
+    return symbols;
+}
+
 }  // namespace
 
 int DrawnLineCount(const LabelRecord& label) {
@@ -107,6 +137,10 @@ std::string RenderSheet(const std::vector<LabelRecord>& labels, const SheetSetti
                         int fd, TextEncoding encoding) {
     const SheetLayout& layout = settings.Layout;
     const double mm = PointsPerMillimetre;
+    const Symbols symbols = MakeSymbols(labels, layout, settings.Barcode, encoding);
+    if (!symbols.Failure.empty()) return symbols.Failure;
+    const LabelParts parts = PartsOf(layout, settings.Barcode);
+    const double module = FormOf(settings.Barcode).Module * mm;
     Output out{fd};
     std::unique_ptr<cairo_surface_t, Destroy> surface(cairo_pdf_surface_create_for_stream(
         WriteOut, &out, layout.PageWidth * mm, layout.PageHeight * mm));
@@ -131,7 +165,7 @@ std::string RenderSheet(const std::vector<LabelRecord>& labels, const SheetSetti
     pango_layout_set_font_description(drawn, description.get());
     const double zero = WidthOf(drawn, "0");
     const double advance = zero > 0 ? zero / 100 : NominalAdvance;
-    const double size = TypeSizeFor(layout, advance);
+    const double size = TypeSizeFor(layout, advance, settings.Barcode);
     pango_font_description_set_absolute_size(description.get(), size * PANGO_SCALE);
     pango_layout_set_font_description(drawn, description.get());
     const auto font = Owned(pango_context_load_font(pango, description.get()));
@@ -159,8 +193,9 @@ std::string RenderSheet(const std::vector<LabelRecord>& labels, const SheetSetti
         const LabelRecord& label = labels[index];
         const int lines = DrawnLineCount(label);
         // On a continuous roll the label is its page, and as long as its lines need.
-        const double labelHeight =
-            layout.Continuous ? PageSizeFor(layout, lines).Height : layout.LabelHeight;
+        const double labelHeight = layout.Continuous
+                                       ? PageSizeFor(layout, lines, settings.Barcode).Height
+                                       : layout.LabelHeight;
         if (layout.Continuous)
             cairo_pdf_surface_set_size(surface.get(), layout.PageWidth * mm, labelHeight * mm);
         const double x =
@@ -179,17 +214,35 @@ std::string RenderSheet(const std::vector<LabelRecord>& labels, const SheetSetti
             cairo_rotate(cr.get(), M_PI / 2);
             pango_cairo_update_layout(cr.get(), drawn);
         }
-        const double down = layout.Turned ? layout.LabelWidth : labelHeight;
-        const double blockTop = (down * mm - lines * lineHeight) / 2;
+        // On a continuous roll the parts are those of this label's own length.
+        SheetLayout piece = layout;
+        piece.LabelHeight = piece.PageHeight = labelHeight;
+        const LabelParts labelParts = layout.Continuous ? PartsOf(piece, settings.Barcode) : parts;
+        // The lines keep their place on a label without a code, so that a sheet looks even.
+        const double blockTop = (labelParts.TextDown * mm - lines * lineHeight) / 2;
         for (int line = 0; line < lines; ++line) {
+            // Pango is never given what is not UTF-8.
             const std::string text =
-                DrawnText(label.Lines[static_cast<std::size_t>(line)], encoding);
+                DrawnUtf8(label.Lines[static_cast<std::size_t>(line)], encoding);
             pango_layout_set_text(drawn, text.c_str(), static_cast<int>(text.size()));
             const double layoutBaseline =
                 static_cast<double>(pango_layout_get_baseline(drawn)) / PANGO_SCALE;
             cairo_move_to(cr.get(), LabelPadding * mm,
                           blockTop + line * lineHeight + baseline - layoutBaseline);
             pango_cairo_show_layout(cr.get(), drawn);
+        }
+        const auto symbol = symbols.ByText.find(BarcodeText(label.LabelCode, encoding));
+        if (symbol != symbols.ByText.end()) {
+            // Code 128 from the left of its room, under the lines' left edge; a smaller matrix
+            // code than the longest at the room's right, centred down it.
+            const BarcodeSymbol& drawnSymbol = symbol->second;
+            const bool beside = FormOf(settings.Barcode).BesideTheLines;
+            const double symbolX =
+                labelParts.SymbolLeft * mm +
+                (beside ? labelParts.SymbolAlong * mm - drawnSymbol.Across * module : 0);
+            const double symbolY = labelParts.SymbolTop * mm +
+                                   (labelParts.SymbolDown * mm - drawnSymbol.Down * module) / 2;
+            DrawBarcode(cr.get(), drawnSymbol, symbolX, symbolY, module);
         }
         cairo_restore(cr.get());
     }

@@ -36,7 +36,8 @@ constexpr int MaxCopies = 10000;
 
 constexpr const char* Usage =
     "Usage: labeldesk-sheet [--key KEY | --code CODE] [--copies N] [--sheet LAYOUT]\n"
-    "                       [--start N] [--offset X,Y] [--outline] [-o FILE] DATAFILE\n"
+    "                       [--start N] [--offset X,Y] [--outline] [--barcode KIND]\n"
+    "                       [-o FILE] DATAFILE\n"
     "       labeldesk-sheet --csv CSVFILE [--separator SEP] [--lines TEMPLATES\n"
     "                       [--code-template T] [--key-template T]] [--cut]\n"
     "                       [OPTION ...]\n"
@@ -63,6 +64,9 @@ constexpr const char* Help =
     "  --offset X,Y      moves everything X mm right and Y mm down\n"
     "                    (LABELDESK_SHEET_OFFSET)\n"
     "  --outline         draws each label's border (LABELDESK_SHEET_OUTLINE=1)\n"
+    "  --barcode KIND    draws each label's code as a barcode: code128 (below the\n"
+    "                    lines), qr or datamatrix (beside them); none unless set\n"
+    "                    (LABELDESK_SHEET_BARCODE)\n"
     "  -o FILE           writes the PDF to FILE instead of standard output\n"
     "  --labels          DATAFILE holds labels as labeldesk hands them over\n"
     "  --csv CSVFILE     draws the labels of a CSV file (- for standard input),\n"
@@ -84,7 +88,8 @@ constexpr const char* Help =
     "  custom:PAGEWxPAGEH:COLSxROWS:LABELWxLABELH:LEFT,TOP:COLPITCH,ROWPITCH\n"
     "\n"
     "Exit status: 0 done, 1 failed (nothing to draw, a file that cannot be read or\n"
-    "written), 2 bad usage, 3 a layout or setting that cannot be printed on.\n";
+    "written, a code Code 128 cannot carry), 2 bad usage, 3 a layout or setting\n"
+    "that cannot be printed on.\n";
 
 constexpr const char* DefaultLayout = "a4-3x7";
 
@@ -122,6 +127,7 @@ struct Request {
     std::string Start = EnvironmentOr(SheetStartVariable, "");
     std::string Offset = EnvironmentOr(SheetOffsetVariable, "");
     std::string Outline = EnvironmentOr(SheetOutlineVariable, "");
+    std::string Barcode = EnvironmentOr(SheetBarcodeVariable, "");
     std::string Output;  // empty for standard output
     std::string DataFileName;
     std::optional<std::string> CsvFileName;  // the labels are a CSV file's, not a data file's
@@ -233,6 +239,7 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
         Start,
         Offset,
         Outline,
+        Barcode,
         Labels,
         LpOptions,
         LongHelp,
@@ -252,6 +259,7 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
                               {"start", required_argument, nullptr, Start},
                               {"offset", required_argument, nullptr, Offset},
                               {"outline", no_argument, nullptr, Outline},
+                              {"barcode", required_argument, nullptr, Barcode},
                               {"labels", no_argument, nullptr, Labels},
                               {"lp-options", no_argument, nullptr, LpOptions},
                               {"csv", required_argument, nullptr, Csv},
@@ -302,6 +310,9 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
                 break;
             case Outline:
                 request.Outline = "1";
+                break;
+            case Barcode:
+                request.Barcode = text;
                 break;
             case Labels:
                 request.LabelStream = true;
@@ -367,7 +378,8 @@ int RunSheetTool(int argc, char** argv) {
     Request request;
     if (std::optional<int> status = ReadCommandLine(argc, argv, request)) return *status;
     const SettingsChoice settings =
-        ParseSettings(request.Layout, request.Start, request.Offset, request.Outline);
+        ParseSettings(request.Layout, request.Start, request.Offset, request.Outline,
+                      request.Barcode);
     if (!settings.Settings) {
         Say(settings.Refusal);
         return SheetLayoutRefused;
@@ -378,7 +390,7 @@ int RunSheetTool(int argc, char** argv) {
         // Without the labels, a continuous roll's is that of the longest label it can have, on
         // which none is cut short.
         std::printf("-o media=%s -o print-scaling=none\n",
-                    MediaName(settings.Settings->Layout).c_str());
+                    MediaName(settings.Settings->Layout, settings.Settings->Barcode).c_str());
         return 0;
     }
 

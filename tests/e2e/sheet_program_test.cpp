@@ -29,7 +29,7 @@ SheetRun RunSheet(const std::vector<std::string>& args, const fs::path& cwd,
                   const std::map<std::string, std::string>& env = {}, std::string_view input = {}) {
     return RunToEnd(LABELDESK_SHEET_BINARY, args, cwd, input,
                     {"LABELDESK_SHEET", "LABELDESK_SHEET_START", "LABELDESK_SHEET_OFFSET",
-                     "LABELDESK_SHEET_OUTLINE"},
+                     "LABELDESK_SHEET_OUTLINE", "LABELDESK_SHEET_BARCODE"},
                     env);
 }
 

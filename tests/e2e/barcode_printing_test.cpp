@@ -1,0 +1,195 @@
+// Label codes drawn as barcodes by the programs as they are run: labeldesk-sheet --barcode (or
+// LABELDESK_SHEET_BARCODE), and the form printing on a sheet with LABELDESK_SHEET_BARCODE, each
+// read back by a real decoder; what either refuses, and when.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e/program_fixture.h"
+#include "e2e/program_run.h"
+#include "tests/barcode_reading.h"
+
+namespace labeldesk::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double Mm = 72.0 / 25.4;
+
+ProgramRun RunSheet(const std::vector<std::string>& args, const fs::path& cwd,
+                    const std::map<std::string, std::string>& env = {}) {
+    return RunToEnd(LABELDESK_SHEET_BINARY, args, cwd, {},
+                    {"LABELDESK_SHEET", "LABELDESK_SHEET_START", "LABELDESK_SHEET_OFFSET",
+                     "LABELDESK_SHEET_OUTLINE", "LABELDESK_SHEET_BARCODE"},
+                    env);
+}
+
+std::string Shown(const ProgramRun& run) {
+    return "status " + std::to_string(run.Status) + "\nstandard error:\n" + run.Err;
+}
+
+// The codes read from each of the first `count` labels of an a4-3x7 sheet, by rows.
+std::vector<std::string> CodesOnA4Sheet(const fs::path& pdf, int count, BarcodeReader reader) {
+    std::vector<std::string> codes;
+    for (int position = 0; position < count; ++position) {
+        const double left = (7.2 + (position % 3) * 66.0) * Mm;
+        const double top = (15.15 + (position / 3) * 38.1) * Mm;
+        for (const std::string& code :
+             ReadBarcodes(pdf, 1, left, top, 63.5 * Mm, 38.1 * Mm, reader))
+            codes.push_back(code);
+    }
+    return codes;
+}
+
+class BarcodeProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        WriteFileBytes(Data(), LabelLines({"SHELF-A1-0042", "K", "Shelf", "", "", "", ""}) +
+                                   LabelLines({"", "K", "No-code", "", "", "", ""}) +
+                                   LabelLines({"PARCEL 7", "K", "Parcel", "", "", "", ""}));
+    }
+    fs::path Data() const { return Dir / "QEVA.DAT"; }
+    fs::path Pdf() const { return Dir / "out.pdf"; }
+    TempDir Dir;
+};
+
+TEST_F(BarcodeProgram, DrawsEachCodeAsTheBarcodeOfItsOptionOrElseTheEnvironment) {
+    const struct {
+        std::vector<std::string> Args;
+        std::map<std::string, std::string> Env;
+        BarcodeReader Reader;
+    } cases[] = {
+        {{"--barcode", "code128"}, {}, BarcodeReader::Code128},
+        {{"--barcode=qr"}, {}, BarcodeReader::Qr},
+        {{}, {{"LABELDESK_SHEET_BARCODE", "datamatrix"}}, BarcodeReader::DataMatrix},
+        {{"--barcode", "qr"}, {{"LABELDESK_SHEET_BARCODE", "code128"}}, BarcodeReader::Qr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args.empty() ? "environment" : c.Args[0]);
+        std::vector<std::string> args = c.Args;
+        args.insert(args.end(), {"-o", Pdf().string(), "QEVA.DAT"});
+        const ProgramRun run = RunSheet(args, Dir.Path(), c.Env);
+        ASSERT_EQ(run.Status, 0) << Shown(run);
+        // The second label's blank code has no symbol.
+        EXPECT_EQ(CodesOnA4Sheet(Pdf(), 3, c.Reader),
+                  (std::vector<std::string>{"SHELF-A1-0042", "PARCEL 7"}));
+        // The lines are drawn, and the code no more as text than before.
+        const std::string text = PdfText(Pdf());
+        for (const char* line : {"Shelf", "No-code", "Parcel"})
+            EXPECT_EQ(Occurrences(text, line), 1) << text;
+        EXPECT_EQ(Occurrences(text, "SHELF-A1"), 0) << text;
+    }
+    // None, or no barcode at all, draws the labels without one.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--barcode", "none"}, std::vector<std::string>{}}) {
+        std::vector<std::string> all = args;
+        all.insert(all.end(), {"-o", Pdf().string(), "QEVA.DAT"});
+        const ProgramRun run = RunSheet(all, Dir.Path());
+        ASSERT_EQ(run.Status, 0) << Shown(run);
+        EXPECT_EQ(CodesOnA4Sheet(Pdf(), 3, BarcodeReader::Qr), std::vector<std::string>{});
+        EXPECT_EQ(CodesOnA4Sheet(Pdf(), 3, BarcodeReader::Code128), std::vector<std::string>{});
+    }
+}
+
+TEST_F(BarcodeProgram, RefusesABarcodeItCannotDrawWithAStatusOfItsOwnAndDrawsNothing) {
+    WriteFileBytes(Dir / "CAFE.DAT", LabelLines({"OK-1", "K", "one", "", "", "", ""}) +
+                                         LabelLines({"caf\x82", "K", "two", "", "", "", ""}));
+    const struct {
+        std::vector<std::string> Args;
+        std::map<std::string, std::string> Env;
+        int Status;
+        const char* Says;
+    } cases[] = {
+        {{"--barcode", "ean13", "QEVA.DAT"}, {}, 3, "code128, qr, datamatrix or none"},
+        {{"QEVA.DAT"}, {{"LABELDESK_SHEET_BARCODE", "QR"}}, 3, "barcode \"QR\" is not known"},
+        {{"--sheet", "roll-54x25", "--barcode", "code128", "QEVA.DAT"},
+         {},
+         3,
+         "label sheet \"roll-54x25\" has labels too small for a code128 barcode of 15 characters"},
+        {{"--barcode", "datamatrix", "QEVA.DAT"},
+         {{"LABELDESK_SHEET", "roll-54x25"}},
+         3,
+         "too small for a datamatrix barcode"},
+        {{"--barcode"}, {}, 2, "--barcode needs a value"},
+        // A code Code 128 cannot carry refuses the whole print, its first label too.
+        {{"--barcode", "code128", "CAFE.DAT"},
+         {},
+         1,
+         "the code \"caf\u00e9\" cannot be drawn as Code 128"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Says);
+        const ProgramRun run = RunSheet(c.Args, Dir.Path(), c.Env);
+        EXPECT_EQ(run.Status, c.Status) << Shown(run);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+    }
+    // The matrix codes take the same code, marked as UTF-8, which zbarimg reads as such.
+    const ProgramRun run =
+        RunSheet({"--barcode", "qr", "-o", Pdf().string(), "CAFE.DAT"}, Dir.Path());
+    ASSERT_EQ(run.Status, 0) << Shown(run);
+    EXPECT_EQ(CodesOnA4Sheet(Pdf(), 2, BarcodeReader::Qr),
+              (std::vector<std::string>{"OK-1", "caf\u00e9"}));
+}
+
+TEST_F(BarcodeProgram, TheHelpTellsOfTheBarcodesWithinEightyColumns) {
+    const ProgramRun run = RunSheet({"--help"}, Dir.Path());
+    ASSERT_EQ(run.Status, 0) << Shown(run);
+    for (const char* part : {"--barcode KIND", "code128", "datamatrix", "LABELDESK_SHEET_BARCODE"})
+        EXPECT_NE(run.Out.find(part), std::string::npos) << part;
+    for (const std::string& line : LinesOf(run.Out)) EXPECT_LE(line.size(), 80u) << line;
+}
+
+class BarcodeFormTest : public ProgramTest {
+  protected:
+    fs::path Pdf() const { return Dir / "labels.pdf"; }
+};
+
+TEST_F(BarcodeFormTest, RefusesABarcodeItCannotPrintBeforeTakingTheTerminal) {
+    const struct {
+        std::map<std::string, std::string> Env;
+        const char* Says;
+    } cases[] = {
+        {{{"LABELDESK_SHEET_BARCODE", "ean13"}}, "code128, qr, datamatrix or none"},
+        {{{"LABELDESK_SHEET", "roll-54x25"}, {"LABELDESK_SHEET_BARCODE", "qr"}},
+         "label sheet \"roll-54x25\" has labels too small for a qr barcode of 15 characters"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Says);
+        std::map<std::string, std::string> env = {{"LABELDESK_SHEET", "a4-3x7"},
+                                                  {"LABELDESK_PRINTER", "pdf:" + Pdf().string()}};
+        for (const auto& [name, value] : c.Env) env[name] = value;
+        TerminalSession session;
+        ASSERT_TRUE(StartCopy(session, {}, env));
+        EXPECT_EQ(session.WaitExit(), 120) << session.Dump();
+        EXPECT_NE(session.ErrorOutput().find(c.Says), std::string::npos) << session.ErrorOutput();
+        EXPECT_EQ(session.Output(), "");
+        EXPECT_FALSE(fs::exists(DataFile()));
+    }
+}
+
+TEST_F(BarcodeFormTest, APrintCommandsLabelsCarryTheirCodesAsTheBarcode) {
+    WriteFileBytes(DataFile(), LabelLines({"BIN-07", "X", "Bin seven", "", "", "", ""}) +
+                                   LabelLines({"BIN-08", "Y", "Bin eight", "", "", "", ""}) +
+                                   LabelLines({"BIN-09", "X", "Bin nine", "", "", "", ""}));
+    ASSERT_TRUE(Start({}, {{"LABELDESK_SHEET", "a4-3x7"},
+                           {"LABELDESK_SHEET_BARCODE", "datamatrix"},
+                           {"LABELDESK_PRINTER", "pdf:" + Pdf().string()}}));
+    ASSERT_TRUE(WaitForLabel("BIN-09", "Bin nine"));
+    // K with key X: BIN-07 and BIN-09, in the order of the file.
+    Session.Type("K");
+    ASSERT_TRUE(Session.WaitForScreenText("Enter the key Code that You Would Like to Print"));
+    TypeLine("X");
+    ASSERT_TRUE(Session.WaitForScreenText("Make Sure Printer is ON-LINE"));
+    Session.Type(" ");
+    ASSERT_TRUE(WaitForLabel("BIN-09", "Bin nine"));
+    EXPECT_EQ(CodesOnA4Sheet(Pdf(), 3, BarcodeReader::DataMatrix),
+              (std::vector<std::string>{"BIN-07", "BIN-09"}));
+    ASSERT_TRUE(Quit());
+}
+
+}  // namespace
+}  // namespace labeldesk::e2e

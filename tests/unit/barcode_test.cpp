@@ -1,0 +1,416 @@
+// The label's code as a barcode: the names taken, what of a code is carried, the room judged for
+// the longest code against what zint makes, and sheets read back by real decoders from a 300 dpi
+// drawing of the PDF, with the lines beside or above the symbol still whole.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "printer/label_barcode.h"
+#include "printer/sheet_layout.h"
+#include "sheet/barcode_symbol.h"
+#include "sheet/render_sheet.h"
+#include "tests/barcode_reading.h"
+
+namespace labeldesk {
+namespace {
+
+constexpr double Mm = 72.0 / 25.4;
+
+TEST(LabelBarcode, TheFourKindsAreTakenByNameAndAnyOtherIsRefusedListingThem) {
+    const struct {
+        const char* Text;
+        BarcodeKind Kind;
+    } taken[] = {{"", BarcodeKind::None},
+                 {"none", BarcodeKind::None},
+                 {"code128", BarcodeKind::Code128},
+                 {"qr", BarcodeKind::Qr},
+                 {"datamatrix", BarcodeKind::DataMatrix}};
+    for (const auto& t : taken) {
+        const BarcodeChoice choice = ParseBarcode(t.Text);
+        ASSERT_TRUE(choice.Kind) << t.Text;
+        EXPECT_EQ(*choice.Kind, t.Kind) << t.Text;
+    }
+    for (const char* text : {"QR", "ean13", "code 128", "code128 ", "1"}) {
+        const BarcodeChoice choice = ParseBarcode(text);
+        EXPECT_FALSE(choice.Kind) << text;
+        EXPECT_NE(choice.Refusal.find("\"" + std::string(text) + "\""), std::string::npos)
+            << choice.Refusal;
+        EXPECT_NE(choice.Refusal.find("code128, qr, datamatrix or none"), std::string::npos)
+            << choice.Refusal;
+    }
+}
+
+TEST(LabelBarcode, ACodeIsCarriedAsItsCharactersWithoutItsTrailingBlanks) {
+    const struct {
+        std::string Code;
+        TextEncoding Encoding;
+        std::string Carried;
+    } cases[] = {
+        {"SHELF-A1       ", TextEncoding::Cp437, "SHELF-A1"},
+        {"  A B  ", TextEncoding::Cp437, "  A B"},
+        {"               ", TextEncoding::Cp437, ""},
+        {"", TextEncoding::Cp437, ""},
+        {std::string("X1\0\0", 4), TextEncoding::Cp437, "X1"},
+        // Code page 437 by its glyphs, as the form shows them; UTF-8 as it is.
+        {"caf\x82 \x9C", TextEncoding::Cp437, "caf\u00e9 \u00a3"},
+        {"\u0141\u00f3d\u017a-7   ", TextEncoding::Utf8, "\u0141\u00f3d\u017a-7"},
+        {"bad\xFFz ", TextEncoding::Utf8, "bad\uFFFDz"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BarcodeText(c.Code, c.Encoding), c.Carried) << c.Code;
+}
+
+TEST(LabelBarcode, Code128RefusesACodeBeyondPrintableAsciiAndTheMatrixCodesTakeIt) {
+    const struct {
+        std::string Text;
+        bool Code128Takes;
+    } cases[] = {
+        {"SHELF-A1 ~{}|", true}, {" !", true},         {"caf\u00e9", false},
+        {"\u20ac5", false},      {"tab\there", false}, {"del\x7F", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const std::string refusal = BarcodeRefusal(BarcodeKind::Code128, c.Text);
+        EXPECT_EQ(refusal.empty(), c.Code128Takes) << refusal;
+        if (!c.Code128Takes) {
+            EXPECT_NE(refusal.find("\"" + c.Text + "\""), std::string::npos) << refusal;
+            EXPECT_NE(refusal.find("qr and datamatrix"), std::string::npos) << refusal;
+        }
+        EXPECT_EQ(BarcodeRefusal(BarcodeKind::Qr, c.Text), "");
+        EXPECT_EQ(BarcodeRefusal(BarcodeKind::DataMatrix, c.Text), "");
+    }
+}
+
+// The form refuses a label too small at start without libzint: the room it judges by must be what
+// zint makes of the longest codes, and no less.
+TEST(LabelBarcode, TheRoomJudgedIsWhatZintNeedsForTheLongestCodes) {
+    const std::string four = "\U0001D400";  // a character of one cell and four bytes
+    const struct {
+        BarcodeKind Kind;
+        std::vector<std::string> Codes;
+    } cases[] = {
+        {BarcodeKind::Code128,
+         {std::string(15, '~'), std::string(15, 'a'), "aAaAaAaAaAaAaAa", "1a2b3c4d5e6f7g8",
+          "123456789012345", " ~ ~ ~ ~ ~ ~ ~ "}},
+        {BarcodeKind::Qr,
+         {std::string(15, 'a'), "ABCDEFGHIJKLMNO",
+          [&] {
+              std::string s;
+              for (int i = 0; i < 15; ++i) s += four;
+              return s;
+          }(),
+          std::string(45, '\xE2'),
+          "\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac"
+          "\u20ac\u20ac\u20ac\u20ac\u20ac"}},
+        {BarcodeKind::DataMatrix,
+         {std::string(15, 'a'), std::string(15, '~'),
+          [&] {
+              std::string s;
+              for (int i = 0; i < 15; ++i) s += four;
+              return s;
+          }(),
+          "\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac"
+          "\u20ac"}},
+    };
+    for (const auto& c : cases) {
+        const BarcodeForm& form = FormOf(c.Kind);
+        SCOPED_TRACE(form.Name);
+        double widest = 0;
+        for (const std::string& code : c.Codes) {
+            SCOPED_TRACE(code);
+            const BarcodeSymbol symbol = MakeBarcode(c.Kind, code);
+            ASSERT_EQ(symbol.Failure, "");
+            EXPECT_FALSE(symbol.Bars.empty());
+            EXPECT_LE(symbol.Across, form.LongestAcross);
+            if (form.BesideTheLines) {
+                EXPECT_EQ(symbol.Across, symbol.Down);
+                EXPECT_LE(symbol.Down, form.LongestDown);
+            } else {
+                EXPECT_NEAR(symbol.Down * form.Module, LinearBarHeight, 0.01);
+            }
+            widest = std::max(widest, symbol.Across);
+        }
+        EXPECT_EQ(widest, form.LongestAcross);
+    }
+}
+
+TEST(SheetSettings, ABarcodeIsRefusedOnLabelsTooSmallForItsLongestSymbolAndTheLines) {
+    const struct {
+        const char* Layout;
+        const char* Barcode;
+        bool Fits;
+    } cases[] = {
+        {"a4-3x7", "code128", true},
+        {"a4-3x7", "qr", true},
+        {"a4-3x7", "datamatrix", true},
+        {"letter-3x10", "code128", true},
+        {"letter-3x10", "qr", true},
+        {"roll-62x29", "code128", true},
+        {"roll-62x29", "qr", true},
+        {"roll-29x90", "code128", true},
+        {"roll-29x90", "datamatrix", true},
+        {"roll-54x25", "code128", false},
+        {"roll-54x25", "qr", false},
+        {"roll-54x25", "datamatrix", false},
+        {"roll-54x25", "none", true},
+        // Code 128's 220 modules and the padding either side: 59.88 mm across.
+        {"custom:100x100:1x1:59.9x40:0,0:59.9,40", "code128", true},
+        {"custom:100x100:1x1:59.8x40:0,0:59.8,40", "code128", false},
+        // Below the bars, five lines at 6 points need 12.7 mm and the padding.
+        {"custom:100x100:1x1:80x25.4:0,0:80,25.4", "code128", true},
+        {"custom:100x100:1x1:80x25.2:0,0:80,25.2", "code128", false},
+        // Beside the longest QR, 30 characters at 6 points.
+        {"custom:100x100:1x1:59.5x40:0,0:59.5,40", "qr", true},
+        {"custom:100x100:1x1:59.4x40:0,0:59.4,40", "qr", false},
+        // The longest QR is 17.36 mm tall, and padded.
+        {"custom:100x100:1x1:90x21.4:0,0:90,21.4", "qr", true},
+        {"custom:100x100:1x1:90x21.3:0,0:90,21.3", "qr", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Layout) + " " + c.Barcode);
+        const SettingsChoice choice = ParseSettings(c.Layout, "", "", "", c.Barcode);
+        EXPECT_EQ(choice.Settings.has_value(), c.Fits) << choice.Refusal;
+        if (c.Fits) {
+            EXPECT_EQ(choice.Settings->Barcode, *ParseBarcode(c.Barcode).Kind);
+            EXPECT_GE(
+                TypeSizeFor(choice.Settings->Layout, NominalAdvance, choice.Settings->Barcode),
+                SmallestTypeSize);
+        } else {
+            EXPECT_NE(choice.Refusal.find("too small for a " + std::string(c.Barcode) +
+                                          " barcode of 15 characters"),
+                      std::string::npos)
+                << choice.Refusal;
+            EXPECT_NE(choice.Refusal.find(c.Layout), std::string::npos) << choice.Refusal;
+        }
+    }
+    const SettingsChoice unknown = ParseSettings("a4-3x7", "", "", "", "ean");
+    EXPECT_FALSE(unknown.Settings);
+    EXPECT_NE(unknown.Refusal.find("code128, qr, datamatrix or none"), std::string::npos);
+}
+
+// ---- Sheets read back ----
+
+class BarcodeSheet : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char name[] = "/tmp/labeldesk-barcode-test-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        Dir = name;
+    }
+    void TearDown() override { std::system(("rm -rf '" + Dir + "'").c_str()); }
+
+    std::string Render(const std::vector<LabelRecord>& labels, const SheetSettings& settings,
+                       TextEncoding encoding = TextEncoding::Cp437) {
+        const std::string path = Dir + "/sheet" + std::to_string(++Count) + ".pdf";
+        EXPECT_EQ(RenderSheetToFile(labels, settings, path, encoding), "");
+        return path;
+    }
+
+    static SheetSettings On(const char* layout, const char* barcode) {
+        SettingsChoice choice = ParseSettings(layout, "", "", "", barcode);
+        EXPECT_TRUE(choice.Settings) << choice.Refusal;
+        return choice.Settings.value_or(SheetSettings{});
+    }
+
+    std::string Dir;
+    int Count = 0;
+};
+
+struct Place {
+    int Page;
+    double Left, Top, Width, Height;  // points
+};
+
+Place PlaceOf(const SheetLayout& l, int index) {
+    const int position = index % l.LabelsPerPage();
+    return {index / l.LabelsPerPage() + 1, (l.Left + (position % l.Columns) * l.ColumnPitch) * Mm,
+            (l.Top + (position / l.Columns) * l.RowPitch) * Mm, l.LabelWidth * Mm,
+            l.LabelHeight * Mm};
+}
+
+BarcodeReader ReaderOf(BarcodeKind kind) {
+    return kind == BarcodeKind::Code128 ? BarcodeReader::Code128
+           : kind == BarcodeKind::Qr    ? BarcodeReader::Qr
+                                        : BarcodeReader::DataMatrix;
+}
+
+LabelRecord Label(std::string code, std::vector<std::string> lines) {
+    LabelRecord label;
+    label.LabelCode = std::move(code);
+    for (std::size_t i = 0; i < lines.size(); ++i) label.Lines[i] = lines[i];
+    return label;
+}
+
+// Five lines each, the first of the full 30 of the widest letter.
+std::vector<std::string> LinesOfLabel(int n) {
+    const std::string name = "L" + std::to_string(n) + "-";
+    return {name + "1" + std::string(30 - name.size() - 1, 'W'), name + "2", name + "3", name + "4",
+            name + "5"};
+}
+
+TEST_F(BarcodeSheet, EveryLabelsCodeReadsBackFromItsOwnPlaceAndTheLinesStayClearOfIt) {
+    // Codes as the form stores them, padded to 15 with blanks: the longest, digits alone, a blank
+    // inside, one letter.
+    const std::vector<std::string> codes = {"SHELF-A1-0042  ", "~LONGEST-CODE!~", "123456789012345",
+                                            "Parcel 7       ", "x              ", "Q-2"};
+    std::vector<LabelRecord> labels;
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        labels.push_back(Label(codes[i], LinesOfLabel(static_cast<int>(i) + 1)));
+    for (const char* layoutName : {"a4-3x7", "roll-62x29"}) {
+        for (const char* barcode : {"code128", "qr", "datamatrix"}) {
+            SCOPED_TRACE(std::string(layoutName) + " " + barcode);
+            const SheetSettings settings = On(layoutName, barcode);
+            const SheetLayout& l = settings.Layout;
+            // Six labels on a sheet; a roll takes one label a page, so two of them.
+            const std::size_t count = l.LabelsPerPage() > 1 ? labels.size() : 2;
+            const std::vector<LabelRecord> drawn(labels.begin(), labels.begin() + count);
+            const std::string pdf = Render(drawn, settings);
+            const std::vector<PdfWord> words = WordsOf(pdf);
+            const LabelParts parts = PartsOf(l, settings.Barcode);
+            for (std::size_t i = 0; i < count; ++i) {
+                SCOPED_TRACE("label " + std::to_string(i + 1));
+                const Place at = PlaceOf(l, static_cast<int>(i));
+                const double symbolLeft = at.Left + parts.SymbolLeft * Mm;
+                const double symbolTop = at.Top + parts.SymbolTop * Mm;
+                // Read from the symbol's room alone, the lines' side of the label left out; the
+                // padding around the room is white, as a reader needs.
+                const double margin = LabelPadding * Mm / 2;
+                const std::vector<std::string> read =
+                    ReadBarcodes(pdf, at.Page, symbolLeft - margin, symbolTop - margin,
+                                 parts.SymbolAlong * Mm + 2 * margin,
+                                 parts.SymbolDown * Mm + 2 * margin, ReaderOf(settings.Barcode));
+                EXPECT_EQ(read,
+                          std::vector<std::string>{BarcodeText(codes[i], TextEncoding::Cp437)});
+                for (const std::string& line : drawn[i].Lines) {
+                    SCOPED_TRACE(line);
+                    int found = 0;
+                    for (const PdfWord& word : words) {
+                        if (word.Text != line) continue;
+                        ++found;
+                        EXPECT_EQ(word.Page, at.Page);
+                        EXPECT_GE(word.XMin, at.Left);
+                        EXPECT_GE(word.YMin, at.Top);
+                        EXPECT_LE(word.YMax, at.Top + at.Height);
+                        // Beside a matrix code, below Code 128's bars.
+                        if (FormOf(settings.Barcode).BesideTheLines)
+                            EXPECT_LE(word.XMax, symbolLeft + 0.5);
+                        else
+                            EXPECT_LE(word.YMax, symbolTop);
+                        EXPECT_LE(word.XMax, at.Left + at.Width - LabelPadding * Mm + 0.5);
+                    }
+                    EXPECT_EQ(found, 1);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(BarcodeSheet, ATurnedRollsCodeReadsBackAndAUTF8CodeComesBackAsItsCharacters) {
+    const std::string code = "\u0141\u00f3d\u017a-7 \u017c";
+    for (const char* barcode : {"qr", "datamatrix"}) {
+        SCOPED_TRACE(barcode);
+        for (const char* layoutName : {"roll-29x90", "a4-3x7"}) {
+            SCOPED_TRACE(layoutName);
+            const SheetSettings settings = On(layoutName, barcode);
+            const std::string pdf =
+                Render({Label(code + "   ", LinesOfLabel(1))}, settings, TextEncoding::Utf8);
+            const Place at = PlaceOf(settings.Layout, 0);
+            // Marked as UTF-8 (ECI 26), which dmtxread writes as a byte of 26 before the code.
+            const std::string marked =
+                settings.Barcode == BarcodeKind::DataMatrix ? "\x1A" + code : code;
+            EXPECT_EQ(ReadBarcodes(pdf, 1, at.Left, at.Top, at.Width, at.Height,
+                                   ReaderOf(settings.Barcode)),
+                      std::vector<std::string>{marked});
+        }
+    }
+    const SheetSettings settings = On("roll-29x90", "code128");
+    const std::string pdf = Render({Label("ROLL-29", LinesOfLabel(1))}, settings);
+    EXPECT_EQ(ReadBarcodes(pdf, 1, 0, 0, 29 * Mm, 90 * Mm, BarcodeReader::Code128),
+              std::vector<std::string>{"ROLL-29"});
+}
+
+// On the continuous roll a label is as long as it needs: a matrix code makes a one-line label
+// as long as the symbol, and Code 128's bars add to what the lines need.
+TEST_F(BarcodeSheet, OnTheContinuousRollEachLabelIsLongEnoughForItsSymbol) {
+    for (const char* barcode : {"qr", "datamatrix", "code128"}) {
+        SCOPED_TRACE(barcode);
+        const SheetSettings settings = On("roll-62", barcode);
+        const std::vector<std::string> one = {"ONE LINE"};
+        const std::string pdf = Render(
+            {Label("SHORT-1", one), Label("FULL-5", LinesOfLabel(5))}, settings);
+        const auto sizes = PdfPageSizes(pdf);
+        ASSERT_EQ(sizes.size(), 2u);
+        const LabelParts parts = PartsOf(settings.Layout, settings.Barcode);
+        const double least = FormOf(settings.Barcode).BesideTheLines
+                                 ? parts.SymbolDown + 2 * LabelPadding
+                                 : parts.SymbolDown + LinearGap;
+        for (int page = 1; page <= 2; ++page) {
+            const auto [width, height] = sizes[static_cast<std::size_t>(page - 1)];  // mm
+            EXPECT_NEAR(width, 62, 0.1);
+            EXPECT_GE(height, least);
+            EXPECT_EQ(ReadBarcodes(pdf, page, 0, 0, width * Mm, height * Mm,
+                                   ReaderOf(settings.Barcode)),
+                      std::vector<std::string>{page == 1 ? "SHORT-1" : "FULL-5"});
+        }
+        // The longest label of the roll is the one its media is asked for.
+        EXPECT_NEAR(JobPageSize(settings.Layout, 5, settings.Barcode).Height, sizes[1].second, 0.1);
+    }
+}
+
+TEST_F(BarcodeSheet, ABlankCodeGetsNoSymbolAndItsLinesStandWhereTheOthersDo) {
+    for (const char* barcode : {"code128", "qr", "datamatrix"}) {
+        SCOPED_TRACE(barcode);
+        const SheetSettings settings = On("a4-3x7", barcode);
+        const std::string pdf = Render({Label("A-1", {"first-a", "second-a"}),
+                                        Label("               ", {"first-b", "second-b"})},
+                                       settings);
+        const Place a = PlaceOf(settings.Layout, 0);
+        const Place b = PlaceOf(settings.Layout, 1);
+        const BarcodeReader reader = ReaderOf(settings.Barcode);
+        EXPECT_EQ(ReadBarcodes(pdf, 1, a.Left, a.Top, a.Width, a.Height, reader),
+                  std::vector<std::string>{"A-1"});
+        EXPECT_EQ(ReadBarcodes(pdf, 1, b.Left, b.Top, b.Width, b.Height, reader),
+                  std::vector<std::string>{});
+        std::vector<PdfWord> words = WordsOf(pdf);
+        auto find = [&](const std::string& text) {
+            for (const PdfWord& word : words)
+                if (word.Text == text) return word;
+            ADD_FAILURE() << text << " is not on the sheet";
+            return PdfWord{};
+        };
+        for (const char* line : {"first", "second"}) {
+            const PdfWord withCode = find(line + std::string("-a"));
+            const PdfWord without = find(line + std::string("-b"));
+            EXPECT_NEAR(without.XMin - b.Left, withCode.XMin - a.Left, 0.05) << line;
+            EXPECT_NEAR(without.YMin - b.Top, withCode.YMin - a.Top, 0.05) << line;
+        }
+    }
+}
+
+TEST_F(BarcodeSheet, WithoutABarcodeNoCodeIsDrawn) {
+    for (const char* barcode : {"", "none"}) {
+        const SheetSettings settings = On("a4-3x7", barcode);
+        EXPECT_EQ(settings.Barcode, BarcodeKind::None);
+        const std::string pdf = Render({Label("SHELF-A1", {"first"})}, settings);
+        const Place at = PlaceOf(settings.Layout, 0);
+        for (BarcodeReader reader :
+             {BarcodeReader::Code128, BarcodeReader::Qr, BarcodeReader::DataMatrix})
+            EXPECT_EQ(ReadBarcodes(pdf, 1, at.Left, at.Top, at.Width, at.Height, reader),
+                      std::vector<std::string>{});
+        EXPECT_EQ(PdfText(pdf), "first\n\n\f");
+    }
+}
+
+TEST_F(BarcodeSheet, ACodeCode128CannotCarryRefusesThePrintWhole) {
+    const std::string path = Dir + "/refused.pdf";
+    const std::string failure = RenderSheetToFile(
+        {Label("OK-1", {"one"}), Label("caf\x82", {"two"})}, On("a4-3x7", "code128"), path);
+    EXPECT_NE(failure.find("\"caf\u00e9\" cannot be drawn as Code 128"), std::string::npos)
+        << failure;
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+}
+
+}  // namespace
+}  // namespace labeldesk
