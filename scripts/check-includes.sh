@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fails when a curses header is included outside terminal/, a CUPS header outside printer/, or a
-# cairo, Pango or fontconfig header outside sheet/.
+# cairo, Pango, fontconfig or expat header outside sheet/.
 # The build fences the project's own headers by folder; system headers it cannot fence.
 # The tests of those two folders may include them too.
 set -euo pipefail
@@ -21,5 +21,7 @@ check 'n?curses(w)?[/.]|ncursesw?/|term\.h|panel\.h' 'terminal/|tests/unit/termi
 check 'cups/' 'printer/|tests/e2e/cups_printer_test'
 # cairo, Pango and the fonts are drawn with only by labeldesk-sheet, a program of its own.
 check 'cairo|pango|fontconfig/|ft2build' 'sheet/'
-[ $status -eq 0 ] && echo "curses, CUPS, cairo and Pango headers are included only where they belong"
+# So are the label products' template files, read with expat.
+check 'expat' 'sheet/'
+[ $status -eq 0 ] && echo "curses, CUPS, cairo, Pango and expat headers are included only where they belong"
 exit $status
