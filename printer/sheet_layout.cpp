@@ -22,7 +22,7 @@ constexpr double LetterHeight = 11.0 * MillimetresPerInch;
 // the sheet makers' inch and millimetre figures.
 constexpr double Slack = 0.01;
 
-constexpr const char* CustomPrefix = "custom:";
+constexpr std::string_view CustomPrefix = CustomLayoutPrefix;
 constexpr const char* CustomForm =
     "custom:PAGEWxPAGEH:COLSxROWS:LABELWxLABELH:LEFT,TOP:COLPITCH,"
     "ROWPITCH (millimetres)";
@@ -30,9 +30,6 @@ constexpr const char* CustomForm =
 constexpr std::size_t GridParts = 3;
 // Most labels a page may hold: more than any sheet sold; the bound keeps the arithmetic small.
 constexpr int MostLabels = 1000;
-// The lines of a described layout after its geometry.
-constexpr std::string_view PaddingLine = "padding ";
-constexpr std::string_view TurnedLine = "turned ";
 
 SheetLayout Inches(const char* name, int columns, int rows, double width, double height,
                    double left, double top, double columnPitch, double rowPitch) {
@@ -278,32 +275,16 @@ LayoutChoice ParseLayout(std::string_view text, const ProductLookup& products) {
     return {layout, {}};
 }
 
-std::string DescribeLayout(const SheetLayout& l) {
-    auto grid = [](const LabelGrid& g) {
-        return ":" + std::to_string(g.Columns) + "x" + std::to_string(g.Rows) + ":" +
-               Figure(g.Left) + "," + Figure(g.Top) + ":" + Figure(g.ColumnPitch) + "," +
-               Figure(g.RowPitch);
-    };
-    std::string text = CustomPrefix + Figure(l.PageWidth) + "x" + Figure(l.PageHeight) + ":" +
-                       std::to_string(l.Columns) + "x" + std::to_string(l.Rows) + ":" +
-                       Figure(l.LabelWidth) + "x" + Figure(l.LabelHeight) + ":" + Figure(l.Left) +
-                       "," + Figure(l.Top) + ":" + Figure(l.ColumnPitch) + "," +
-                       Figure(l.RowPitch);
-    for (const LabelGrid& g : l.MoreGrids) text += grid(g);
-    return text + "\n" + std::string(PaddingLine) + Figure(l.Padding) + "\n" +
-           std::string(TurnedLine) + (l.Turned ? "1" : "0") + "\n";
-}
-
 LayoutChoice ReadDescribedLayout(std::string_view description) {
     const LayoutChoice refused{std::nullopt,
                                "labeldesk-sheet described the label product in a form not known"};
     std::vector<std::string_view> lines = Split(description, '\n');
     if (lines.size() != 4 || !lines[3].empty() || !lines[0].starts_with(CustomPrefix) ||
-        !lines[1].starts_with(PaddingLine) || !lines[2].starts_with(TurnedLine))
+        !lines[1].starts_with(DescribedPadding) || !lines[2].starts_with(DescribedTurned))
         return refused;
     std::optional<SheetLayout> layout = Custom(lines[0]);
-    const std::optional<double> padding = Number(lines[1].substr(PaddingLine.size()));
-    const std::string_view turned = lines[2].substr(TurnedLine.size());
+    const std::optional<double> padding = Number(lines[1].substr(DescribedPadding.size()));
+    const std::string_view turned = lines[2].substr(DescribedTurned.size());
     if (!layout || !padding || *padding < 0 || (turned != "0" && turned != "1")) return refused;
     layout->Padding = *padding;
     layout->Turned = turned == "1";

@@ -102,10 +102,14 @@ std::string LayoutRefusal(std::string_view text, std::string_view why);
 std::optional<std::string> LayoutUnfit(const SheetLayout& layout);
 
 // A layout as one text that ReadDescribedLayout takes back whole: the geometry in the custom form,
-// its padding, and whether it is turned. It is how labeldesk-sheet tells the form what a label
-// product is.
+// then a line of its padding and one of whether it is turned. It is how labeldesk-sheet tells the
+// form what a label product is. The writer has a file of its own, so that the form, which only
+// reads, does not carry it.
 std::string DescribeLayout(const SheetLayout& layout);
 LayoutChoice ReadDescribedLayout(std::string_view description);
+constexpr std::string_view CustomLayoutPrefix = "custom:";
+constexpr std::string_view DescribedPadding = "padding ";
+constexpr std::string_view DescribedTurned = "turned ";
 
 // How a print is placed on its layout.
 struct SheetSettings {
