@@ -26,7 +26,8 @@ constexpr std::string_view CustomPrefix = CustomLayoutPrefix;
 constexpr const char* CustomForm =
     "custom:PAGEWxPAGEH:COLSxROWS:LABELWxLABELH:LEFT,TOP:COLPITCH,"
     "ROWPITCH (millimetres)";
-// The parts of the custom form that give a grid after the first: COLSxROWS:LEFT,TOP:COLPITCH,ROWPITCH.
+// The parts of the custom form that give a grid after the first:
+// COLSxROWS:LEFT,TOP:COLPITCH,ROWPITCH.
 constexpr std::size_t GridParts = 3;
 // Most labels a page may hold: more than any sheet sold; the bound keeps the arithmetic small.
 constexpr int MostLabels = 1000;
@@ -171,7 +172,9 @@ std::string Figure(double value) {
 
 }  // namespace
 
-std::string LayoutRefusal(std::string_view text, std::string_view why) { return Refused(text, why); }
+std::string LayoutRefusal(std::string_view text, std::string_view why) {
+    return Refused(text, why);
+}
 
 int SheetLayout::LabelsPerPage() const {
     int count = Columns * Rows;

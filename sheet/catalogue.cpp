@@ -37,7 +37,7 @@ struct Unit {
     double Millimetres;
 };
 constexpr Unit Units[] = {
-    {"pt", MillimetresPerPoint}, {"in", 25.4}, {"mm", 1.0}, {"cm", 10.0},
+    {"pt", MillimetresPerPoint},      {"in", 25.4}, {"mm", 1.0}, {"cm", 10.0},
     {"pc", 12 * MillimetresPerPoint},
 };
 
@@ -55,7 +55,8 @@ std::string NameKey(std::string_view text) {
     return key;
 }
 
-std::string Figure(double value) {
+// A length as a person reads it: to a tenth of a millimetre, no ".0".
+std::string Rounded(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", value);
     std::string figure = text;
@@ -85,7 +86,7 @@ struct PaperSize {
 struct Reading {
     std::vector<TemplateRead> Templates;
     std::map<std::string, PaperSize, std::less<>> Papers;  // by id and by PWG name
-    std::optional<TemplateRead> Open;                        // the template being read
+    std::optional<TemplateRead> Open;                      // the template being read
 };
 
 Attributes AttributesOf(const XML_Char** pairs) {
@@ -179,9 +180,9 @@ void Settle(TemplateRead& read, const Reading& reading) {
     LabelProduct& product = read.Product;
     SheetLayout& layout = product.Layout;
     if (read.Shape != "Label-rectangle") {
-        product.Unprintable = (read.Shape.empty() ? std::string("has no label")
-                                                  : ShapeRefusal(read.Shape)) +
-                              ": only rectangular labels are printed on";
+        product.Unprintable =
+            (read.Shape.empty() ? std::string("has no label") : ShapeRefusal(read.Shape)) +
+            ": only rectangular labels are printed on";
         return;
     }
     const std::string paper = Get(read.Page, "size");
@@ -223,7 +224,8 @@ void Settle(TemplateRead& read, const Reading& reading) {
         const std::string nx = Get(grid, "nx");
         const std::string ny = Get(grid, "ny");
         const auto countOk = [](const std::string& text, int& value) {
-            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            const auto [end, error] =
+                std::from_chars(text.data(), text.data() + text.size(), value);
             return !text.empty() && error == std::errc() && end == text.data() + text.size();
         };
         const std::optional<double> left = TemplateLength(Get(grid, "x0"));
@@ -338,8 +340,7 @@ Catalogue ReadCatalogue(const std::string& folder) {
             files.push_back(entry->path());
     if (files.empty()) {
         catalogue.Failure = "no label products are installed (\"" + folder +
-                            "\" holds none): install the " + TemplatesPackage +
-                            " package";
+                            "\" holds none): install the " + TemplatesPackage + " package";
         return catalogue;
     }
     catalogue.Installed = true;
@@ -365,28 +366,24 @@ Catalogue ReadCatalogue(const std::string& folder) {
     return catalogue;
 }
 
-std::string ProductName(const LabelProduct& product) {
-    return product.Brand + " " + product.Part;
-}
+std::string ProductName(const LabelProduct& product) { return product.Brand + " " + product.Part; }
 
 LayoutChoice FindProduct(const Catalogue& catalogue, std::string_view name) {
     if (!catalogue.Installed)
-        return {std::nullopt,
-                LayoutRefusal(name, "is no layout, and " + catalogue.Failure)};
+        return {std::nullopt, LayoutRefusal(name, "is no layout, and " + catalogue.Failure)};
     if (!catalogue.Failure.empty()) return {std::nullopt, catalogue.Failure};
     const std::string key = NameKey(name);
     for (const LabelProduct& product : catalogue.Products) {
         if (NameKey(product.Brand + product.Part) != key) continue;
         if (!product.Unprintable.empty())
-            return {std::nullopt,
-                    LayoutRefusal(name, product.Unprintable)};
+            return {std::nullopt, LayoutRefusal(name, product.Unprintable)};
         SheetLayout layout = product.Layout;
         layout.Name = std::string(name);
         return {layout, {}};
     }
-    return {std::nullopt,
-            LayoutRefusal(name, "is neither a layout nor a label product (labeldesk-sheet "
-                                "--list WORDS lists the products)")};
+    return {std::nullopt, LayoutRefusal(name,
+                                        "is neither a layout nor a label product (labeldesk-sheet "
+                                        "--list WORDS lists the products)")};
 }
 
 std::vector<const LabelProduct*> MatchingProducts(const Catalogue& catalogue,
@@ -409,11 +406,11 @@ std::string ProductList(const std::vector<const LabelProduct*>& products) {
     std::size_t nameWidth = 0;
     std::size_t sizeWidth = 0;
     auto size = [](const LabelProduct& p) {
-        return Figure(p.Layout.LabelWidth) + " x " + Figure(p.Layout.LabelHeight) + " mm";
+        return Rounded(p.Layout.LabelWidth) + " x " + Rounded(p.Layout.LabelHeight) + " mm";
     };
     auto sheet = [](const LabelProduct& p) {
-        const std::string page = p.Paper.empty() ? Figure(p.Layout.PageWidth) + " x " +
-                                                       Figure(p.Layout.PageHeight) + " mm"
+        const std::string page = p.Paper.empty() ? Rounded(p.Layout.PageWidth) + " x " +
+                                                       Rounded(p.Layout.PageHeight) + " mm"
                                                  : p.Paper;
         return std::to_string(p.Layout.LabelsPerPage()) + " on " + page;
     };
@@ -429,9 +426,8 @@ std::string ProductList(const std::vector<const LabelProduct*>& products) {
             text.resize(std::max(width, text.size()), ' ');
             return text;
         };
-        std::string line = column(ProductName(*p), nameWidth) + "  " +
-                           column(size(*p), sizeWidth) + "  " + column(sheet(*p), sheetWidth) +
-                           "  " + p->Description;
+        std::string line = column(ProductName(*p), nameWidth) + "  " + column(size(*p), sizeWidth) +
+                           "  " + column(sheet(*p), sheetWidth) + "  " + p->Description;
         while (line.ends_with(' ')) line.pop_back();
         list += line + "\n";
     }

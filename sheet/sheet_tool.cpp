@@ -316,7 +316,8 @@ int RunSheetTool(int argc, char** argv) {
             MatchingProducts(products(), request.ListWords);
         if (found.empty()) {
             std::string words;
-            for (const std::string& word : request.ListWords) words += (words.empty() ? "" : " ") + word;
+            for (const std::string& word : request.ListWords)
+                words += (words.empty() ? "" : " ") + word;
             Say("no label product to print on matches " + Quoted(words));
             return SheetFailed;
         }

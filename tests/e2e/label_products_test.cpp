@@ -138,9 +138,9 @@ TEST_F(LabelProducts, LabelsLieInsideTheProductsOwnRectangles) {
 // the product's own.
 TEST_F(LabelProducts, ThePaddingSetReplacesTheProductsMargin) {
     WriteFileBytes(Data(), NumberedLabels(21));
-    const ProgramRun run = RunSheet({"-o", Pdf().string(), "QEVA.DAT"}, Dir.Path(),
-                                    {{"LABELDESK_SHEET", "AVERY L 7160"},
-                                     {"LABELDESK_SHEET_PADDING", "6"}});
+    const ProgramRun run =
+        RunSheet({"-o", Pdf().string(), "QEVA.DAT"}, Dir.Path(),
+                 {{"LABELDESK_SHEET", "AVERY L 7160"}, {"LABELDESK_SHEET_PADDING", "6"}});
     ASSERT_EQ(run.Status, 0) << Shown(run);
     ExpectEachLabelInItsRectangle(WordsOf(Pdf()),
                                   {3, 7, 181.4, 108, 21.2, 43.9, 187.2, 108, 6 * 72 / 25.4});

@@ -1,6 +1,8 @@
 // The label product catalogue on templates of an invented brand the tests write themselves:
 // lengths in every unit, names matched loosely, equivalents followed, shapes refused, several
 // grids a page; and the layouts those products become.
+#include "sheet/catalogue.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "printer/sheet_layout.h"
-#include "sheet/catalogue.h"
 
 namespace labeldesk {
 namespace {
@@ -25,9 +26,9 @@ TEST(TemplateLength, ReadsEachUnitAndPointsWithoutOne) {
         const char* Text;
         double Millimetres;
     } read[] = {
-        {"10mm", 10}, {"1.5cm", 15},  {"1in", 25.4}, {"0.0625in", 1.5875}, {"72pt", 25.4},
-        {"72", 25.4}, {"181.4", 181.4 * Pt},         {"1pc", 12 * Pt},     {" 3 mm ", 3},
-        {"0", 0},     {"-2mm", -2},
+        {"10mm", 10},   {"1.5cm", 15}, {"1in", 25.4},         {"0.0625in", 1.5875},
+        {"72pt", 25.4}, {"72", 25.4},  {"181.4", 181.4 * Pt}, {"1pc", 12 * Pt},
+        {" 3 mm ", 3},  {"0", 0},      {"-2mm", -2},
     };
     for (const auto& c : read) {
         SCOPED_TRACE(c.Text);
@@ -355,8 +356,7 @@ TEST(SheetLayoutGrids, ANameNeitherBuiltInNorCustomIsAskedOfTheProducts) {
     EXPECT_TRUE(ParseLayout("custom:62x29:1x1:62x29:0,0:62,29", lookup).Layout);
     EXPECT_EQ(ParseLayout("", lookup).Layout, std::nullopt);
     EXPECT_TRUE(asked.empty());
-    EXPECT_EQ(ParseSettings("Quillmark Q-1", "21", "", "", "", lookup).Settings->Layout.Columns,
-              3);
+    EXPECT_EQ(ParseSettings("Quillmark Q-1", "21", "", "", "", lookup).Settings->Layout.Columns, 3);
     EXPECT_EQ(ParseLayout("Quillmark Q-2", lookup).Refusal, "not in the catalogue");
     EXPECT_EQ(asked, (std::vector<std::string>{"Quillmark Q-1", "Quillmark Q-2"}));
 }
