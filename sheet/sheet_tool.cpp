@@ -39,7 +39,7 @@ constexpr const char* Usage =
     "                       [--start N] [--offset X,Y] [--padding MM] [--outline]\n"
     "                       [-o FILE] DATAFILE\n"
     "       labeldesk-sheet --lp-options [--sheet LAYOUT]\n"
-    "       labeldesk-sheet --list [WORDS...]\n"
+    "       labeldesk-sheet --list [WORDS...] | --describe LAYOUT\n"
     "       labeldesk-sheet --help | --version\n";
 
 constexpr const char* Help =
