@@ -2,6 +2,7 @@
 // land inside the product's own rectangles, shapes other than rectangles and products not there
 // are refused, --list finds them, and without the package a product is refused saying so.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -275,6 +276,9 @@ TEST_F(LabelProductPrinting, TheFormPrintsOnAProductsSheetInPlace) {
 
 TEST_F(LabelProductPrinting, TheFormRefusesAProductItCannotUseBeforeTakingTheTerminal) {
     TempDir empty;
+    // Templates that never come: the look-up is given up as a silent printer is.
+    TempDir stuck;
+    ASSERT_EQ(mkfifo((stuck / "stuck-templates.xml").c_str(), 0600), 0);
     const struct {
         std::map<std::string, std::string> Env;
         const char* Says;
@@ -286,6 +290,10 @@ TEST_F(LabelProductPrinting, TheFormRefusesAProductItCannotUseBeforeTakingTheTer
         {{{"LABELDESK_SHEET", "a4-3x7"}, {"LABELDESK_SHEET_PADDING", "15"}}, "too small"},
         // The start position is checked against the product's count.
         {{{"LABELDESK_SHEET", "Avery L7160"}, {"LABELDESK_SHEET_START", "22"}}, "1 to 21"},
+        {{{"LABELDESK_SHEET", "Avery L7160"},
+          {"LABELDESK_TEMPLATES_DIR", stuck.Path().string()},
+          {"LABELDESK_PRINTER_WAIT", "1"}},
+         "labeldesk-sheet gave no output for 1 s"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Says);
