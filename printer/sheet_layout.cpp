@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "printer/sheet_printer.h"
+
 namespace labeldesk {
 
 namespace {
@@ -23,10 +25,15 @@ constexpr double Slack = 0.01;
 // The lines of a label, each of at most 30 characters.
 constexpr int LinesPerLabel = 5;
 
-constexpr const char* CustomPrefix = "custom:";
+constexpr std::string_view CustomPrefix = CustomLayoutPrefix;
 constexpr const char* CustomForm =
     "custom:PAGEWxPAGEH:COLSxROWS:LABELWxLABELH:LEFT,TOP:COLPITCH,"
     "ROWPITCH (millimetres)";
+// The parts of the custom form that give a grid after the first:
+// COLSxROWS:LEFT,TOP:COLPITCH,ROWPITCH.
+constexpr std::size_t GridParts = 3;
+// Most labels a page may hold: more than any sheet sold; the bound keeps the arithmetic small.
+constexpr int MostLabels = 1000;
 
 SheetLayout Inches(const char* name, int columns, int rows, double width, double height,
                    double left, double top, double columnPitch, double rowPitch) {
@@ -129,46 +136,121 @@ bool Pair(std::string_view text, char separator, double& first, double& second) 
     return true;
 }
 
+// A grid's COLSxROWS, LEFT,TOP and COLPITCH,ROWPITCH parts.
+bool Grid(std::string_view count, std::string_view corner, std::string_view pitch,
+          LabelGrid& grid) {
+    const std::vector<std::string_view> parts = Split(count, 'x');
+    if (parts.size() != 2 || !Pair(corner, ',', grid.Left, grid.Top) ||
+        !Pair(pitch, ',', grid.ColumnPitch, grid.RowPitch))
+        return false;
+    const std::optional<int> c = Count(parts[0]);
+    const std::optional<int> r = Count(parts[1]);
+    if (!c || !r) return false;
+    grid.Columns = *c;
+    grid.Rows = *r;
+    return true;
+}
+
 std::optional<SheetLayout> Custom(std::string_view text) {
     const std::vector<std::string_view> parts =
         Split(text.substr(std::string_view(CustomPrefix).size()), ':');
-    if (parts.size() != 5) return std::nullopt;
+    if (parts.size() < 5 || (parts.size() - 5) % GridParts != 0) return std::nullopt;
     SheetLayout layout;
     layout.Name = std::string(text);
-    const std::vector<std::string_view> grid = Split(parts[1], 'x');
-    if (!Pair(parts[0], 'x', layout.PageWidth, layout.PageHeight) || grid.size() != 2 ||
+    LabelGrid first;
+    if (!Pair(parts[0], 'x', layout.PageWidth, layout.PageHeight) ||
         !Pair(parts[2], 'x', layout.LabelWidth, layout.LabelHeight) ||
-        !Pair(parts[3], ',', layout.Left, layout.Top) ||
-        !Pair(parts[4], ',', layout.ColumnPitch, layout.RowPitch))
+        !Grid(parts[1], parts[3], parts[4], first))
         return std::nullopt;
-    const std::optional<int> c = Count(grid[0]);
-    const std::optional<int> r = Count(grid[1]);
-    if (!c || !r) return std::nullopt;
-    layout.Columns = *c;
-    layout.Rows = *r;
+    layout.Columns = first.Columns;
+    layout.Rows = first.Rows;
+    layout.Left = first.Left;
+    layout.Top = first.Top;
+    layout.ColumnPitch = first.ColumnPitch;
+    layout.RowPitch = first.RowPitch;
+    for (std::size_t at = 5; at < parts.size(); at += GridParts)
+        if (!Grid(parts[at], parts[at + 1], parts[at + 2], layout.MoreGrids.emplace_back()))
+            return std::nullopt;
     return layout;
 }
 
-// Why the geometry cannot be printed on, or nothing.
-std::optional<std::string> Unfit(const SheetLayout& l) {
-    // A thousand labels a page is more than any sheet sold; the bound keeps the arithmetic small.
-    if (l.Columns < 1 || l.Rows < 1 || l.Columns > 1000 || l.Rows > 1000 ||
-        l.Columns * l.Rows > 1000)
+// Every grid of the layout, the first one's too.
+std::vector<LabelGrid> GridsOf(const SheetLayout& l) {
+    std::vector<LabelGrid> grids{{l.Columns, l.Rows, l.Left, l.Top, l.ColumnPitch, l.RowPitch}};
+    grids.insert(grids.end(), l.MoreGrids.begin(), l.MoreGrids.end());
+    return grids;
+}
+
+std::string Figure(double value) {
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? std::string(text, end) : std::string("0");
+}
+
+}  // namespace
+
+std::string LayoutRefusal(std::string_view text, std::string_view why) {
+    return Refused(text, why);
+}
+
+int SheetLayout::LabelsPerPage() const {
+    int count = Columns * Rows;
+    for (const LabelGrid& grid : MoreGrids) count += grid.Columns * grid.Rows;
+    return count;
+}
+
+LabelPlace SheetLayout::PlaceOf(int position) const {
+    for (const LabelGrid& grid : GridsOf(*this)) {
+        if (position < grid.Columns * grid.Rows)
+            return {grid.Left + (position % grid.Columns) * grid.ColumnPitch,
+                    grid.Top + (position / grid.Columns) * grid.RowPitch};
+        position -= grid.Columns * grid.Rows;
+    }
+    return {Left, Top};
+}
+
+std::optional<std::string> LayoutUnfit(const SheetLayout& l) {
+    const std::vector<LabelGrid> grids = GridsOf(l);
+    long long labels = 0;
+    for (const LabelGrid& g : grids) {
+        if (g.Columns < 1 || g.Rows < 1 || g.Columns > MostLabels || g.Rows > MostLabels)
+            return "has no whole number of columns and rows between 1 and 1000 labels a page";
+        labels += static_cast<long long>(g.Columns) * g.Rows;
+    }
+    if (labels > MostLabels)
         return "has no whole number of columns and rows between 1 and 1000 labels a page";
     if (l.PageWidth <= 0 || l.PageHeight <= 0 || l.PageWidth > 5000 || l.PageHeight > 5000)
         return "has no page size between 0 and 5000 mm";
-    if (l.LabelWidth <= 0 || l.LabelHeight <= 0 || l.Left < 0 || l.Top < 0)
+    if (l.LabelWidth <= 0 || l.LabelHeight <= 0)
         return "has a label size that is not positive or a margin below 0";
-    if ((l.Columns > 1 && l.ColumnPitch < l.LabelWidth - Slack) ||
-        (l.Rows > 1 && l.RowPitch < l.LabelHeight - Slack))
-        return "has labels that overlap: a pitch is less than the label's size";
-    if (l.Left + (l.Columns - 1) * l.ColumnPitch + l.LabelWidth > l.PageWidth + Slack ||
-        l.Top + (l.Rows - 1) * l.RowPitch + l.LabelHeight > l.PageHeight + Slack)
-        return "has labels that leave the page";
+    // Each grid's labels keep apart by their pitches, and the grids by the corners of the ground
+    // they cover.
+    struct Box {
+        double Left, Top, Right, Bottom;
+    };
+    std::vector<Box> boxes;
+    for (const LabelGrid& g : grids) {
+        if (g.Left < 0 || g.Top < 0)
+            return "has a label size that is not positive or a margin below 0";
+        if ((g.Columns > 1 && g.ColumnPitch < l.LabelWidth - Slack) ||
+            (g.Rows > 1 && g.RowPitch < l.LabelHeight - Slack))
+            return "has labels that overlap: a pitch is less than the label's size";
+        const Box box{g.Left, g.Top, g.Left + (g.Columns - 1) * g.ColumnPitch + l.LabelWidth,
+                      g.Top + (g.Rows - 1) * g.RowPitch + l.LabelHeight};
+        if (box.Right > l.PageWidth + Slack || box.Bottom > l.PageHeight + Slack)
+            return "has labels that leave the page";
+        for (const Box& other : boxes)
+            if (box.Left < other.Right - Slack && other.Left < box.Right - Slack &&
+                box.Top < other.Bottom - Slack && other.Top < box.Bottom - Slack)
+                return "has labels that overlap: two of its grids cover the same ground";
+        boxes.push_back(box);
+    }
     if (TypeSizeFor(l) < SmallestTypeSize)
         return "has labels too small for five lines of 30 characters at 6 points";
     return std::nullopt;
 }
+
+namespace {
 
 bool IsBlank(std::string_view line) {
     for (char byte : line)
@@ -183,8 +265,8 @@ std::optional<std::string> BarcodeUnfit(const SheetLayout& layout, BarcodeKind b
     const LabelParts parts = PartsOf(layout, barcode);
     const double along = layout.Turned ? layout.LabelHeight : layout.LabelWidth;
     const double down = layout.Turned ? layout.LabelWidth : layout.LabelHeight;
-    if (parts.SymbolAlong > along - 2 * LabelPadding + Slack ||
-        parts.SymbolDown > down - 2 * LabelPadding + Slack ||
+    if (parts.SymbolAlong > along - 2 * layout.Padding + Slack ||
+        parts.SymbolDown > down - 2 * layout.Padding + Slack ||
         TypeSizeFor(layout, NominalAdvance, barcode) < SmallestTypeSize)
         return "has labels too small for a " + std::string(FormOf(barcode).Name) +
                " barcode of " + std::to_string(LongestCodeCharacters) + " characters " +
@@ -209,7 +291,7 @@ PageSize PageSizeFor(const SheetLayout& layout, int drawnLines, BarcodeKind barc
     if (barcode != BarcodeKind::None) {
         const LabelParts parts = PartsOf(layout, barcode);
         if (FormOf(barcode).BesideTheLines)
-            needed = std::max(needed, parts.SymbolDown + 2 * LabelPadding);
+            needed = std::max(needed, parts.SymbolDown + 2 * layout.Padding);
         else
             needed += parts.SymbolDown + LinearGap;
     }
@@ -232,12 +314,7 @@ std::string MediaName(const PageSize& page) {
         return "na_index-4x6_4x6in";
     if (near(page.Width, 4 * MillimetresPerInch) && near(page.Height, 2 * MillimetresPerInch))
         return "custom_4x2in_4x2in";
-    auto mm = [](double value) {
-        char text[32];
-        const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-        return error == std::errc() ? std::string(text, end) : std::string("0");
-    };
-    const std::string size = mm(page.Width) + "x" + mm(page.Height) + "mm";
+    const std::string size = Figure(page.Width) + "x" + Figure(page.Height) + "mm";
     return "custom_" + size + "_" + size;
 }
 
@@ -255,13 +332,13 @@ LabelParts PartsOf(const SheetLayout& layout, BarcodeKind barcode) {
     if (form.BesideTheLines) {
         // The symbol's quiet zone lies beside the lines' padding: nothing more is needed between.
         parts.SymbolDown = form.LongestDown * form.Module;
-        parts.SymbolLeft = parts.TextAlong - LabelPadding - parts.SymbolAlong;
+        parts.SymbolLeft = parts.TextAlong - layout.Padding - parts.SymbolAlong;
         parts.SymbolTop = (parts.TextDown - parts.SymbolDown) / 2;
         parts.TextAlong -= parts.SymbolAlong;
     } else {
         parts.SymbolDown = LinearBarHeight;
-        parts.SymbolLeft = LabelPadding;
-        parts.SymbolTop = parts.TextDown - LabelPadding - parts.SymbolDown;
+        parts.SymbolLeft = layout.Padding;
+        parts.SymbolTop = parts.TextDown - layout.Padding - parts.SymbolDown;
         parts.TextDown -= parts.SymbolDown + LinearGap;
     }
     return parts;
@@ -269,12 +346,12 @@ LabelParts PartsOf(const SheetLayout& layout, BarcodeKind barcode) {
 
 double TypeSizeFor(const SheetLayout& layout, double advance, BarcodeKind barcode) {
     const LabelParts parts = PartsOf(layout, barcode);
-    const double across = (parts.TextAlong - 2 * LabelPadding) * PointsPerMillimetre;
-    const double down = (parts.TextDown - 2 * LabelPadding) * PointsPerMillimetre;
+    const double across = (parts.TextAlong - 2 * layout.Padding) * PointsPerMillimetre;
+    const double down = (parts.TextDown - 2 * layout.Padding) * PointsPerMillimetre;
     return std::min({across / (30 * advance), down / (5 * LineSpacing), LargestTypeSize});
 }
 
-LayoutChoice ParseLayout(std::string_view text) {
+LayoutChoice ParseLayout(std::string_view text, const ProductLookup& products) {
     std::optional<SheetLayout> layout;
     for (const SheetLayout& known : KnownLayouts())
         if (known.Name == text) layout = known;
@@ -282,15 +359,39 @@ LayoutChoice ParseLayout(std::string_view text) {
         layout = Custom(text);
         if (!layout) return {std::nullopt, Refused(text, "is not written as the custom form")};
     }
+    if (!layout && products && !text.empty()) {
+        // The catalogue's own sentence: a product it has not, or has but cannot print on.
+        LayoutChoice product = products(text);
+        if (!product.Layout) return product;
+        layout = std::move(product.Layout);
+    }
     if (!layout) return {std::nullopt, Refused(text, "is not known")};
-    if (std::optional<std::string> why = Unfit(*layout)) return {std::nullopt, Refused(text, *why)};
+    if (std::optional<std::string> why = LayoutUnfit(*layout))
+        return {std::nullopt, Refused(text, *why)};
+    return {layout, {}};
+}
+
+LayoutChoice ReadDescribedLayout(std::string_view description) {
+    const LayoutChoice refused{std::nullopt,
+                               "labeldesk-sheet described the label product in a form not known"};
+    std::vector<std::string_view> lines = Split(description, '\n');
+    if (lines.size() != 4 || !lines[3].empty() || !lines[0].starts_with(CustomPrefix) ||
+        !lines[1].starts_with(DescribedPadding) || !lines[2].starts_with(DescribedTurned))
+        return refused;
+    std::optional<SheetLayout> layout = Custom(lines[0]);
+    const std::optional<double> padding = Number(lines[1].substr(DescribedPadding.size()));
+    const std::string_view turned = lines[2].substr(DescribedTurned.size());
+    if (!layout || !padding || *padding < 0 || (turned != "0" && turned != "1")) return refused;
+    layout->Padding = *padding;
+    layout->Turned = turned == "1";
     return {layout, {}};
 }
 
 SettingsChoice ParseSettings(std::string_view layoutText, std::string_view start,
                              std::string_view offset, std::string_view outline,
-                             std::string_view barcode) {
-    LayoutChoice layout = ParseLayout(layoutText);
+                             std::string_view barcode, std::string_view padding,
+                             const ProductLookup& products) {
+    LayoutChoice layout = ParseLayout(layoutText, products);
     if (!layout.Layout) return {std::nullopt, layout.Refusal};
     SheetSettings settings;
     settings.Layout = *layout.Layout;
@@ -312,6 +413,18 @@ SettingsChoice ParseSettings(std::string_view layoutText, std::string_view start
         settings.Outline = true;
     else if (!outline.empty() && outline != "0")
         return {std::nullopt, "outline \"" + std::string(outline) + "\" is not 0 or 1"};
+    if (!padding.empty()) {
+        const std::optional<double> room = Number(padding);
+        if (!room || *room < 0 || *room > PaddingLimit)
+            return {std::nullopt, "padding \"" + std::string(padding) +
+                                      "\" is not a number of millimetres from 0 to " +
+                                      Figure(PaddingLimit)};
+        settings.Layout.Padding = *room;
+        if (TypeSizeFor(settings.Layout) < SmallestTypeSize)
+            return {std::nullopt, "padding \"" + std::string(padding) +
+                                      "\" leaves the labels of \"" + std::string(layoutText) +
+                                      "\" too small for five lines of 30 characters at 6 points"};
+    }
     const BarcodeChoice kind = ParseBarcode(barcode);
     if (!kind.Kind) return {std::nullopt, kind.Refusal};
     settings.Barcode = *kind.Kind;
@@ -327,7 +440,10 @@ SettingsChoice SettingsFromEnvironment() {
     };
     if (get(SheetVariable).empty()) return {};
     return ParseSettings(get(SheetVariable), get(SheetStartVariable), get(SheetOffsetVariable),
-                         get(SheetOutlineVariable), get(SheetBarcodeVariable));
+                         get(SheetOutlineVariable), get(SheetBarcodeVariable),
+                         get(SheetPaddingVariable), [](std::string_view product) {
+                             return DescribeProduct(product, SheetProgramPath());
+                         });
 }
 
 }  // namespace labeldesk

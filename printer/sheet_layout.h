@@ -3,14 +3,38 @@
 // printer shifts the page, whether each label's border is drawn).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "printer/label_barcode.h"
 
 namespace labeldesk {
+
+// Room kept clear inside each label's border, so that a label cut a little off still shows its
+// text whole: the built-in layouts' and custom ones'; a label product brings its own.
+constexpr double LabelPadding = 2.0;
+
+// A further block of labels on a page, of the page's one label size: a sheet that holds labels
+// in more than one grid (two columns of labels with a gap no pitch describes, a few labels set
+// apart). Millimetres, as SheetLayout's.
+struct LabelGrid {
+    int Columns = 1;
+    int Rows = 1;
+    double Left = 0;
+    double Top = 0;
+    double ColumnPitch = 0;
+    double RowPitch = 0;
+};
+
+// Where a label stands on its page: its top left corner, in millimetres.
+struct LabelPlace {
+    double X = 0;
+    double Y = 0;
+};
 
 // All lengths are millimetres, measured from the page's top left corner.
 struct SheetLayout {
@@ -34,13 +58,16 @@ struct SheetLayout {
     bool Continuous = false;
     double MinimumLength = 0;
     double MaximumLength = 0;
+    // Kept clear inside each label's border on every side.
+    double Padding = LabelPadding;
+    // The grids after the first (Columns x Rows from Left, Top), for sheets that have them.
+    std::vector<LabelGrid> MoreGrids{};
 
-    int LabelsPerPage() const { return Columns * Rows; }
+    int LabelsPerPage() const;
+    // The place of the label at `position` (0-based) of a page: the first grid's by rows, then
+    // each further grid's by rows.
+    LabelPlace PlaceOf(int position) const;
 };
-
-// Room kept clear inside each label's border, so that a label cut a little off still shows its
-// text whole.
-constexpr double LabelPadding = 2.0;
 // The type must stay readable: a label that cannot hold its five lines of 30 characters at this
 // size (in points) is refused.
 constexpr double SmallestTypeSize = 6.0;
@@ -111,6 +138,8 @@ std::string MediaName(const SheetLayout& layout, BarcodeKind barcode = BarcodeKi
 
 // A layout by its name ("a4-3x7"), or a custom one:
 //   custom:PAGEWxPAGEH:COLSxROWS:LABELWxLABELH:LEFT,TOP:COLPITCH,ROWPITCH   (millimetres)
+// followed, for a sheet of several grids, by :COLSxROWS:LEFT,TOP:COLPITCH,ROWPITCH for each
+// further grid. Any other name is a label product, looked up by `products` where it is given.
 // Refused, with a sentence that says why and lists the names, for an unknown name, a geometry
 // that does not parse, labels that leave the page or overlap, and labels too small for their
 // text at SmallestTypeSize.
@@ -118,7 +147,27 @@ struct LayoutChoice {
     std::optional<SheetLayout> Layout;
     std::string Refusal;
 };
-LayoutChoice ParseLayout(std::string_view text);
+// Finds a label product's layout by the name it was asked by, or gives the sentence that says why
+// there is none (LayoutRefusal).
+using ProductLookup = std::function<LayoutChoice(std::string_view product)>;
+LayoutChoice ParseLayout(std::string_view text, const ProductLookup& products = {});
+
+// The sentence that refuses the layout asked for as `text`, saying `why` and naming the layouts.
+std::string LayoutRefusal(std::string_view text, std::string_view why);
+
+// Why a layout cannot be printed on (its labels leave the page or overlap, hold no text at
+// SmallestTypeSize), or nothing.
+std::optional<std::string> LayoutUnfit(const SheetLayout& layout);
+
+// A layout as one text that ReadDescribedLayout takes back whole: the geometry in the custom form,
+// then a line of its padding and one of whether it is turned. It is how labeldesk-sheet tells the
+// form what a label product is. The writer has a file of its own, so that the form, which only
+// reads, does not carry it.
+std::string DescribeLayout(const SheetLayout& layout);
+LayoutChoice ReadDescribedLayout(std::string_view description);
+constexpr std::string_view CustomLayoutPrefix = "custom:";
+constexpr std::string_view DescribedPadding = "padding ";
+constexpr std::string_view DescribedTurned = "turned ";
 
 // How a print is placed on its layout.
 struct SheetSettings {
@@ -131,8 +180,10 @@ struct SheetSettings {
 };
 
 // The settings' parts as text, each checked on its own: a start position within the page, an
-// offset "X,Y" of at most OffsetLimit millimetres each way, an outline flag of 0 or 1. Empty
-// texts mean the defaults. Gives the refusal sentence in place of settings.
+// offset "X,Y" of at most OffsetLimit millimetres each way, an outline flag of 0 or 1, a padding
+// in millimetres from 0 to PaddingLimit in place of the layout's own, which must leave the labels
+// room for their text. Empty texts mean the defaults. Gives the refusal sentence in place of
+// settings.
 // A barcode (ParseBarcode) is refused too on a layout whose labels cannot hold the longest code's
 // symbol beside or below five lines of 30 characters at SmallestTypeSize.
 struct SettingsChoice {
@@ -140,12 +191,16 @@ struct SettingsChoice {
     std::string Refusal;
 };
 constexpr double OffsetLimit = 100.0;
+constexpr double PaddingLimit = 20.0;
 SettingsChoice ParseSettings(std::string_view layout, std::string_view start,
                              std::string_view offset, std::string_view outline,
-                             std::string_view barcode = {});
+                             std::string_view barcode = {}, std::string_view padding = {},
+                             const ProductLookup& products = {});
 
-// The environment's settings. No settings at all (LABELDESK_SHEET unset or empty) is neither
-// settings nor a refusal: the labels are printed as text.
+// The environment's settings, a label product looked up by labeldesk-sheet (DescribeProduct in
+// printer/sheet_printer.h), so that the catalogue's reader never loads into the form. No settings
+// at all (LABELDESK_SHEET unset or empty) is neither settings nor a refusal: the labels are printed
+// as text.
 SettingsChoice SettingsFromEnvironment();
 
 // The exit status of a run of the form refused for its sheet settings: above every system error
@@ -156,5 +211,6 @@ constexpr const char* SheetVariable = "LABELDESK_SHEET";
 constexpr const char* SheetStartVariable = "LABELDESK_SHEET_START";
 constexpr const char* SheetOffsetVariable = "LABELDESK_SHEET_OFFSET";
 constexpr const char* SheetOutlineVariable = "LABELDESK_SHEET_OUTLINE";
+constexpr const char* SheetPaddingVariable = "LABELDESK_SHEET_PADDING";
 
 }  // namespace labeldesk

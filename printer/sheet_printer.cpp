@@ -231,13 +231,20 @@ class SheetPrinter final : public Printer {
     int MostDrawnLines = 0;  // of its labels' drawn blocks, the longest
 };
 
-}  // namespace
+// What a run of the sheet program gave: its standard output, or why it failed.
+struct SheetRun {
+    std::string Output;
+    std::string Failure;
+};
 
-DrawnSheet DrawSheet(const std::string& labelStream, const SheetSettings& settings,
-                     const std::string& sheetProgram, const std::function<bool()>& cancelled) {
+// Runs the sheet program with `args` (its path first), `input` on its standard input, and waits
+// for it as DrawSheet says.
+SheetRun RunSheetProgram(std::vector<std::string> args, const std::string& input,
+                         const std::function<bool()>& cancelled) {
+    const std::string& sheetProgram = args.front();
     FileDescriptor in = MemoryFile("labeldesk-sheet-labels");
     if (!in.IsOpen()) return {{}, std::string("cannot draw the labels: ") + std::strerror(errno)};
-    if (int error = WriteAll(in.Get(), labelStream); error || SeekTo(in.Get(), 0))
+    if (int error = WriteAll(in.Get(), input); error || SeekTo(in.Get(), 0))
         return {{}, std::string("cannot draw the labels: ") + std::strerror(error ? error : errno)};
     // Pipes, not files, so that the wait sees each piece the program writes and knows it alive.
     ChildOutput out;
@@ -247,21 +254,6 @@ DrawnSheet DrawSheet(const std::string& labelStream, const SheetSettings& settin
     if (int error = OpenPipe(out.From, outEnd); error || (error = OpenPipe(err.From, errEnd)))
         return {{}, std::string("cannot draw the labels: ") + std::strerror(error)};
 
-    std::vector<std::string> args{
-        sheetProgram,
-        "--sheet",
-        settings.Layout.Name,
-        "--start",
-        std::to_string(settings.Start),
-        "--offset",
-        Millimetres(settings.OffsetX) + "," + Millimetres(settings.OffsetY)};
-    if (settings.Outline) args.emplace_back("--outline");
-    if (settings.Barcode != BarcodeKind::None) {
-        args.emplace_back("--barcode");
-        args.emplace_back(FormOf(settings.Barcode).Name);
-    }
-    args.emplace_back("--labels");
-    args.emplace_back("-");
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -333,8 +325,41 @@ DrawnSheet DrawSheet(const std::string& labelStream, const SheetSettings& settin
                     ? "labeldesk-sheet failed with status " + std::to_string(WEXITSTATUS(status))
                     : said};
     }
-    if (!out.Bytes.starts_with("%PDF-")) return {{}, "labeldesk-sheet drew no PDF"};
     return {std::move(out.Bytes), {}};
+}
+
+}  // namespace
+
+DrawnSheet DrawSheet(const std::string& labelStream, const SheetSettings& settings,
+                     const std::string& sheetProgram, const std::function<bool()>& cancelled) {
+    std::vector<std::string> args{
+        sheetProgram,
+        "--sheet",
+        settings.Layout.Name,
+        "--start",
+        std::to_string(settings.Start),
+        "--offset",
+        Millimetres(settings.OffsetX) + "," + Millimetres(settings.OffsetY)};
+    if (settings.Outline) args.emplace_back("--outline");
+    // The layout's padding, a label product's own or the one set, as the form checked it.
+    args.emplace_back("--padding");
+    args.emplace_back(Millimetres(settings.Layout.Padding));
+    args.emplace_back("--labels");
+    args.emplace_back("-");
+    SheetRun run = RunSheetProgram(std::move(args), labelStream, cancelled);
+    if (!run.Failure.empty()) return {{}, std::move(run.Failure)};
+    if (!run.Output.starts_with("%PDF-")) return {{}, "labeldesk-sheet drew no PDF"};
+    return {std::move(run.Output), {}};
+}
+
+LayoutChoice DescribeProduct(std::string_view product, const std::string& sheetProgram) {
+    SheetRun run =
+        RunSheetProgram({sheetProgram, "--describe", std::string(product)}, {}, nullptr);
+    if (!run.Failure.empty()) return {std::nullopt, std::move(run.Failure)};
+    LayoutChoice described = ReadDescribedLayout(run.Output);
+    // Printed by the product's name, so that labeldesk-sheet looks it up again for each sheet.
+    if (described.Layout) described.Layout->Name = std::string(product);
+    return described;
 }
 
 int NextStart(int start, int labels, int perPage) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "printer/printer.h"
 #include "printer/sheet_layout.h"
@@ -38,6 +39,11 @@ struct DrawnSheet {
 };
 DrawnSheet DrawSheet(const std::string& labelStream, const SheetSettings& settings,
                      const std::string& sheetProgram, const std::function<bool()>& cancelled);
+
+// A label product's layout (LABELDESK_SHEET="Avery L7160"), as `sheetProgram --describe` gives
+// it, named by `product`; or the program's sentence on why there is none. The catalogue's reader
+// stays in labeldesk-sheet. Waited for as DrawSheet waits.
+LayoutChoice DescribeProduct(std::string_view product, const std::string& sheetProgram);
 
 // The position the next print starts at, once a print starting at `start` has used `labels`
 // positions of a sheet of `perPage`: the one after its last, and 1 again past the sheet's end.

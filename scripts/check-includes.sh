@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fails when a curses header is included outside terminal/, a CUPS header outside printer/, or a
-# cairo, Pango, fontconfig or zint header outside sheet/.
+# cairo, Pango, fontconfig, zint or expat header outside sheet/.
 # The build fences the project's own headers by folder; system headers it cannot fence.
 # The tests of those two folders may include them too.
 set -euo pipefail
@@ -23,5 +23,7 @@ check 'cups/' 'printer/|tests/e2e/cups_printer_test'
 check 'cairo|pango|fontconfig/|ft2build' 'sheet/'
 # So is a barcode, with libzint.
 check 'q?zint\.h' 'sheet/'
-[ $status -eq 0 ] && echo "curses, CUPS, cairo and Pango headers are included only where they belong"
+# So are the label products' template files, read with expat.
+check 'expat' 'sheet/'
+[ $status -eq 0 ] && echo "curses, CUPS, cairo, Pango, zint and expat headers are included only where they belong"
 exit $status

@@ -48,6 +48,11 @@ grep -Eq '(^|, )libtinfo[0-9]* ' <<<"$depends" || fail "Depends has no libtinfo"
 grep -Eq '(^|, )libcups2 ' <<<"$depends" || fail "Depends has no libcups2"
 grep -Eq '(^|, )libzint[0-9.]* ' <<<"$depends" ||
   fail "Depends has no libzint, which labeldesk-sheet draws barcodes with"
+# expat comes with labeldesk-sheet, which reads the label products; the products themselves are
+# recommended, for the layouts built in need none.
+grep -Eq '(^|, )libexpat1 ' <<<"$depends" || fail "Depends has no libexpat1"
+[[ "$(field Recommends)" == *glabels-data* ]] ||
+    fail "Recommends is '$(field Recommends)', without glabels-data"
 # No script runs when the package is installed or removed: it holds no shared library for the
 # linker (the CUPS module is loaded by its path), so there is no ldconfig to run.
 control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t)

@@ -11,14 +11,17 @@
 # Character widths and composition are utf8proc's; labeldesk-sheet lays text out with Pango, and
 # the tests draw CJK labels in the small WenQuanYi Micro Hei font. labeldesk-sheet draws label codes
 # as barcodes with libzint; the tests read them back with zbarimg (zbar-tools) and dmtxread
-# (dmtx-utils).
+# (dmtx-utils). labeldesk-sheet reads the label products' templates with expat; the tests look
+# products up in glabels-data's.
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libncurses-dev libcups2-dev libcairo2-dev libfontconfig-dev
-  fonts-dejavu-core libxxhash-dev libutf8proc-dev libpango1.0-dev libzint-dev)
+  fonts-dejavu-core libxxhash-dev libutf8proc-dev libpango1.0-dev libzint-dev
+  libexpat1-dev)
 if [ "${1:-}" = "--tests" ] || [ "${1:-}" = "--bench" ]; then
   packages+=(libgtest-dev libvterm-dev cups-daemon cups-client cups mandoc dpkg-dev file clang
-    libclang-rt-dev poppler-utils ncurses-term lintian fonts-wqy-microhei zbar-tools dmtx-utils)
+    libclang-rt-dev poppler-utils ncurses-term lintian fonts-wqy-microhei zbar-tools dmtx-utils
+    glabels-data)
   # The continuous roll is printed through the Brother QL printers' own driver.
   packages+=(printer-driver-ptouch)
 fi

@@ -198,10 +198,9 @@ std::string RenderSheet(const std::vector<LabelRecord>& labels, const SheetSetti
                                        : layout.LabelHeight;
         if (layout.Continuous)
             cairo_pdf_surface_set_size(surface.get(), layout.PageWidth * mm, labelHeight * mm);
-        const double x =
-            layout.Left + (position % layout.Columns) * layout.ColumnPitch + settings.OffsetX;
-        const double y =
-            layout.Top + (position / layout.Columns) * layout.RowPitch + settings.OffsetY;
+        const LabelPlace place = layout.PlaceOf(position);
+        const double x = place.X + settings.OffsetX;
+        const double y = place.Y + settings.OffsetY;
         if (settings.Outline) {
             cairo_rectangle(cr.get(), x * mm, y * mm, layout.LabelWidth * mm, labelHeight * mm);
             cairo_stroke(cr.get());
@@ -227,7 +226,7 @@ std::string RenderSheet(const std::vector<LabelRecord>& labels, const SheetSetti
             pango_layout_set_text(drawn, text.c_str(), static_cast<int>(text.size()));
             const double layoutBaseline =
                 static_cast<double>(pango_layout_get_baseline(drawn)) / PANGO_SCALE;
-            cairo_move_to(cr.get(), LabelPadding * mm,
+            cairo_move_to(cr.get(), layout.Padding * mm,
                           blockTop + line * lineHeight + baseline - layoutBaseline);
             pango_cairo_show_layout(cr.get(), drawn);
         }

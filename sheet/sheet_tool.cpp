@@ -18,6 +18,7 @@
 #include "csv/label_csv.h"
 #include "printer/label_stream.h"
 #include "printer/sheet_layout.h"
+#include "sheet/catalogue.h"
 #include "sheet/render_sheet.h"
 #include "store/data_file.h"
 #include "store/every_label.h"
@@ -36,12 +37,13 @@ constexpr int MaxCopies = 10000;
 
 constexpr const char* Usage =
     "Usage: labeldesk-sheet [--key KEY | --code CODE] [--copies N] [--sheet LAYOUT]\n"
-    "                       [--start N] [--offset X,Y] [--outline] [--barcode KIND]\n"
-    "                       [-o FILE] DATAFILE\n"
+    "                       [--start N] [--offset X,Y] [--padding MM] [--outline]\n"
+    "                       [--barcode KIND] [-o FILE] DATAFILE\n"
     "       labeldesk-sheet --csv CSVFILE [--separator SEP] [--lines TEMPLATES\n"
     "                       [--code-template T] [--key-template T]] [--cut]\n"
     "                       [OPTION ...]\n"
     "       labeldesk-sheet --lp-options [--sheet LAYOUT]\n"
+    "       labeldesk-sheet --list [WORDS...] | --describe LAYOUT\n"
     "       labeldesk-sheet --help | --version\n";
 
 constexpr const char* Help =
@@ -57,12 +59,15 @@ constexpr const char* Help =
     "                    letter-3x10, letter-2x10, the rolls roll-62x29,\n"
     "                    roll-89x28, roll-89x36, roll-29x90, roll-54x25,\n"
     "                    roll-102x51, roll-102x152, the continuous roll-62\n"
-    "                    (each label 13 to 26 mm long, as its lines need), or\n"
-    "                    a custom one (below); a4-3x7 unless set\n"
+    "                    (each label 13 to 26 mm long, as its lines need), a\n"
+    "                    custom one (below), or a label product such as\n"
+    "                    \"Avery L7160\" (--list); a4-3x7 unless set\n"
     "  --start N         the first label's position on the first sheet, by rows\n"
     "                    from the top left (LABELDESK_SHEET_START)\n"
     "  --offset X,Y      moves everything X mm right and Y mm down\n"
     "                    (LABELDESK_SHEET_OFFSET)\n"
+    "  --padding MM      keeps MM millimetres clear inside each label's border, in\n"
+    "                    place of the layout's own (LABELDESK_SHEET_PADDING)\n"
     "  --outline         draws each label's border (LABELDESK_SHEET_OUTLINE=1)\n"
     "  --barcode KIND    draws each label's code as a barcode: code128 (below the\n"
     "                    lines), qr or datamatrix (beside them); none unless set\n"
@@ -81,15 +86,20 @@ constexpr const char* Help =
     "  --lp-options      shows the lp options that print the layout's PDF on its\n"
     "                    own paper, unscaled, and draws nothing (roll-62: the\n"
     "                    longest label's, 62 x 26 mm)\n"
+    "  --list [WORDS]    lists the label products of glabels-data whose brand, part\n"
+    "                    or description holds every word, and draws nothing\n"
+    "  --describe NAME   shows the layout NAME stands for, as the form reads it\n"
     "  -h, --help        shows this help\n"
     "  --version         shows the version\n"
     "\n"
     "A custom layout gives its sizes in millimetres:\n"
     "  custom:PAGEWxPAGEH:COLSxROWS:LABELWxLABELH:LEFT,TOP:COLPITCH,ROWPITCH\n"
+    "and a further :COLSxROWS:LEFT,TOP:COLPITCH,ROWPITCH for each further grid.\n"
+    "Label products are read from LABELDESK_TEMPLATES_DIR where it is set.\n"
     "\n"
-    "Exit status: 0 done, 1 failed (nothing to draw, a file that cannot be read or\n"
-    "written, a code Code 128 cannot carry), 2 bad usage, 3 a layout or setting\n"
-    "that cannot be printed on.\n";
+    "Exit status: 0 done, 1 failed (nothing to draw, no product listed, a file that\n"
+    "cannot be read or written, a code Code 128 cannot carry), 2 bad usage, 3 a\n"
+    "layout or setting that cannot be printed on.\n";
 
 constexpr const char* DefaultLayout = "a4-3x7";
 
@@ -128,6 +138,7 @@ struct Request {
     std::string Offset = EnvironmentOr(SheetOffsetVariable, "");
     std::string Outline = EnvironmentOr(SheetOutlineVariable, "");
     std::string Barcode = EnvironmentOr(SheetBarcodeVariable, "");
+    std::string Padding = EnvironmentOr(SheetPaddingVariable, "");
     std::string Output;  // empty for standard output
     std::string DataFileName;
     std::optional<std::string> CsvFileName;  // the labels are a CSV file's, not a data file's
@@ -135,6 +146,9 @@ struct Request {
     bool Cut = false;
     bool LabelStream = false;  // the input is a label stream (printer/label_stream.h)
     bool LpOptions = false;    // only the layout's options for lp are asked for
+    bool List = false;         // only the label products are asked for, those of ListWords
+    std::vector<std::string> ListWords;
+    std::optional<std::string> Describe;  // only this layout's description is asked for
 };
 
 // The labels of a label stream, from the file `name` or standard input ("-"), and their
@@ -242,6 +256,9 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
         Barcode,
         Labels,
         LpOptions,
+        Padding,
+        List,
+        Describe,
         LongHelp,
         Version,
         Csv,
@@ -268,9 +285,13 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
                               {"code-template", required_argument, nullptr, CodeTemplate},
                               {"key-template", required_argument, nullptr, KeyTemplate},
                               {"cut", no_argument, nullptr, Cut},
+                              {"padding", required_argument, nullptr, Padding},
+                              {"list", no_argument, nullptr, List},
+                              {"describe", required_argument, nullptr, Describe},
                               {"help", no_argument, nullptr, LongHelp},
                               {"version", no_argument, nullptr, Version}});
     bool gotFile = false;
+    std::vector<std::string> operands;
     for (NextArgument next = arguments.Next(); next.What != NextArgument::Kind::End;
          next = arguments.Next()) {
         const std::string& text = next.Text;
@@ -278,10 +299,7 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
             return BadUsage("unknown option " + Quoted(text));
         if (next.What == NextArgument::Kind::MissingValue) return BadUsage(text + " needs a value");
         if (next.What == NextArgument::Kind::Operand) {
-            if (gotFile)
-                return BadUsage("one data file only: " + Quoted(text) + " is one too many");
-            request.DataFileName = text;
-            gotFile = true;
+            operands.push_back(text);
             continue;
         }
         switch (next.Option) {
@@ -320,6 +338,15 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
             case LpOptions:
                 request.LpOptions = true;
                 break;
+            case Padding:
+                request.Padding = text;
+                break;
+            case List:
+                request.List = true;
+                break;
+            case Describe:
+                request.Describe = text;
+                break;
             case 'o':
                 request.Output = text;
                 break;
@@ -352,6 +379,23 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
             }
         }
     }
+    // The words of --list are its operands, wherever they stand.
+    if (request.List) {
+        if (request.LpOptions || request.Describe)
+            return BadUsage("--list goes with no --lp-options or --describe");
+        request.ListWords = std::move(operands);
+        return std::nullopt;
+    }
+    if (operands.size() > 1)
+        return BadUsage("one data file only: " + Quoted(operands[1]) + " is one too many");
+    if (!operands.empty()) {
+        request.DataFileName = operands.front();
+        gotFile = true;
+    }
+    if (request.Describe) {
+        if (gotFile) return BadUsage("--describe draws nothing and takes no data file");
+        return std::nullopt;
+    }
     if (request.LpOptions) {
         if (gotFile) return BadUsage("--lp-options draws nothing and takes no data file");
         return std::nullopt;
@@ -377,9 +421,45 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
 int RunSheetTool(int argc, char** argv) {
     Request request;
     if (std::optional<int> status = ReadCommandLine(argc, argv, request)) return *status;
-    const SettingsChoice settings =
-        ParseSettings(request.Layout, request.Start, request.Offset, request.Outline,
-                      request.Barcode);
+    // The templates are read only where a product is asked for: the built-in layouts need none.
+    std::optional<Catalogue> catalogue;
+    auto products = [&catalogue]() -> const Catalogue& {
+        if (!catalogue) catalogue = ReadCatalogue(TemplatesFolder());
+        return *catalogue;
+    };
+    const ProductLookup lookup = [&products](std::string_view name) {
+        return FindProduct(products(), name);
+    };
+    if (request.List) {
+        if (!products().Failure.empty()) {
+            Say(products().Failure);
+            return SheetFailed;
+        }
+        const std::vector<const LabelProduct*> found =
+            MatchingProducts(products(), request.ListWords);
+        if (found.empty()) {
+            std::string words;
+            for (const std::string& word : request.ListWords)
+                words += (words.empty() ? "" : " ") + word;
+            Say("no label product to print on matches " + Quoted(words));
+            return SheetFailed;
+        }
+        const std::string list = ProductList(found);
+        std::fwrite(list.data(), 1, list.size(), stdout);
+        return 0;
+    }
+    if (request.Describe) {
+        const LayoutChoice layout = ParseLayout(*request.Describe, lookup);
+        if (!layout.Layout) {
+            Say(layout.Refusal);
+            return SheetLayoutRefused;
+        }
+        std::fputs(DescribeLayout(*layout.Layout).c_str(), stdout);
+        return 0;
+    }
+    const SettingsChoice settings = ParseSettings(request.Layout, request.Start, request.Offset,
+                                                  request.Outline, request.Barcode, request.Padding,
+                                                  lookup);
     if (!settings.Settings) {
         Say(settings.Refusal);
         return SheetLayoutRefused;
