@@ -153,7 +153,113 @@ std::optional<std::string> Unfit(const SheetLayout& l) {
     return std::nullopt;
 }
 
+// A length as the shortest text that reads back as it.
+std::string NumberText(double value) {
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? std::string(text, end) : std::string("0");
+}
+
+// How far a label printer's media may differ from a roll's size and still be that roll: the sheet
+// makers' inches against the rolls' whole millimetres.
+constexpr double RollTolerance = 1.5;
+
 }  // namespace
+
+double PaddingOf(const SheetLayout&) { return LabelPadding; }
+
+TextArea LabelTextArea(const SheetSettings& settings, int position) {
+    const SheetLayout& l = settings.Layout;
+    const PageMargins& m = settings.Margins;
+    const double pad = PaddingOf(l);
+    // The label on the page, then what of it inside the padding the printer can print.
+    const double x = l.Left + (position % l.Columns) * l.ColumnPitch + settings.OffsetX;
+    const double y = l.Top + (position / l.Columns) * l.RowPitch + settings.OffsetY;
+    const double left = std::max(x + pad, m.Left);
+    const double right = std::min(x + l.LabelWidth - pad, l.PageWidth - m.Right);
+    const double top = std::max(y + pad, m.Top);
+    const double bottom = std::min(y + l.LabelHeight - pad, l.PageHeight - m.Bottom);
+    const double width = std::max(0.0, right - left);
+    const double height = std::max(0.0, bottom - top);
+    // A turned label is drawn upright with its top at the page's right: its left is the page's
+    // top, its top the page's right.
+    if (l.Turned) return {top - y, x + l.LabelWidth - right, height, width};
+    return {left - x, top - y, width, height};
+}
+
+double TypeSizeWithin(const SheetSettings& settings, double advance) {
+    double size = LargestTypeSize;
+    for (int position = 0; position < settings.Layout.LabelsPerPage(); ++position) {
+        const TextArea area = LabelTextArea(settings, position);
+        size = std::min({size, area.Width * PointsPerMillimetre / (30 * advance),
+                         area.Height * PointsPerMillimetre / (5 * LineSpacing)});
+    }
+    return size;
+}
+
+std::string MarginsRefusal(const SheetSettings& settings) {
+    if (TypeSizeWithin(settings) >= SmallestTypeSize) return {};
+    // Short enough for the form's banner, which names no more.
+    return "label too small for 6 pt text inside margins";
+}
+
+std::optional<PageMargins> ParseMargins(std::string_view text) {
+    const std::vector<std::string_view> parts = Split(text, ',');
+    if (parts.size() != 4) return std::nullopt;
+    double values[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::optional<double> value = Number(parts[i]);
+        if (!value || *value < 0 || *value > 5000) return std::nullopt;
+        values[i] = *value;
+    }
+    return PageMargins{values[0], values[1], values[2], values[3]};
+}
+
+std::string MarginsText(const PageMargins& m) {
+    return NumberText(m.Left) + "," + NumberText(m.Top) + "," + NumberText(m.Right) + "," +
+           NumberText(m.Bottom);
+}
+
+std::optional<SheetLayout> RollForMedia(double width, double length) {
+    if (width <= 0 || length <= 0 || width > LabelPrinterWidth + Slack) return std::nullopt;
+    // The nearest roll of the size either way round: the printer's filters turn a page onto
+    // media of the other orientation.
+    const SheetLayout* nearest = nullptr;
+    double nearestOff = RollTolerance;
+    for (const SheetLayout& known : KnownLayouts()) {
+        if (!known.Name.starts_with("roll-") || known.LabelsPerPage() != 1) continue;
+        for (bool across : {false, true}) {
+            const double w = across ? known.PageHeight : known.PageWidth;
+            const double h = across ? known.PageWidth : known.PageHeight;
+            const double off = std::max(std::abs(w - width), std::abs(h - length));
+            if (off <= nearestOff) {
+                nearest = &known;
+                nearestOff = off;
+            }
+        }
+    }
+    if (nearest) return *nearest;
+    // Else a label the media's size, the page laid the way its lines are longer: printed on the
+    // media the other way round, it is turned as a roll's is.
+    auto label = [](double w, double h) {
+        const std::string size = NumberText(w) + "x" + NumberText(h);
+        return SheetLayout{
+            "custom:" + size + ":1x1:" + size + ":0,0:" + NumberText(w) + "," + NumberText(h),
+            w,
+            h,
+            1,
+            1,
+            w,
+            h,
+            0,
+            0,
+            w,
+            h};
+    };
+    const SheetLayout upright = label(width, length);
+    const SheetLayout across = label(length, width);
+    return TypeSizeFor(across) > TypeSizeFor(upright) ? across : upright;
+}
 
 std::string MediaName(const SheetLayout& layout) {
     auto near = [](double a, double b) { return std::abs(a - b) < Slack; };
@@ -168,20 +274,16 @@ std::string MediaName(const SheetLayout& layout) {
     if (near(layout.PageWidth, 4 * MillimetresPerInch) &&
         near(layout.PageHeight, 2 * MillimetresPerInch))
         return "custom_4x2in_4x2in";
-    auto mm = [](double value) {
-        char text[32];
-        const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-        return error == std::errc() ? std::string(text, end) : std::string("0");
-    };
-    const std::string size = mm(layout.PageWidth) + "x" + mm(layout.PageHeight) + "mm";
+    const std::string size =
+        NumberText(layout.PageWidth) + "x" + NumberText(layout.PageHeight) + "mm";
     return "custom_" + size + "_" + size;
 }
 
 double TypeSizeFor(const SheetLayout& layout, double advance) {
     const double along = layout.Turned ? layout.LabelHeight : layout.LabelWidth;
     const double beside = layout.Turned ? layout.LabelWidth : layout.LabelHeight;
-    const double across = (along - 2 * LabelPadding) * PointsPerMillimetre;
-    const double down = (beside - 2 * LabelPadding) * PointsPerMillimetre;
+    const double across = (along - 2 * PaddingOf(layout)) * PointsPerMillimetre;
+    const double down = (beside - 2 * PaddingOf(layout)) * PointsPerMillimetre;
     return std::min({across / (30 * advance), down / (5 * LineSpacing), LargestTypeSize});
 }
 

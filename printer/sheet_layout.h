@@ -32,6 +32,8 @@ struct SheetLayout {
 // Room kept clear inside each label's border, so that a label cut a little off still shows its
 // text whole.
 constexpr double LabelPadding = 2.0;
+// The padding of the layout's labels.
+double PaddingOf(const SheetLayout& layout);
 // The type must stay readable: a label that cannot hold its five lines of 30 characters at this
 // size (in points) is refused.
 constexpr double SmallestTypeSize = 6.0;
@@ -62,6 +64,15 @@ struct LayoutChoice {
 };
 LayoutChoice ParseLayout(std::string_view text);
 
+// What a printer cannot print at each edge of the page, in millimetres: a label's lines are kept
+// inside what is left.
+struct PageMargins {
+    double Left = 0;
+    double Top = 0;
+    double Right = 0;
+    double Bottom = 0;
+};
+
 // How a print is placed on its layout.
 struct SheetSettings {
     SheetLayout Layout;
@@ -69,7 +80,40 @@ struct SheetSettings {
     double OffsetX = 0;  // millimetres, to the right
     double OffsetY = 0;  // millimetres, down
     bool Outline = false;
+    PageMargins Margins;  // the printer's, where it says them
 };
+
+// Where a label's lines may stand, in millimetres of the label as it is drawn (a turned label
+// upright, its top the label's right edge): inside the label's padding, and inside the page's
+// margins where they reach into the label.
+struct TextArea {
+    double Left = 0;
+    double Top = 0;
+    double Width = 0;
+    double Height = 0;
+};
+TextArea LabelTextArea(const SheetSettings& settings, int position);
+
+// The type size, in points, of a print: the largest that fits 30 characters of the given advance
+// and five lines into every position's TextArea, at most LargestTypeSize.
+double TypeSizeWithin(const SheetSettings& settings, double advance = NominalAdvance);
+
+// Why the labels' lines cannot be drawn inside the printer's margins at SmallestTypeSize, in a few
+// words, or "".
+std::string MarginsRefusal(const SheetSettings& settings);
+
+// Margins written "LEFT,TOP,RIGHT,BOTTOM" in millimetres, each from 0 to less than the page;
+// nothing where the text is not that.
+std::optional<PageMargins> ParseMargins(std::string_view text);
+std::string MarginsText(const PageMargins& margins);
+
+// Printers whose paper is at most this wide (millimetres, 4.1 in) print labels, not pages.
+constexpr double LabelPrinterWidth = 4.1 * 25.4;
+// The one-label layout for a label printer's media of `width` x `length` millimetres: the built-in
+// roll of that size, either way round, where there is one, else a custom label of the media's
+// size, its page laid the way the lines are longer. Nothing for media wider than
+// LabelPrinterWidth.
+std::optional<SheetLayout> RollForMedia(double width, double length);
 
 // The settings' parts as text, each checked on its own: a start position within the page, an
 // offset "X,Y" of at most OffsetLimit millimetres each way, an outline flag of 0 or 1. Empty

@@ -11,12 +11,14 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "console/cp437.h"
@@ -164,10 +166,32 @@ struct PdfDestination {
     std::string DataFileName;          // whose files Path may never be
 };
 
+// The job's media and margins on a queue for a layout's page: the queue's own media of the page's
+// size where it has one, its margins turned with the page where the queue lays that media the
+// other way round; else the page's size by its PWG name, and no margins known.
+struct QueueSheet {
+    std::string Media;
+    PageMargins Margins;
+};
+QueueSheet SheetOnQueue(const SheetLayout& layout, const QueuePaper& paper) {
+    if (paper.Raw || !paper.Size) return {MediaName(layout), {}};
+    const QueueMedia& media = *paper.Size;
+    const PageMargins& m = media.Margins;
+    if (std::abs(media.Width - layout.PageWidth) <= std::abs(media.Width - layout.PageHeight))
+        return {media.Name, m};
+    // Which way the filters turn the page is theirs to choose: each edge gets the larger of the
+    // two it may meet.
+    const double ends = std::max(m.Top, m.Bottom);
+    const double sides = std::max(m.Left, m.Right);
+    return {media.Name, {ends, sides, ends, sides}};
+}
+
 class SheetPrinter final : public Printer {
   public:
-    SheetPrinter(PdfDestination destination, SheetSettings settings, std::string program)
+    SheetPrinter(PdfDestination destination, SheetSettings settings, std::string program,
+                 std::shared_ptr<CupsQueue> queue = nullptr)
         : Destination(std::move(destination)),
+          Queue(std::move(queue)),
           Settings(std::move(settings)),
           Program(std::move(program)) {}
 
@@ -187,10 +211,6 @@ class SheetPrinter final : public Printer {
 
     PrintOutcome EndJob() override {
         if (Labels.empty()) return {};
-        const DrawnSheet drawn =
-            DrawSheet(Labels, Settings, Program, [this] { return CancelAsked(); });
-        Labels.clear();
-        if (!drawn.Failure.empty()) return {PrintStatus::Failed, Utf8ToCp437(drawn.Failure)};
         const int next = NextStart(Settings.Start, LabelCount, Settings.Layout.LabelsPerPage());
         if (Destination.Queue) {
             // The queue is opened only now, so that libcups loads with the first sheet sent.
@@ -199,16 +219,30 @@ class SheetPrinter final : public Printer {
                 // Escape stops a sheet that waits on the queue as it stops one being drawn.
                 Queue->WatchForCancel([this] { return CancelAsked(); });
             }
+            // What the queue prints on decides the media and where the lines may stand, and a
+            // sheet whose lines cannot stand there is refused before anything is drawn or sent.
+            const QueuePaper paper =
+                Queue->DescribePaper(Settings.Layout.PageWidth, Settings.Layout.PageHeight);
+            if (!paper.Failure.empty()) return Drop({PrintStatus::Failed, paper.Failure});
+            const QueueSheet sheet = SheetOnQueue(Settings.Layout, paper);
+            SheetSettings settings = Settings;
+            settings.Margins = sheet.Margins;
+            if (std::string refusal = MarginsRefusal(settings); !refusal.empty())
+                return Drop({PrintStatus::Failed, Utf8ToCp437(refusal)});
+            const DrawnSheet drawn = Draw(settings);
+            if (!drawn.Failure.empty()) return {PrintStatus::Failed, Utf8ToCp437(drawn.Failure)};
             // The page is the sheet's own, drawn to size: the printer must not fit it to its
             // paper, or the labels would miss their places.
-            PrintOutcome sent = Queue->SendDocument(
-                Title, drawn.Pdf, "application/pdf",
-                {{"media", MediaName(Settings.Layout)}, {"print-scaling", "none"}});
+            PrintOutcome sent =
+                Queue->SendDocument(Title, drawn.Pdf, "application/pdf",
+                                    {{"media", sheet.Media}, {"print-scaling", "none"}});
             // A sheet CUPS may have taken, even one it then failed, may still print: its
             // positions count as used, since a label skipped costs less than one printed over.
             Settings.Start = next;
             return sent;
         }
+        const DrawnSheet drawn = Draw(Settings);
+        if (!drawn.Failure.empty()) return {PrintStatus::Failed, Utf8ToCp437(drawn.Failure)};
         // The file is replaced whole or not at all: a PDF not written used no position.
         const std::string failure =
             WritePdfFile(Destination.Path, drawn.Pdf, Destination.DataFileName);
@@ -218,13 +252,106 @@ class SheetPrinter final : public Printer {
     }
 
   private:
+    DrawnSheet Draw(const SheetSettings& settings) {
+        DrawnSheet drawn = DrawSheet(Labels, settings, Program, [this] { return CancelAsked(); });
+        Labels.clear();
+        return drawn;
+    }
+    PrintOutcome Drop(PrintOutcome outcome) {
+        Labels.clear();
+        return outcome;
+    }
+
     PdfDestination Destination;
-    std::unique_ptr<CupsQueue> Queue;
+    std::shared_ptr<CupsQueue> Queue;
     std::string Title;
     SheetSettings Settings;
     std::string Program;
     std::string Labels;  // the job's label stream, empty while the job has no label
     int LabelCount = 0;  // the labels in it
+};
+
+// A CUPS queue printed to without a sheet layout. A label printer's driver (its default media at
+// most LabelPrinterWidth wide) gets each label drawn on a page of that media, as its roll's layout
+// would; it would wrap plain text at a few characters. Any other queue gets the lines as text, a
+// raw queue as the data file's bytes. The queue is asked at each job's first label, so that a
+// change of its default media is followed.
+class LabelQueuePrinter final : public Printer {
+  public:
+    LabelQueuePrinter(const std::string& queueName, std::string program)
+        : Queue(OpenCupsPrinter(queueName)), QueueName(queueName), Program(std::move(program)) {
+        Queue->WatchForCancel([this] { return CancelAsked(); });
+    }
+
+    void BeginJob(std::string_view title) override {
+        Title = title;
+        Way = How::Undecided;
+        Failure.clear();
+        Drawn.reset();
+    }
+
+    bool PrintLabel(const LabelToPrint& label) override {
+        if (Way == How::Undecided) Decide();
+        switch (Way) {
+            case How::Drawn:
+                return Drawn->PrintLabel(label);
+            case How::Text:
+                return Queue->PrintLabel(label);
+            default:
+                return false;
+        }
+    }
+
+    PrintOutcome EndJob() override {
+        const How way = std::exchange(Way, How::Undecided);
+        switch (way) {
+            case How::Drawn:
+                return Drawn->EndJob();
+            case How::Text:
+                return Queue->EndJob();
+            case How::Failed:
+                return {PrintStatus::Failed, Failure};
+            case How::Undecided:
+                break;
+        }
+        return {};
+    }
+
+  private:
+    enum class How { Undecided, Text, Drawn, Failed };
+
+    void Decide() {
+        EndIfBreakRequested();
+        const QueuePaper paper = Queue->DescribePaper(0, 0);
+        if (!paper.Failure.empty()) {
+            Failure = paper.Failure;
+            Way = How::Failed;
+            return;
+        }
+        std::optional<SheetLayout> roll;
+        if (!paper.Raw && paper.Default)
+            roll = RollForMedia(paper.Default->Width, paper.Default->Length);
+        if (!roll) {
+            Way = How::Text;
+            Queue->BeginJob(Title);
+            return;
+        }
+        SheetSettings settings;
+        settings.Layout = *roll;
+        Drawn = std::make_unique<SheetPrinter>(PdfDestination{{}, QueueName, {}}, settings, Program,
+                                               Queue);
+        Drawn->WatchForCancel([this] { return CancelAsked(); });
+        Drawn->BeginJob(Title);
+        Way = How::Drawn;
+    }
+
+    std::shared_ptr<CupsQueue> Queue;
+    std::string QueueName;
+    std::string Program;
+    std::string Title;
+    How Way = How::Undecided;
+    std::string Failure;
+    std::unique_ptr<SheetPrinter> Drawn;
 };
 
 }  // namespace
@@ -252,6 +379,11 @@ DrawnSheet DrawSheet(const std::string& labelStream, const SheetSettings& settin
         "--offset",
         Millimetres(settings.OffsetX) + "," + Millimetres(settings.OffsetY)};
     if (settings.Outline) args.emplace_back("--outline");
+    const PageMargins& m = settings.Margins;
+    if (m.Left > 0 || m.Top > 0 || m.Right > 0 || m.Bottom > 0) {
+        args.emplace_back("--margins");
+        args.push_back(MarginsText(m));
+    }
     args.emplace_back("--labels");
     args.emplace_back("-");
     std::vector<char*> argv;
@@ -349,6 +481,11 @@ std::unique_ptr<Printer> OpenPdfFilePrinter(const std::string& path, const Sheet
                                             const std::string& dataFileName) {
     return std::make_unique<SheetPrinter>(PdfDestination{path, std::nullopt, dataFileName},
                                           settings, sheetProgram);
+}
+
+std::unique_ptr<Printer> OpenLabelQueuePrinter(const std::string& queueName,
+                                               const std::string& sheetProgram) {
+    return std::make_unique<LabelQueuePrinter>(queueName, sheetProgram);
 }
 
 std::unique_ptr<Printer> OpenSheetQueuePrinter(const std::string& queueName,

@@ -19,10 +19,19 @@ constexpr const char* SheetProgramName = "labeldesk-sheet";
 std::unique_ptr<Printer> OpenPdfFilePrinter(const std::string& path, const SheetSettings& settings,
                                             const std::string& sheetProgram,
                                             const std::string& dataFileName);
-// Each job's PDF goes to the CUPS queue `queueName` ("" the default) as one application/pdf job
-// on the sheet's media, unscaled.
+// Each job's PDF goes to the CUPS queue `queueName` ("" the default) as one application/pdf job,
+// unscaled, on the queue's own media of the sheet's size (either way round) with each label's
+// lines kept inside that media's margins, else on the sheet's size by its PWG name. A sheet whose
+// lines would need type below SmallestTypeSize there is refused, nothing sent.
 std::unique_ptr<Printer> OpenSheetQueuePrinter(const std::string& queueName,
                                                const SheetSettings& settings,
+                                               const std::string& sheetProgram);
+
+// A CUPS queue without a sheet layout: a label printer's driver queue (its default media at most
+// LabelPrinterWidth wide) gets each label drawn on one page of that media, in the layout of its
+// roll (RollForMedia), as a sheet queue would; any other queue gets the labels as text
+// (OpenCupsPrinter).
+std::unique_ptr<Printer> OpenLabelQueuePrinter(const std::string& queueName,
                                                const std::string& sheetProgram);
 
 // The labels of a job drawn as a PDF: the job's labels (a label stream, printer/label_stream.h)

@@ -135,7 +135,8 @@ std::string RenderSheet(const std::vector<LabelRecord>& labels, const SheetSetti
     pango_layout_set_font_description(drawn, description.get());
     const double zero = WidthOf(drawn, "0");
     const double advance = zero > 0 ? zero / 100 : NominalAdvance;
-    const double size = TypeSizeFor(layout, advance);
+    // One size for the whole print, the one the tightest label's room allows.
+    const double size = TypeSizeWithin(settings, advance);
     pango_font_description_set_absolute_size(description.get(), size * PANGO_SCALE);
     pango_layout_set_font_description(drawn, description.get());
     const auto font = Owned(pango_context_load_font(pango, description.get()));
@@ -177,17 +178,17 @@ std::string RenderSheet(const std::vector<LabelRecord>& labels, const SheetSetti
             cairo_rotate(cr.get(), M_PI / 2);
             pango_cairo_update_layout(cr.get(), drawn);
         }
-        const double down = layout.Turned ? layout.LabelWidth : layout.LabelHeight;
+        const TextArea area = LabelTextArea(settings, position);
         const LabelRecord& label = labels[index];
         const int lines = DrawnLineCount(label);
-        const double blockTop = (down * mm - lines * lineHeight) / 2;
+        const double blockTop = area.Top * mm + (area.Height * mm - lines * lineHeight) / 2;
         for (int line = 0; line < lines; ++line) {
             const std::string text =
                 DrawnText(label.Lines[static_cast<std::size_t>(line)], encoding);
             pango_layout_set_text(drawn, text.c_str(), static_cast<int>(text.size()));
             const double layoutBaseline =
                 static_cast<double>(pango_layout_get_baseline(drawn)) / PANGO_SCALE;
-            cairo_move_to(cr.get(), LabelPadding * mm,
+            cairo_move_to(cr.get(), area.Left * mm,
                           blockTop + line * lineHeight + baseline - layoutBaseline);
             pango_cairo_show_layout(cr.get(), drawn);
         }

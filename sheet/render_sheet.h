@@ -13,8 +13,9 @@ namespace labeldesk {
 // Draws the labels, in order, at the layout's positions from settings.Start on, left to right and
 // top to bottom, a new page where one is full; each label's five lines (in `encoding`, their data
 // file's) in a monospaced font, a character it lacks in a font that has it, the fonts embedded, the
-// block left-aligned and centred down the label. Writes the PDF to `fd`. Gives "" or a sentence
-// saying what failed.
+// block left-aligned and centred down the room the label's padding and the printer's margins
+// leave (LabelTextArea), at the size the tightest label allows (TypeSizeWithin). Writes the PDF to
+// `fd`. Gives "" or a sentence saying what failed.
 std::string RenderSheet(const std::vector<LabelRecord>& labels, const SheetSettings& settings,
                         int fd, TextEncoding encoding = TextEncoding::Cp437);
 // The same to a new file at `path`, made or emptied.

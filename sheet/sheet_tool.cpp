@@ -35,7 +35,8 @@ constexpr int MaxCopies = 10000;
 
 constexpr const char* Usage =
     "Usage: labeldesk-sheet [--key KEY | --code CODE] [--copies N] [--sheet LAYOUT]\n"
-    "                       [--start N] [--offset X,Y] [--outline] [-o FILE] DATAFILE\n"
+    "                       [--start N] [--offset X,Y] [--outline] [--margins L,T,R,B]\n"
+    "                       [-o FILE] DATAFILE\n"
     "       labeldesk-sheet --lp-options [--sheet LAYOUT]\n"
     "       labeldesk-sheet --help | --version\n";
 
@@ -58,6 +59,9 @@ constexpr const char* Help =
     "  --offset X,Y      moves everything X mm right and Y mm down\n"
     "                    (LABELDESK_SHEET_OFFSET)\n"
     "  --outline         draws each label's border (LABELDESK_SHEET_OUTLINE=1)\n"
+    "  --margins L,T,R,B what the printer cannot print at the page's left, top,\n"
+    "                    right and bottom edges, in mm: each label's lines stay\n"
+    "                    inside, their type shrinking as far as 6 points\n"
     "  -o FILE           writes the PDF to FILE instead of standard output\n"
     "  --labels          DATAFILE holds labels as labeldesk hands them over\n"
     "  --lp-options      shows the lp options that print the layout's PDF on its\n"
@@ -107,6 +111,7 @@ struct Request {
     std::string Start = EnvironmentOr(SheetStartVariable, "");
     std::string Offset = EnvironmentOr(SheetOffsetVariable, "");
     std::string Outline = EnvironmentOr(SheetOutlineVariable, "");
+    std::optional<PageMargins> Margins;
     std::string Output;  // empty for standard output
     std::string DataFileName;
     bool LabelStream = false;  // the input is a label stream (printer/label_stream.h)
@@ -160,6 +165,7 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
         Start,
         Offset,
         Outline,
+        Margins,
         Labels,
         LpOptions,
         LongHelp,
@@ -173,6 +179,7 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
                               {"start", required_argument, nullptr, Start},
                               {"offset", required_argument, nullptr, Offset},
                               {"outline", no_argument, nullptr, Outline},
+                              {"margins", required_argument, nullptr, Margins},
                               {"labels", no_argument, nullptr, Labels},
                               {"lp-options", no_argument, nullptr, LpOptions},
                               {"help", no_argument, nullptr, LongHelp},
@@ -218,6 +225,12 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
             case Outline:
                 request.Outline = "1";
                 break;
+            case Margins:
+                request.Margins = ParseMargins(text);
+                if (!request.Margins)
+                    return BadUsage("--margins takes LEFT,TOP,RIGHT,BOTTOM in millimetres, not " +
+                                    Quoted(text));
+                break;
             case Labels:
                 request.LabelStream = true;
                 break;
@@ -252,11 +265,19 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
 int RunSheetTool(int argc, char** argv) {
     Request request;
     if (std::optional<int> status = ReadCommandLine(argc, argv, request)) return *status;
-    const SettingsChoice settings =
+    SettingsChoice settings =
         ParseSettings(request.Layout, request.Start, request.Offset, request.Outline);
     if (!settings.Settings) {
         Say(settings.Refusal);
         return SheetLayoutRefused;
+    }
+    if (request.Margins) {
+        settings.Settings->Margins = *request.Margins;
+        if (std::string refusal = MarginsRefusal(*settings.Settings); !refusal.empty()) {
+            Say("label sheet " + Quoted(request.Layout) + " with the margins " +
+                MarginsText(*request.Margins) + " mm: " + refusal);
+            return SheetLayoutRefused;
+        }
     }
     if (request.LpOptions) {
         // What the form asks of a CUPS queue for each sheet: the layout's own paper, and the
