@@ -9,14 +9,17 @@
 # with cairo in a font fontconfig finds (DejaVu Sans Mono where nothing else is monospaced); the
 # tests read the PDFs back with poppler-utils. The data file's bytes are hashed with xxHash's header.
 # Character widths and composition are utf8proc's; labeldesk-sheet lays text out with Pango, and
-# the tests draw CJK labels in the small WenQuanYi Micro Hei font.
+# the tests draw CJK labels in the small WenQuanYi Micro Hei font. The label printers' tests print
+# through real drivers (printer-driver-dymo, printer-driver-ptouch, CUPS's own sample drivers) and
+# their filters (cups-filters), and to a driverless printer, ippeveprinter (cups-ipp-utils).
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libncurses-dev libcups2-dev libcairo2-dev libfontconfig-dev
   fonts-dejavu-core libxxhash-dev libutf8proc-dev libpango1.0-dev)
 if [ "${1:-}" = "--tests" ] || [ "${1:-}" = "--bench" ]; then
   packages+=(libgtest-dev libvterm-dev cups-daemon cups-client cups mandoc dpkg-dev file clang
-    libclang-rt-dev poppler-utils ncurses-term lintian fonts-wqy-microhei)
+    libclang-rt-dev poppler-utils ncurses-term lintian fonts-wqy-microhei cups-filters
+    cups-ipp-utils printer-driver-dymo printer-driver-ptouch)
 fi
 if [ "${1:-}" = "--bench" ]; then
   packages+=(libbenchmark-dev nano less)

@@ -298,3 +298,56 @@ TEST_F(QueuePaperTest, ALabelPrintersDefaultMediaTooSmallForTheTextIsRefused) {
 
 }  // namespace
 }  // namespace labeldesk::e2e
+
+namespace labeldesk::e2e {
+namespace {
+
+// A queue made for a driverless printer (lpadmin -m everywhere) takes the sheet on the printer's
+// own media, and the printer gets the page as it was drawn, its labels where they were, unscaled.
+TEST_F(QueuePaperTest, ADriverlessPrinterGetsTheSheetOnItsOwnMediaUnscaled) {
+    if (std::string why = EverywherePrinter::WhyItCannotRun(); !why.empty()) GTEST_SKIP() << why;
+    EverywherePrinter printer(Dir / "everywhere");
+    ASSERT_TRUE(printer.Start());
+    ASSERT_TRUE(StartServer());
+    ASSERT_TRUE(Server->Admin(
+        {"lpadmin", "-p", "everywhere", "-E", "-v", printer.Uri(), "-m", "everywhere"}));
+    WriteFullLabel();
+    ASSERT_TRUE(Start({}, Env("everywhere", "a4-3x7")));
+    ASSERT_TRUE(WaitForLabel("R1", FullLines[0]));
+    ASSERT_TRUE(PrintOnce(Session));
+    ASSERT_TRUE(WaitForLabel("R1", FullLines[0]));
+    ASSERT_TRUE(Server->WaitForCompletedJobs("everywhere", 1, JobTimeout));
+    ASSERT_TRUE(printer.WaitForDocuments(1, JobTimeout));
+    ASSERT_TRUE(Quit());
+    // The printer offers A4 (iso_a4_210x297mm) among its media, and the job asked for its size.
+    const std::string log = printer.Log();
+    EXPECT_NE(log.find("media-size-name=iso_a4_210x297mm"), std::string::npos) << log;
+    EXPECT_NE(log.find("media-col (collection) {media-size={x-dimension=21000 y-dimension=29700}"),
+              std::string::npos)
+        << log;
+    // What it printed is the page that was sent: A4, every word where it was drawn.
+    const std::vector<std::string> sent = Server->JobDocuments();
+    ASSERT_EQ(sent.size(), 1u);
+    WriteFileBytes(Dir / "sent.pdf", sent[0]);
+    WriteFileBytes(Dir / "printed.pdf", printer.Documents().at(0));
+    EXPECT_EQ(PdfInfo(Dir / "printed.pdf", "Page size"), "595.276 x 841.89 pts (A4)");
+    const std::vector<PdfWord> drawn = PdfWords(Dir / "sent.pdf");
+    const std::vector<PdfWord> printed = PdfWords(Dir / "printed.pdf");
+    ASSERT_EQ(printed.size(), drawn.size());
+    ASSERT_EQ(drawn.size(), FullLines.size());
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        SCOPED_TRACE(drawn[i].Text);
+        EXPECT_EQ(printed[i].Text, drawn[i].Text);
+        EXPECT_NEAR(printed[i].XMin, drawn[i].XMin, 0.1);
+        EXPECT_NEAR(printed[i].YMin, drawn[i].YMin, 0.1);
+        EXPECT_NEAR(printed[i].XMax, drawn[i].XMax, 0.1);
+    }
+    Server->Stop();
+    const std::vector<std::string> attributes = Server->JobAttributes();
+    ASSERT_EQ(attributes.size(), 1u);
+    EXPECT_EQ(AttributeValue(attributes[0], "media"), "iso_a4_210x297mm");
+    EXPECT_EQ(AttributeValue(attributes[0], "print-scaling"), "none");
+}
+
+}  // namespace
+}  // namespace labeldesk::e2e
