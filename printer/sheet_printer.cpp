@@ -169,21 +169,17 @@ struct PdfDestination {
 // The job's media and margins on a queue for a layout's page: the queue's own media of the page's
 // size where it has one, its margins turned with the page where the queue lays that media the
 // other way round; else the page's size by its PWG name, and no margins known.
-struct QueueSheet {
-    std::string Media;
-    PageMargins Margins;
-};
-QueueSheet SheetOnQueue(const SheetLayout& layout, const QueuePaper& paper) {
-    if (paper.Raw || !paper.Size) return {MediaName(layout), {}};
+QueueSheet SheetOnPaper(const SheetLayout& layout, const QueuePaper& paper) {
+    if (paper.Raw || !paper.Size) return {MediaName(layout), {}, {}, false};
     const QueueMedia& media = *paper.Size;
     const PageMargins& m = media.Margins;
     if (std::abs(media.Width - layout.PageWidth) <= std::abs(media.Width - layout.PageHeight))
-        return {media.Name, m};
+        return {media.Name, m, {}, false};
     // Which way the filters turn the page is theirs to choose: each edge gets the larger of the
     // two it may meet.
     const double ends = std::max(m.Top, m.Bottom);
     const double sides = std::max(m.Left, m.Right);
-    return {media.Name, {ends, sides, ends, sides}};
+    return {media.Name, {ends, sides, ends, sides}, {}, false};
 }
 
 class SheetPrinter final : public Printer {
@@ -221,21 +217,14 @@ class SheetPrinter final : public Printer {
             }
             // What the queue prints on decides the media and where the lines may stand, and a
             // sheet whose lines cannot stand there is refused before anything is drawn or sent.
-            const QueuePaper paper =
-                Queue->DescribePaper(Settings.Layout.PageWidth, Settings.Layout.PageHeight);
-            if (!paper.Failure.empty()) return Drop({PrintStatus::Failed, paper.Failure});
-            const QueueSheet sheet = SheetOnQueue(Settings.Layout, paper);
+            const QueueSheet sheet = SheetOnQueue(*Queue, Settings);
+            if (!sheet.Failure.empty()) return Drop({PrintStatus::Failed, sheet.Failure});
             SheetSettings settings = Settings;
             settings.Margins = sheet.Margins;
-            if (std::string refusal = MarginsRefusal(settings); !refusal.empty())
-                return Drop({PrintStatus::Failed, Utf8ToCp437(refusal)});
             const DrawnSheet drawn = Draw(settings);
             if (!drawn.Failure.empty()) return {PrintStatus::Failed, Utf8ToCp437(drawn.Failure)};
-            // The page is the sheet's own, drawn to size: the printer must not fit it to its
-            // paper, or the labels would miss their places.
             PrintOutcome sent =
-                Queue->SendDocument(Title, drawn.Pdf, "application/pdf",
-                                    {{"media", sheet.Media}, {"print-scaling", "none"}});
+                Queue->SendDocument(Title, drawn.Pdf, "application/pdf", SheetJobOptions(sheet));
             // A sheet CUPS may have taken, even one it then failed, may still print: its
             // positions count as used, since a label skipped costs less than one printed over.
             Settings.Start = next;
@@ -355,6 +344,26 @@ class LabelQueuePrinter final : public Printer {
 };
 
 }  // namespace
+
+QueueSheet SheetOnQueue(CupsQueue& queue, const SheetSettings& settings) {
+    const QueuePaper paper =
+        queue.DescribePaper(settings.Layout.PageWidth, settings.Layout.PageHeight);
+    if (!paper.Failure.empty()) return {{}, {}, paper.Failure, false};
+    QueueSheet sheet = SheetOnPaper(settings.Layout, paper);
+    SheetSettings within = settings;
+    within.Margins = sheet.Margins;
+    if (std::string refusal = MarginsRefusal(within); !refusal.empty()) {
+        sheet.Failure = Utf8ToCp437(refusal);
+        sheet.Refused = true;
+    }
+    return sheet;
+}
+
+CupsQueue::JobOptions SheetJobOptions(const QueueSheet& sheet) {
+    // The page is the sheet's own, drawn to size: the printer must not fit it to its paper, or
+    // the labels would miss their places.
+    return {{"media", sheet.Media}, {"print-scaling", "none"}};
+}
 
 DrawnSheet DrawSheet(const std::string& labelStream, const SheetSettings& settings,
                      const std::string& sheetProgram, const std::function<bool()>& cancelled) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "printer/cups_printer.h"
 #include "printer/printer.h"
 #include "printer/sheet_layout.h"
 
@@ -33,6 +34,21 @@ std::unique_ptr<Printer> OpenSheetQueuePrinter(const std::string& queueName,
 // (OpenCupsPrinter).
 std::unique_ptr<Printer> OpenLabelQueuePrinter(const std::string& queueName,
                                                const std::string& sheetProgram);
+
+// How a sheet goes to a CUPS queue, as the queue says what it prints on: on the queue's own media
+// of the sheet's size (either way round), each label's lines inside that media's margins; else on
+// the sheet's size by its PWG name (MediaName), no margins known. Failure (code page 437, for the
+// banner) says why it cannot go: the queue could not be asked, or its margins leave too little
+// room for the lines (Refused), which is found before anything is drawn or sent.
+struct QueueSheet {
+    std::string Media;
+    PageMargins Margins;
+    std::string Failure;
+    bool Refused = false;
+};
+QueueSheet SheetOnQueue(CupsQueue& queue, const SheetSettings& settings);
+// The job options of such a sheet: its media, unscaled.
+CupsQueue::JobOptions SheetJobOptions(const QueueSheet& sheet);
 
 // The labels of a job drawn as a PDF: the job's labels (a label stream, printer/label_stream.h)
 // given to `sheetProgram` on its standard input with the settings on its command line; its

@@ -1,6 +1,7 @@
 #include "sheet/sheet_tool.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,8 +17,10 @@
 
 #include "console/cp437.h"
 #include "console/text_encoding.h"
+#include "printer/cups_printer.h"
 #include "printer/label_stream.h"
 #include "printer/sheet_layout.h"
+#include "printer/sheet_printer.h"
 #include "sheet/render_sheet.h"
 #include "store/data_file.h"
 #include "store/every_label.h"
@@ -36,7 +40,7 @@ constexpr int MaxCopies = 10000;
 constexpr const char* Usage =
     "Usage: labeldesk-sheet [--key KEY | --code CODE] [--copies N] [--sheet LAYOUT]\n"
     "                       [--start N] [--offset X,Y] [--outline] [--margins L,T,R,B]\n"
-    "                       [-o FILE] DATAFILE\n"
+    "                       [-o FILE | --queue NAME] DATAFILE\n"
     "       labeldesk-sheet --lp-options [--sheet LAYOUT]\n"
     "       labeldesk-sheet --help | --version\n";
 
@@ -63,6 +67,9 @@ constexpr const char* Help =
     "                    right and bottom edges, in mm: each label's lines stay\n"
     "                    inside, their type shrinking as far as 6 points\n"
     "  -o FILE           writes the PDF to FILE instead of standard output\n"
+    "  --queue NAME      prints the PDF to the CUPS queue NAME (NAME/INSTANCE for\n"
+    "                    an instance), unscaled, on the queue's own media for the\n"
+    "                    layout's page, each label's lines inside its margins\n"
     "  --labels          DATAFILE holds labels as labeldesk hands them over\n"
     "  --lp-options      shows the lp options that print the layout's PDF on its\n"
     "                    own paper, unscaled, and draws nothing\n"
@@ -112,7 +119,8 @@ struct Request {
     std::string Offset = EnvironmentOr(SheetOffsetVariable, "");
     std::string Outline = EnvironmentOr(SheetOutlineVariable, "");
     std::optional<PageMargins> Margins;
-    std::string Output;  // empty for standard output
+    std::string Output;                // empty for standard output
+    std::optional<std::string> Queue;  // a CUPS queue to print to instead
     std::string DataFileName;
     bool LabelStream = false;  // the input is a label stream (printer/label_stream.h)
     bool LpOptions = false;    // only the layout's options for lp are asked for
@@ -166,6 +174,7 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
         Offset,
         Outline,
         Margins,
+        Queue,
         Labels,
         LpOptions,
         LongHelp,
@@ -180,6 +189,7 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
                               {"offset", required_argument, nullptr, Offset},
                               {"outline", no_argument, nullptr, Outline},
                               {"margins", required_argument, nullptr, Margins},
+                              {"queue", required_argument, nullptr, Queue},
                               {"labels", no_argument, nullptr, Labels},
                               {"lp-options", no_argument, nullptr, LpOptions},
                               {"help", no_argument, nullptr, LongHelp},
@@ -231,6 +241,10 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
                     return BadUsage("--margins takes LEFT,TOP,RIGHT,BOTTOM in millimetres, not " +
                                     Quoted(text));
                 break;
+            case Queue:
+                if (text.empty()) return BadUsage("--queue needs the name of a CUPS queue");
+                request.Queue = text;
+                break;
             case Labels:
                 request.LabelStream = true;
                 break;
@@ -257,7 +271,47 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
     }
     if (!gotFile) return BadUsage("the data file is missing");
     if (request.Key && request.Code) return BadUsage("--key and --code do not go together");
+    if (request.Queue && !request.Output.empty())
+        return BadUsage("-o and --queue do not go together");
     return std::nullopt;
+}
+
+// Draws the labels and prints them to the CUPS queue `queue` as the form prints a sheet: the
+// queue is asked what it prints on first, and a sheet it cannot hold is refused unsent.
+int PrintToQueue(const std::string& queue, const std::vector<LabelRecord>& labels,
+                 SheetSettings settings, const Request& request, TextEncoding encoding) {
+    std::unique_ptr<CupsQueue> printer = OpenCupsPrinter(queue);
+    const QueueSheet sheet = SheetOnQueue(*printer, settings);
+    if (!sheet.Failure.empty()) {
+        Say("cannot print label sheet " + Quoted(request.Layout) + " to queue " + Quoted(queue) +
+            ": " + Cp437ToUtf8(sheet.Failure));
+        return sheet.Refused ? SheetLayoutRefused : SheetFailed;
+    }
+    settings.Margins = sheet.Margins;
+    // The PDF is drawn whole before the job starts, so that a failed drawing sends nothing.
+    FileDescriptor pdf(memfd_create("labeldesk-sheet-pdf", MFD_CLOEXEC));
+    std::string drawn;
+    std::string failure = pdf.IsOpen()
+                              ? RenderSheet(labels, settings, pdf.Get(), encoding)
+                              : std::string("cannot draw the PDF: ") + std::strerror(errno);
+    if (failure.empty()) {
+        if (int error = SeekTo(pdf.Get(), 0) ? errno : ReadAll(pdf.Get(), drawn))
+            failure = std::string("cannot read the PDF back: ") + std::strerror(error);
+    }
+    if (!failure.empty()) {
+        Say(failure);
+        return SheetFailed;
+    }
+    const std::string title = std::string(SheetToolName) + ": " + request.DataFileName;
+    const PrintOutcome sent =
+        printer->SendDocument(title, drawn, "application/pdf", SheetJobOptions(sheet));
+    if (sent.Status == PrintStatus::Failed) {
+        Say("cannot print to queue " + Quoted(queue) + ": " + Cp437ToUtf8(sent.Message));
+        return SheetFailed;
+    }
+    // Held: the queue has the job, and says why it waits.
+    if (sent.Status == PrintStatus::Held) Say(Cp437ToUtf8(sent.Message));
+    return 0;
 }
 
 }  // namespace
@@ -321,6 +375,8 @@ int RunSheetTool(int argc, char** argv) {
                    : "data file " + Quoted(request.DataFileName) + " holds no labels");
         return SheetFailed;
     }
+    if (request.Queue)
+        return PrintToQueue(*request.Queue, labels, *settings.Settings, request, encoding);
     const std::string failure =
         request.Output.empty()
             ? RenderSheet(labels, *settings.Settings, STDOUT_FILENO, encoding)

@@ -14,6 +14,7 @@
 
 #include "e2e/cups_server.h"
 #include "e2e/program_fixture.h"
+#include "e2e/program_run.h"
 #include "printer/sheet_layout.h"
 #include "tests/pdf_reading.h"
 
@@ -113,6 +114,21 @@ class QueuePaperTest : public ProgramTest {
         EXPECT_NEAR(words.at(0).XMin, start * PointsPerMm, 1.0);
     }
 
+    // The queue "narrow": the queue "dymo"'s driver (CUPS's sample DYMO, added first), its
+    // 36 x 89 mm media left with 28 mm unprintable at each end.
+    ::testing::AssertionResult AddNarrowQueue(const std::string& deviceUri) {
+        const std::string ppd =
+            ReadFileBytes(Server->Directory() / "etc/ppd/dymo.ppd").value_or("");
+        const std::regex area(R"(\*ImageableArea w101h252/([^:]*): "[^"]*")");
+        if (!std::regex_search(ppd, area))
+            return ::testing::AssertionFailure() << "the sample DYMO driver has no w101h252 size";
+        WriteFileBytes(
+            Dir / "narrow.ppd",
+            std::regex_replace(ppd, area, R"(*ImageableArea w101h252/$1: "2 80 99 172")"));
+        return Server->Admin({"lpadmin", "-p", "narrow", "-E", "-v", deviceUri, "-P",
+                              (Dir / "narrow.ppd").string()});
+    }
+
     std::optional<CupsServer> Server;
 };
 
@@ -201,14 +217,7 @@ TEST_F(QueuePaperTest, TextThatCannotStandInsideTheMarginsIsRefusedAndNothingSen
     ASSERT_TRUE(StartServer());
     PrinterListener printer;
     ASSERT_TRUE(Server->AddDriverQueue("dymo", printer.DeviceUri(), "drv:///sample.drv/dymo.ppd"));
-    // The same driver, its 36 x 89 mm media left with 28 mm unprintable at each end.
-    const std::string ppd = ReadFileBytes(Server->Directory() / "etc/ppd/dymo.ppd").value_or("");
-    const std::regex area(R"(\*ImageableArea w101h252/([^:]*): "[^"]*")");
-    ASSERT_TRUE(std::regex_search(ppd, area));
-    WriteFileBytes(Dir / "narrow.ppd",
-                   std::regex_replace(ppd, area, R"(*ImageableArea w101h252/$1: "2 80 99 172")"));
-    ASSERT_TRUE(Server->Admin({"lpadmin", "-p", "narrow", "-E", "-v", printer.DeviceUri(), "-P",
-                               (Dir / "narrow.ppd").string()}));
+    ASSERT_TRUE(AddNarrowQueue(printer.DeviceUri()));
     WriteFullLabel();
     ASSERT_TRUE(Start({}, Env("narrow", "roll-89x36")));
     ASSERT_TRUE(WaitForLabel("R1", FullLines[0]));
@@ -347,6 +356,62 @@ TEST_F(QueuePaperTest, ADriverlessPrinterGetsTheSheetOnItsOwnMediaUnscaled) {
     ASSERT_EQ(attributes.size(), 1u);
     EXPECT_EQ(AttributeValue(attributes[0], "media"), "iso_a4_210x297mm");
     EXPECT_EQ(AttributeValue(attributes[0], "print-scaling"), "none");
+}
+
+}  // namespace
+}  // namespace labeldesk::e2e
+
+namespace labeldesk::e2e {
+namespace {
+
+// labeldesk-sheet --queue prints the PDF itself, as the form does: on the driver's media, inside
+// its margins, unscaled; refused unsent where the margins leave too little.
+TEST_F(QueuePaperTest, TheSheetProgramPrintsToAQueueAsTheFormDoes) {
+    ASSERT_TRUE(StartServer());
+    PrinterListener printer;
+    ASSERT_TRUE(Server->AddDriverQueue("dymo", printer.DeviceUri(), "drv:///sample.drv/dymo.ppd"));
+    ASSERT_TRUE(AddNarrowQueue(printer.DeviceUri()));
+    WriteFullLabel();
+    const struct {
+        std::vector<std::string> Args;
+        int Status;
+        const char* Says;  // on standard error; "" for nothing
+    } cases[] = {
+        {{"--queue", "dymo", "--sheet", "roll-89x36", "QEVA.DAT"}, 0, ""},
+        {{"--sheet", "roll-89x36", "--queue", "narrow", "QEVA.DAT"},
+         3,
+         "labeldesk-sheet: cannot print label sheet \"roll-89x36\" to queue \"narrow\": label "
+         "too small for 6 pt text inside margins\n"},
+        {{"--queue", "nosuch", "--sheet", "roll-89x36", "QEVA.DAT"},
+         1,
+         "No such print queue: nosuch"},
+        {{"--queue", "dymo", "-o", "out.pdf", "QEVA.DAT"}, 2, "-o and --queue do not go together"},
+        {{"--queue", "", "QEVA.DAT"}, 2, "--queue needs the name of a CUPS queue"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Says);
+        const ProgramRun run = RunToEnd(LABELDESK_SHEET_BINARY, c.Args, Dir.Path(), {},
+                                        {"LABELDESK_SHEET"}, {{"CUPS_SERVER", Server->Address()}});
+        EXPECT_EQ(run.Status, c.Status) << run.Err;
+        EXPECT_EQ(run.Out, "");
+        if (*c.Says == '\0')
+            EXPECT_EQ(run.Err, "");
+        else
+            EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Dir / "out.pdf"));
+    ASSERT_TRUE(Server->WaitForCompletedJobs("dymo", 1, JobTimeout));
+    EXPECT_TRUE(Server->JobLines("narrow", "all").empty());
+    const std::vector<std::string> documents = Server->JobDocuments();
+    ASSERT_EQ(documents.size(), 1u);
+    WriteFileBytes(Dir / "sent.pdf", documents[0]);
+    ExpectLinesInside(Dir / "sent.pdf", {5.26, 0.71, 5.26, 0.71}, 89, 36, 5.26);
+    Server->Stop();
+    const std::vector<std::string> attributes = Server->JobAttributes();
+    ASSERT_EQ(attributes.size(), 1u);
+    EXPECT_EQ(AttributeValue(attributes[0], "media"), "custom_35.63x88.9mm_35.63x88.9mm");
+    EXPECT_EQ(AttributeValue(attributes[0], "print-scaling"), "none");
+    EXPECT_EQ(AttributeValue(attributes[0], "job-name"), "labeldesk-sheet: QEVA.DAT");
 }
 
 }  // namespace
