@@ -39,8 +39,8 @@ constexpr int MaxCopies = 10000;
 
 constexpr const char* Usage =
     "Usage: labeldesk-sheet [--key KEY | --code CODE] [--copies N] [--sheet LAYOUT]\n"
-    "                       [--start N] [--offset X,Y] [--outline] [--margins L,T,R,B]\n"
-    "                       [-o FILE | --queue NAME] DATAFILE\n"
+    "                       [--start N] [--offset X,Y] [--outline]\n"
+    "                       [--margins L,T,R,B] [-o FILE | --queue NAME] DATAFILE\n"
     "       labeldesk-sheet --lp-options [--sheet LAYOUT]\n"
     "       labeldesk-sheet --help | --version\n";
 
