@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -42,6 +43,7 @@ class UnloadedCupsPrinter final : public CupsQueue {
         EndIfBreakRequested();
         return {PrintStatus::Failed, Reason, true};
     }
+    QueuePaper DescribePaper(double, double) override { return {Reason, false, {}, {}}; }
 
   private:
     std::string Reason;
@@ -116,7 +118,35 @@ class CupsPrinter final : public CupsQueue {
         return {StatusOf(status), Utf8ToCp437(std::string_view(message, length))};
     }
 
+    QueuePaper DescribePaper(double width, double length) override {
+        Module.CancelJob(Queue);
+        Started = false;
+        Failed = false;
+        ThrowKept();
+        LabeldeskCupsPaper paper{};
+        const char* message = nullptr;
+        std::size_t messageLength = 0;
+        const int described =
+            Module.DescribePaper(Queue, width, length, &paper, &message, &messageLength);
+        After();
+        QueuePaper found;
+        if (!described) {
+            found.Failure = Utf8ToCp437(std::string_view(message, messageLength));
+            return found;
+        }
+        found.Raw = paper.Raw != 0;
+        if (paper.HasDefault) found.Default = MediaOf(paper.Default);
+        if (paper.HasSize) found.Size = MediaOf(paper.Size);
+        return found;
+    }
+
   private:
+    // The margins stay as the queue lays its media: across the feed left and right.
+    static QueueMedia MediaOf(const LabeldeskCupsMedia& media) {
+        return {std::string(media.Name, strnlen(media.Name, sizeof media.Name)), media.Width,
+                media.Length, PageMargins{media.Left, media.Top, media.Right, media.Bottom}};
+    }
+
     bool Start(const std::string* format, const JobOptions& options) {
         Started = true;
         std::vector<LabeldeskCupsOption> cOptions;

@@ -11,7 +11,7 @@ extern "C" {
 #endif
 
 // Raised whenever what follows changes, so that a module left from another build is refused.
-#define LABELDESK_CUPS_MODULE_VERSION 1
+#define LABELDESK_CUPS_MODULE_VERSION 2
 
 // What the module asks of the program that loads it. It links none of the program's libraries,
 // so the break flag it looks at is the program's own. Each callback gets Context back, returns
@@ -44,6 +44,28 @@ enum LabeldeskCupsStatus {
     LabeldeskCupsFailed = 2,  // the job failed; the message says why
 };
 
+// A size of paper a queue can print on: its name as the queue knows it (PWG, NUL-ended), its
+// size as the queue lays it (width across the feed), and what the printer cannot print at each
+// edge, all in millimetres.
+typedef struct LabeldeskCupsMedia {
+    char Name[128];
+    double Width;
+    double Length;
+    double Left;
+    double Bottom;
+    double Right;
+    double Top;
+} LabeldeskCupsMedia;
+
+// What a queue prints on, as the server says it.
+typedef struct LabeldeskCupsPaper {
+    int Raw;  // nonzero for a queue without a driver: it takes the bytes as they are
+    int HasDefault;
+    LabeldeskCupsMedia Default;  // the queue's default media
+    int HasSize;
+    LabeldeskCupsMedia Size;  // the queue's media of the size asked for, either way round
+} LabeldeskCupsPaper;
+
 // One queue as the program configured it, with at most one job at a time.
 typedef struct LabeldeskCupsQueue LabeldeskCupsQueue;
 
@@ -69,6 +91,11 @@ typedef struct LabeldeskCupsModule {
     int (*EndJob)(LabeldeskCupsQueue* queue, const char** message, size_t* messageLength);
     // Drops a job never ended: what was sent of it is cancelled on the server.
     void (*CancelJob)(LabeldeskCupsQueue* queue);
+    // Asks the server what the queue prints on, and which of its media is `width` x `length`
+    // millimetres (laid either way; 0 x 0 asks for none). Zero when the queue cannot be asked:
+    // the message, UTF-8, says why and stays the queue's until its next call.
+    int (*DescribePaper)(LabeldeskCupsQueue* queue, double width, double length,
+                         LabeldeskCupsPaper* paper, const char** message, size_t* messageLength);
 } LabeldeskCupsModule;
 
 // The module's one entry, found with dlsym by this name.

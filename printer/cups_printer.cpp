@@ -4,8 +4,11 @@
 // (printer/cups_module.h); the form makes a printer of it.
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -90,6 +93,38 @@ struct Outcome {
     std::string Message;
 };
 
+// libcups' size, in hundredths of millimetres, as the module gives it.
+LabeldeskCupsMedia MediaOf(const cups_size_t& size) {
+    LabeldeskCupsMedia media{};
+    std::snprintf(media.Name, sizeof media.Name, "%s", size.media);
+    media.Width = size.width / 100.0;
+    media.Length = size.length / 100.0;
+    media.Left = size.left / 100.0;
+    media.Bottom = size.bottom / 100.0;
+    media.Right = size.right / 100.0;
+    media.Top = size.top / 100.0;
+    return media;
+}
+
+// How far a queue's media may be from a size asked for and still be that size, in hundredths of
+// millimetres: as far as the rounding of the inch sizes drivers give in points.
+constexpr int MediaTolerance = 100;
+
+// The queue's media nearest to `width` x `length` (hundredths of millimetres), within
+// MediaTolerance; of sizes alike, the first, which drivers list with margins before borderless.
+const cups_size_t* Nearest(const std::vector<cups_size_t>& known, int width, int length) {
+    const cups_size_t* nearest = nullptr;
+    int nearestOff = MediaTolerance + 1;
+    for (const cups_size_t& size : known) {
+        const int off = std::max(std::abs(size.width - width), std::abs(size.length - length));
+        if (off < nearestOff) {
+            nearest = &size;
+            nearestOff = off;
+        }
+    }
+    return nearest;
+}
+
 // Why a wait for the server was given up.
 enum class WaitEnd { None, Break, Escape, Silence };
 
@@ -155,6 +190,59 @@ class ServerQueue {
     }
 
     bool WantsText() const { return AsText; }
+
+    // What the queue prints on, asked on a connection of its own that ends with the call.
+    bool DescribePaper(double width, double length, LabeldeskCupsPaper& paper) {
+        CancelUnended();
+        paper = {};
+        Http = ConnectToServer();
+        if (!Http) return Fail("No print server at " + ServerName());
+        if (std::optional<std::string> why = WaitGivenUp()) return Fail(*why);
+        if (!FindQueue()) return false;
+        paper.Raw = Model.empty() || Model == RawQueueModel;
+        cups_dest_t* dest =
+            cupsGetNamedDest(Http, Queue.c_str(), Instance.empty() ? nullptr : Instance.c_str());
+        if (!dest) return Fail(ServerTrouble());
+        cups_dinfo_t* info = cupsCopyDestInfo(Http, dest);
+        if (info) {
+            // libcups' own lookups by size and by name can answer with another size of the
+            // queue's, and its default is the first media, or the locale's paper, where the
+            // queue's media-default is not among what it asked: the queue's list is searched here,
+            // and the queue asked for its default itself.
+            std::vector<cups_size_t> known;
+            const int count = cupsGetDestMediaCount(Http, dest, info, CUPS_MEDIA_FLAGS_DEFAULT);
+            for (int i = 0; i < count; ++i) {
+                cups_size_t size{};
+                if (cupsGetDestMediaByIndex(Http, dest, info, i, CUPS_MEDIA_FLAGS_DEFAULT, &size))
+                    known.push_back(size);
+            }
+            if (const std::optional<std::string> named = QueueDefaultMedia()) {
+                const cups_size_t* found = nullptr;
+                for (const cups_size_t& size : known)
+                    if (named == size.media) found = &size;
+                if (!found)
+                    if (pwg_media_t* pwg = pwgMediaForPWG(named->c_str()))
+                        found = Nearest(known, pwg->width, pwg->length);
+                paper.HasDefault = found != nullptr;
+                if (found) paper.Default = MediaOf(*found);
+            }
+            const int w = static_cast<int>(std::lround(width * 100));
+            const int l = static_cast<int>(std::lround(length * 100));
+            if (w > 0 && l > 0) {
+                // A roll's page is laid across the feed, the driver's media along it: either way.
+                const cups_size_t* found = Nearest(known, w, l);
+                if (!found) found = Nearest(known, l, w);
+                paper.HasSize = found != nullptr;
+                if (found) paper.Size = MediaOf(*found);
+            }
+            cupsFreeDestInfo(info);
+        }
+        cupsFreeDests(1, dest);
+        Disconnect();
+        return true;
+    }
+
+    const std::string& FailureWords() const { return Failure; }
 
     bool Write(std::string_view bytes) {
         if (!Failure.empty() || JobId == 0) return false;
@@ -248,6 +336,26 @@ class ServerQueue {
                            "printer-state") == IPP_PSTATE_STOPPED;
         }
         return job;
+    }
+
+    // The queue's media-default, or nothing when the server does not say.
+    std::optional<std::string> QueueDefaultMedia() {
+        char uri[HTTP_MAX_URI];
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                         "/printers/%s", Queue.c_str());
+        ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                     cupsUser());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                     "media-default");
+        const std::string resource = "/printers/" + Queue;
+        ipp_t* response = cupsDoRequest(Http, request, resource.c_str());
+        std::optional<std::string> media;
+        if (ipp_attribute_t* found = ippFindAttribute(response, "media-default", IPP_TAG_ZERO))
+            if (const char* name = ippGetString(found, 0, nullptr)) media = name;
+        ippDelete(response);
+        return media;
     }
 
     // One enum attribute of a job or a queue, or nothing when the server does not say.
@@ -520,8 +628,25 @@ int EndJob(LabeldeskCupsQueue* queue, const char** message, std::size_t* message
 
 void CancelJob(LabeldeskCupsQueue* queue) noexcept { queue->Queue.CancelUnended(); }
 
-constexpr LabeldeskCupsModule Module = {
-    LABELDESK_CUPS_MODULE_VERSION, Open, Close, StartJob, WantsText, Write, EndJob, CancelJob};
+int DescribePaper(LabeldeskCupsQueue* queue, double width, double length, LabeldeskCupsPaper* paper,
+                  const char** message, std::size_t* messageLength) noexcept {
+    const bool described = queue->Queue.DescribePaper(width, length, *paper);
+    queue->Message = described ? std::string() : queue->Queue.FailureWords();
+    queue->Queue.CancelUnended();
+    *message = queue->Message.data();
+    *messageLength = queue->Message.size();
+    return described;
+}
+
+constexpr LabeldeskCupsModule Module = {LABELDESK_CUPS_MODULE_VERSION,
+                                        Open,
+                                        Close,
+                                        StartJob,
+                                        WantsText,
+                                        Write,
+                                        EndJob,
+                                        CancelJob,
+                                        DescribePaper};
 
 }  // namespace
 }  // namespace labeldesk

@@ -3,23 +3,46 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "printer/printer.h"
+#include "printer/sheet_layout.h"
 
 namespace labeldesk {
 
 // A CUPS queue: a print command's labels as one job of text, or a whole document of a given
 // type ("application/pdf", a sheet of labels) as one job of its own, with job options such as the
 // media (name, value); a document goes as it is.
+// A size of paper a queue prints on, as the queue names and lays it (width across the feed), with
+// what the printer cannot print at its edges, in millimetres.
+struct QueueMedia {
+    std::string Name;
+    double Width = 0;
+    double Length = 0;
+    PageMargins Margins;
+};
+
+// What a queue prints on: asked of the server, or why it could not be (Failure, in the banner's
+// code page 437).
+struct QueuePaper {
+    std::string Failure;
+    bool Raw = false;  // no driver: the queue takes bytes as they are
+    std::optional<QueueMedia> Default;
+    std::optional<QueueMedia> Size;  // the media of the size asked for, either way round
+};
+
 class CupsQueue : public TextPrinter {
   public:
     using JobOptions = std::vector<std::pair<std::string, std::string>>;
     virtual PrintOutcome SendDocument(std::string_view title, std::string_view document,
                                       const std::string& format, const JobOptions& options) = 0;
+    // Asks the server now what the queue prints on, and for its media of `width` x `length`
+    // millimetres, laid either way (0 x 0 for none).
+    virtual QueuePaper DescribePaper(double width, double length) = 0;
 };
 
 // The queue `queueName` ("NAME" or "NAME/INSTANCE") on the server libcups finds by its usual

@@ -37,7 +37,8 @@ PrinterChoice OpenPrinter(const PrinterSetting& setting, const std::optional<She
             return {nullptr, std::string(PrinterVariable) + "=" + setting.Value +
                                  " prints to a PDF file, which needs a sheet layout: set " +
                                  SheetVariable + " too"};
-        if (setting.Kind == PrinterKind::CupsQueue) return {OpenCupsPrinter(setting.Target), {}};
+        if (setting.Kind == PrinterKind::CupsQueue)
+            return {OpenLabelQueuePrinter(setting.Target, SheetProgramPath()), {}};
         return {OpenDevicePrinter(setting.Target), {}};
     }
     switch (setting.Kind) {

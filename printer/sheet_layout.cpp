@@ -252,6 +252,10 @@ std::optional<std::string> LayoutUnfit(const SheetLayout& l) {
 
 namespace {
 
+// How far a label printer's media may differ from a roll's size and still be that roll: the sheet
+// makers' inches against the rolls' whole millimetres.
+constexpr double RollTolerance = 1.5;
+
 bool IsBlank(std::string_view line) {
     for (char byte : line)
         if (byte != ' ' && byte != '\0' && byte != '\xFF') return false;
@@ -302,6 +306,123 @@ PageSize PageSizeFor(const SheetLayout& layout, int drawnLines, BarcodeKind barc
 
 PageSize JobPageSize(const SheetLayout& layout, int mostDrawnLines, BarcodeKind barcode) {
     return PageSizeFor(layout, mostDrawnLines, barcode);
+}
+
+TextArea LabelTextArea(const SheetSettings& settings, int position) {
+    const SheetLayout& l = settings.Layout;
+    const PageMargins& m = settings.Margins;
+    const LabelParts parts = PartsOf(l, settings.Barcode);
+    const double pad = l.Padding;
+    // The label on the page, its lines' zone on the page, then what of that zone inside the
+    // padding the printer can print.
+    const LabelPlace place = l.PlaceOf(position);
+    const double x = place.X + settings.OffsetX;
+    const double y = place.Y + settings.OffsetY;
+    // A turned label is drawn upright with its top at the page's right: its lines run down the
+    // page, and its zone's top is the label's right edge.
+    const double zoneLeft = l.Turned ? x + l.LabelWidth - parts.TextDown : x;
+    const double zoneTop = y;
+    const double zoneRight = l.Turned ? x + l.LabelWidth : x + parts.TextAlong;
+    const double zoneBottom = l.Turned ? y + parts.TextAlong : y + parts.TextDown;
+    const double left = std::max(zoneLeft + pad, m.Left);
+    const double right = std::min(zoneRight - pad, l.PageWidth - m.Right);
+    const double top = std::max(zoneTop + pad, m.Top);
+    const double bottom = std::min(zoneBottom - pad, l.PageHeight - m.Bottom);
+    const double width = std::max(0.0, right - left);
+    const double height = std::max(0.0, bottom - top);
+    if (l.Turned) return {top - y, x + l.LabelWidth - right, height, width};
+    return {left - x, top - y, width, height};
+}
+
+double TypeSizeWithin(const SheetSettings& settings, double advance) {
+    double size = LargestTypeSize;
+    for (int position = 0; position < settings.Layout.LabelsPerPage(); ++position) {
+        const TextArea area = LabelTextArea(settings, position);
+        size = std::min({size, area.Width * PointsPerMillimetre / (30 * advance),
+                         area.Height * PointsPerMillimetre / (5 * LineSpacing)});
+    }
+    return size;
+}
+
+std::string MarginsRefusal(const SheetSettings& settings) {
+    if (TypeSizeWithin(settings) < SmallestTypeSize)
+        return "label too small for 6 pt text inside margins";
+    if (settings.Barcode == BarcodeKind::None) return {};
+    // The symbol's room, quiet zones and all, must be printable on every label.
+    const SheetLayout& l = settings.Layout;
+    const PageMargins& m = settings.Margins;
+    const LabelParts parts = PartsOf(l, settings.Barcode);
+    for (int position = 0; position < l.LabelsPerPage(); ++position) {
+        const LabelPlace place = l.PlaceOf(position);
+        const double x = place.X + settings.OffsetX;
+        const double y = place.Y + settings.OffsetY;
+        const double left = l.Turned ? x + l.LabelWidth - parts.SymbolTop - parts.SymbolDown
+                                     : x + parts.SymbolLeft;
+        const double top = l.Turned ? y + parts.SymbolLeft : y + parts.SymbolTop;
+        const double right = left + (l.Turned ? parts.SymbolDown : parts.SymbolAlong);
+        const double bottom = top + (l.Turned ? parts.SymbolAlong : parts.SymbolDown);
+        if (left < m.Left - Slack || top < m.Top - Slack ||
+            right > l.PageWidth - m.Right + Slack || bottom > l.PageHeight - m.Bottom + Slack)
+            return "barcode reaches into the printer's margins";
+    }
+    return {};
+}
+
+std::optional<PageMargins> ParseMargins(std::string_view text) {
+    const std::vector<std::string_view> parts = Split(text, ',');
+    if (parts.size() != 4) return std::nullopt;
+    double values[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::optional<double> value = Number(parts[i]);
+        if (!value || *value < 0 || *value > 5000) return std::nullopt;
+        values[i] = *value;
+    }
+    return PageMargins{values[0], values[1], values[2], values[3]};
+}
+
+std::string MarginsText(const PageMargins& m) {
+    return Figure(m.Left) + "," + Figure(m.Top) + "," + Figure(m.Right) + "," + Figure(m.Bottom);
+}
+
+std::optional<SheetLayout> RollForMedia(double width, double length) {
+    if (width <= 0 || length <= 0 || width > LabelPrinterWidth + Slack) return std::nullopt;
+    // The nearest roll of the size either way round: the printer's filters turn a page onto
+    // media of the other orientation. A continuous roll's page is its longest label.
+    const SheetLayout* nearest = nullptr;
+    double nearestOff = RollTolerance;
+    for (const SheetLayout& known : KnownLayouts()) {
+        if (!known.Name.starts_with("roll-") || known.LabelsPerPage() != 1) continue;
+        for (bool across : {false, true}) {
+            const double w = across ? known.PageHeight : known.PageWidth;
+            const double h = across ? known.PageWidth : known.PageHeight;
+            const double off = std::max(std::abs(w - width), std::abs(h - length));
+            if (off <= nearestOff) {
+                nearest = &known;
+                nearestOff = off;
+            }
+        }
+    }
+    if (nearest) return *nearest;
+    // Else a label the media's size, the page laid the way its lines are longer: printed on the
+    // media the other way round, it is turned as a roll's is.
+    auto label = [](double w, double h) {
+        const std::string size = Figure(w) + "x" + Figure(h);
+        return SheetLayout{
+            "custom:" + size + ":1x1:" + size + ":0,0:" + Figure(w) + "," + Figure(h),
+            w,
+            h,
+            1,
+            1,
+            w,
+            h,
+            0,
+            0,
+            w,
+            h};
+    };
+    const SheetLayout upright = label(width, length);
+    const SheetLayout across = label(length, width);
+    return TypeSizeFor(across) > TypeSizeFor(upright) ? across : upright;
 }
 
 std::string MediaName(const PageSize& page) {

@@ -169,6 +169,15 @@ constexpr std::string_view CustomLayoutPrefix = "custom:";
 constexpr std::string_view DescribedPadding = "padding ";
 constexpr std::string_view DescribedTurned = "turned ";
 
+// What a printer cannot print at each edge of the page, in millimetres: a label's lines are kept
+// inside what is left.
+struct PageMargins {
+    double Left = 0;
+    double Top = 0;
+    double Right = 0;
+    double Bottom = 0;
+};
+
 // How a print is placed on its layout.
 struct SheetSettings {
     SheetLayout Layout;
@@ -177,7 +186,43 @@ struct SheetSettings {
     double OffsetY = 0;  // millimetres, down
     bool Outline = false;
     BarcodeKind Barcode = BarcodeKind::None;  // the label's code drawn as this barcode
+    PageMargins Margins;                      // the printer's, where it says them
 };
+
+// Where a label's lines may stand, in millimetres of the label as it is drawn (a turned label
+// upright, its top the label's right edge): inside the padding of the lines' zone (PartsOf, for
+// the settings' barcode), and inside the page's margins where they reach into the label. On a
+// continuous roll the label is the layout's page as given: settings whose layout's page is the
+// label's own length (PageSizeFor) give that label's area.
+struct TextArea {
+    double Left = 0;
+    double Top = 0;
+    double Width = 0;
+    double Height = 0;
+};
+TextArea LabelTextArea(const SheetSettings& settings, int position);
+
+// The type size, in points, of a print: the largest that fits 30 characters of the given advance
+// and five lines into every position's TextArea, at most LargestTypeSize.
+double TypeSizeWithin(const SheetSettings& settings, double advance = NominalAdvance);
+
+// Why the labels cannot be printed inside the printer's margins, in a few words short enough for
+// the form's banner, or "": their lines would need type below SmallestTypeSize, or a barcode's
+// room reaches into a margin.
+std::string MarginsRefusal(const SheetSettings& settings);
+
+// Margins written "LEFT,TOP,RIGHT,BOTTOM" in millimetres, each from 0 to less than the page;
+// nothing where the text is not that.
+std::optional<PageMargins> ParseMargins(std::string_view text);
+std::string MarginsText(const PageMargins& margins);
+
+// Printers whose paper is at most this wide (millimetres, 4.1 in) print labels, not pages.
+constexpr double LabelPrinterWidth = 4.1 * 25.4;
+// The one-label layout for a label printer's media of `width` x `length` millimetres: the built-in
+// roll of that size, either way round, where there is one, else a custom label of the media's
+// size, its page laid the way the lines are longer. Nothing for media wider than
+// LabelPrinterWidth.
+std::optional<SheetLayout> RollForMedia(double width, double length);
 
 // The settings' parts as text, each checked on its own: a start position within the page, an
 // offset "X,Y" of at most OffsetLimit millimetres each way, an outline flag of 0 or 1, a padding

@@ -11,12 +11,14 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "console/cp437.h"
@@ -164,10 +166,28 @@ struct PdfDestination {
     std::string DataFileName;          // whose files Path may never be
 };
 
+// The job's media and margins on a queue for the job's page: the queue's own media of the page's
+// size where it has one, its margins turned with the page where the queue lays that media the
+// other way round; else the page's size by its PWG name, and no margins known.
+QueueSheet SheetOnPaper(const PageSize& page, const QueuePaper& paper) {
+    if (paper.Raw || !paper.Size) return {MediaName(page), {}, {}, false};
+    const QueueMedia& media = *paper.Size;
+    const PageMargins& m = media.Margins;
+    if (std::abs(media.Width - page.Width) <= std::abs(media.Width - page.Height))
+        return {media.Name, m, {}, false};
+    // Which way the filters turn the page is theirs to choose: each edge gets the larger of the
+    // two it may meet.
+    const double ends = std::max(m.Top, m.Bottom);
+    const double sides = std::max(m.Left, m.Right);
+    return {media.Name, {ends, sides, ends, sides}, {}, false};
+}
+
 class SheetPrinter final : public Printer {
   public:
-    SheetPrinter(PdfDestination destination, SheetSettings settings, std::string program)
+    SheetPrinter(PdfDestination destination, SheetSettings settings, std::string program,
+                 std::shared_ptr<CupsQueue> queue = nullptr)
         : Destination(std::move(destination)),
+          Queue(std::move(queue)),
           Settings(std::move(settings)),
           Program(std::move(program)) {}
 
@@ -189,10 +209,6 @@ class SheetPrinter final : public Printer {
 
     PrintOutcome EndJob() override {
         if (Labels.empty()) return {};
-        const DrawnSheet drawn =
-            DrawSheet(Labels, Settings, Program, [this] { return CancelAsked(); });
-        Labels.clear();
-        if (!drawn.Failure.empty()) return {PrintStatus::Failed, Utf8ToCp437(drawn.Failure)};
         const int next = NextStart(Settings.Start, LabelCount, Settings.Layout.LabelsPerPage());
         if (Destination.Queue) {
             // The queue is opened only now, so that libcups loads with the first sheet sent.
@@ -201,17 +217,25 @@ class SheetPrinter final : public Printer {
                 // Escape stops a sheet that waits on the queue as it stops one being drawn.
                 Queue->WatchForCancel([this] { return CancelAsked(); });
             }
-            // The page is the sheet's own, drawn to size: the printer must not fit it to its
-            // paper, or the labels would miss their places.
-            const std::string media = MediaName(JobPageSize(Settings.Layout, MostDrawnLines, Settings.Barcode));
-            PrintOutcome sent = Queue->SendDocument(Title, drawn.Pdf, "application/pdf",
-                                                    {{"media", media}, {"print-scaling", "none"}});
+            // What the queue prints on decides the media and where the lines may stand, and a
+            // sheet whose lines cannot stand there is refused before anything is drawn or sent.
+            const QueueSheet sheet = SheetOnQueue(
+                *Queue, Settings, JobPageSize(Settings.Layout, MostDrawnLines, Settings.Barcode));
+            if (!sheet.Failure.empty()) return Drop({PrintStatus::Failed, sheet.Failure});
+            SheetSettings settings = Settings;
+            settings.Margins = sheet.Margins;
+            const DrawnSheet drawn = Draw(settings);
+            if (!drawn.Failure.empty()) return {PrintStatus::Failed, Utf8ToCp437(drawn.Failure)};
+            PrintOutcome sent =
+                Queue->SendDocument(Title, drawn.Pdf, "application/pdf", SheetJobOptions(sheet));
             // A sheet CUPS may have taken, even one it then failed, may still print: its
             // positions count as used, since a label skipped costs less than one printed over.
             // One it took nothing of leaves the sheet as it was.
             if (!sent.NothingTaken) Settings.Start = next;
             return sent;
         }
+        const DrawnSheet drawn = Draw(Settings);
+        if (!drawn.Failure.empty()) return {PrintStatus::Failed, Utf8ToCp437(drawn.Failure)};
         // The file is replaced whole or not at all: a PDF not written used no position.
         const std::string failure =
             WritePdfFile(Destination.Path, drawn.Pdf, Destination.DataFileName);
@@ -221,8 +245,18 @@ class SheetPrinter final : public Printer {
     }
 
   private:
+    DrawnSheet Draw(const SheetSettings& settings) {
+        DrawnSheet drawn = DrawSheet(Labels, settings, Program, [this] { return CancelAsked(); });
+        Labels.clear();
+        return drawn;
+    }
+    PrintOutcome Drop(PrintOutcome outcome) {
+        Labels.clear();
+        return outcome;
+    }
+
     PdfDestination Destination;
-    std::unique_ptr<CupsQueue> Queue;
+    std::shared_ptr<CupsQueue> Queue;
     std::string Title;
     SheetSettings Settings;
     std::string Program;
@@ -230,6 +264,90 @@ class SheetPrinter final : public Printer {
     int LabelCount = 0;      // the labels in it
     int MostDrawnLines = 0;  // of its labels' drawn blocks, the longest
 };
+
+// A CUPS queue printed to without a sheet layout. A label printer's driver (its default media at
+// most LabelPrinterWidth wide) gets each label drawn on a page of that media, as its roll's layout
+// would; it would wrap plain text at a few characters. Any other queue gets the lines as text, a
+// raw queue as the data file's bytes. The queue is asked at each job's first label, so that a
+// change of its default media is followed.
+class LabelQueuePrinter final : public Printer {
+  public:
+    LabelQueuePrinter(const std::string& queueName, std::string program)
+        : Queue(OpenCupsPrinter(queueName)), QueueName(queueName), Program(std::move(program)) {
+        Queue->WatchForCancel([this] { return CancelAsked(); });
+    }
+
+    void BeginJob(std::string_view title) override {
+        Title = title;
+        Way = How::Undecided;
+        Failure.clear();
+        Drawn.reset();
+    }
+
+    bool PrintLabel(const LabelToPrint& label) override {
+        if (Way == How::Undecided) Decide();
+        switch (Way) {
+            case How::Drawn:
+                return Drawn->PrintLabel(label);
+            case How::Text:
+                return Queue->PrintLabel(label);
+            default:
+                return false;
+        }
+    }
+
+    PrintOutcome EndJob() override {
+        const How way = std::exchange(Way, How::Undecided);
+        switch (way) {
+            case How::Drawn:
+                return Drawn->EndJob();
+            case How::Text:
+                return Queue->EndJob();
+            case How::Failed:
+                return {PrintStatus::Failed, Failure};
+            case How::Undecided:
+                break;
+        }
+        return {};
+    }
+
+  private:
+    enum class How { Undecided, Text, Drawn, Failed };
+
+    void Decide() {
+        EndIfBreakRequested();
+        const QueuePaper paper = Queue->DescribePaper(0, 0);
+        if (!paper.Failure.empty()) {
+            Failure = paper.Failure;
+            Way = How::Failed;
+            return;
+        }
+        std::optional<SheetLayout> roll;
+        if (!paper.Raw && paper.Default)
+            roll = RollForMedia(paper.Default->Width, paper.Default->Length);
+        if (!roll) {
+            Way = How::Text;
+            Queue->BeginJob(Title);
+            return;
+        }
+        SheetSettings settings;
+        settings.Layout = *roll;
+        Drawn = std::make_unique<SheetPrinter>(PdfDestination{{}, QueueName, {}}, settings, Program,
+                                               Queue);
+        Drawn->WatchForCancel([this] { return CancelAsked(); });
+        Drawn->BeginJob(Title);
+        Way = How::Drawn;
+    }
+
+    std::shared_ptr<CupsQueue> Queue;
+    std::string QueueName;
+    std::string Program;
+    std::string Title;
+    How Way = How::Undecided;
+    std::string Failure;
+    std::unique_ptr<SheetPrinter> Drawn;
+};
+
 
 // What a run of the sheet program gave: its standard output, or why it failed.
 struct SheetRun {
@@ -330,6 +448,25 @@ SheetRun RunSheetProgram(std::vector<std::string> args, const std::string& input
 
 }  // namespace
 
+QueueSheet SheetOnQueue(CupsQueue& queue, const SheetSettings& settings, const PageSize& page) {
+    const QueuePaper paper = queue.DescribePaper(page.Width, page.Height);
+    if (!paper.Failure.empty()) return {{}, {}, paper.Failure, false};
+    QueueSheet sheet = SheetOnPaper(page, paper);
+    SheetSettings within = settings;
+    within.Margins = sheet.Margins;
+    if (std::string refusal = MarginsRefusal(within); !refusal.empty()) {
+        sheet.Failure = Utf8ToCp437(refusal);
+        sheet.Refused = true;
+    }
+    return sheet;
+}
+
+CupsQueue::JobOptions SheetJobOptions(const QueueSheet& sheet) {
+    // The page is the sheet's own, drawn to size: the printer must not fit it to its paper, or
+    // the labels would miss their places.
+    return {{"media", sheet.Media}, {"print-scaling", "none"}};
+}
+
 DrawnSheet DrawSheet(const std::string& labelStream, const SheetSettings& settings,
                      const std::string& sheetProgram, const std::function<bool()>& cancelled) {
     std::vector<std::string> args{
@@ -344,6 +481,11 @@ DrawnSheet DrawSheet(const std::string& labelStream, const SheetSettings& settin
     // The layout's padding, a label product's own or the one set, as the form checked it.
     args.emplace_back("--padding");
     args.emplace_back(Millimetres(settings.Layout.Padding));
+    const PageMargins& m = settings.Margins;
+    if (m.Left > 0 || m.Top > 0 || m.Right > 0 || m.Bottom > 0) {
+        args.emplace_back("--margins");
+        args.push_back(MarginsText(m));
+    }
     args.emplace_back("--labels");
     args.emplace_back("-");
     SheetRun run = RunSheetProgram(std::move(args), labelStream, cancelled);
@@ -382,6 +524,11 @@ std::unique_ptr<Printer> OpenPdfFilePrinter(const std::string& path, const Sheet
                                             const std::string& dataFileName) {
     return std::make_unique<SheetPrinter>(PdfDestination{path, std::nullopt, dataFileName},
                                           settings, sheetProgram);
+}
+
+std::unique_ptr<Printer> OpenLabelQueuePrinter(const std::string& queueName,
+                                               const std::string& sheetProgram) {
+    return std::make_unique<LabelQueuePrinter>(queueName, sheetProgram);
 }
 
 std::unique_ptr<Printer> OpenSheetQueuePrinter(const std::string& queueName,

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "printer/cups_printer.h"
 #include "printer/printer.h"
 #include "printer/sheet_layout.h"
 
@@ -20,11 +21,36 @@ constexpr const char* SheetProgramName = "labeldesk-sheet";
 std::unique_ptr<Printer> OpenPdfFilePrinter(const std::string& path, const SheetSettings& settings,
                                             const std::string& sheetProgram,
                                             const std::string& dataFileName);
-// Each job's PDF goes to the CUPS queue `queueName` ("" the default) as one application/pdf job
-// on the sheet's media, unscaled.
+// Each job's PDF goes to the CUPS queue `queueName` ("" the default) as one application/pdf job,
+// unscaled, on the queue's own media of the sheet's size (either way round) with each label's
+// lines kept inside that media's margins, else on the sheet's size by its PWG name. A sheet whose
+// lines would need type below SmallestTypeSize there is refused, nothing sent.
 std::unique_ptr<Printer> OpenSheetQueuePrinter(const std::string& queueName,
                                                const SheetSettings& settings,
                                                const std::string& sheetProgram);
+
+// A CUPS queue without a sheet layout: a label printer's driver queue (its default media at most
+// LabelPrinterWidth wide) gets each label drawn on one page of that media, in the layout of its
+// roll (RollForMedia), as a sheet queue would; any other queue gets the labels as text
+// (OpenCupsPrinter).
+std::unique_ptr<Printer> OpenLabelQueuePrinter(const std::string& queueName,
+                                               const std::string& sheetProgram);
+
+// How a sheet goes to a CUPS queue, as the queue says what it prints on: on the queue's own media
+// of the job's page (`page`, JobPageSize: the sheet, or a continuous roll's longest label),
+// either way round, each label's lines inside that media's margins; else on
+// the sheet's size by its PWG name (MediaName), no margins known. Failure (code page 437, for the
+// banner) says why it cannot go: the queue could not be asked, or its margins leave too little
+// room for the lines (Refused), which is found before anything is drawn or sent.
+struct QueueSheet {
+    std::string Media;
+    PageMargins Margins;
+    std::string Failure;
+    bool Refused = false;
+};
+QueueSheet SheetOnQueue(CupsQueue& queue, const SheetSettings& settings, const PageSize& page);
+// The job options of such a sheet: its media, unscaled.
+CupsQueue::JobOptions SheetJobOptions(const QueueSheet& sheet);
 
 // The labels of a job drawn as a PDF: the job's labels (a label stream, printer/label_stream.h)
 // given to `sheetProgram` on its standard input with the settings on its command line; its

@@ -12,7 +12,9 @@
 # the tests draw CJK labels in the small WenQuanYi Micro Hei font. labeldesk-sheet draws label codes
 # as barcodes with libzint; the tests read them back with zbarimg (zbar-tools) and dmtxread
 # (dmtx-utils). labeldesk-sheet reads the label products' templates with expat; the tests look
-# products up in glabels-data's.
+# products up in glabels-data's. The label printers' tests print through real drivers
+# (printer-driver-dymo, printer-driver-ptouch, CUPS's own sample drivers) and their filters
+# (cups-filters), and to a driverless printer, ippeveprinter (cups-ipp-utils).
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libncurses-dev libcups2-dev libcairo2-dev libfontconfig-dev
@@ -21,9 +23,7 @@ packages=(g++ cmake make pkg-config libncurses-dev libcups2-dev libcairo2-dev li
 if [ "${1:-}" = "--tests" ] || [ "${1:-}" = "--bench" ]; then
   packages+=(libgtest-dev libvterm-dev cups-daemon cups-client cups mandoc dpkg-dev file clang
     libclang-rt-dev poppler-utils ncurses-term lintian fonts-wqy-microhei zbar-tools dmtx-utils
-    glabels-data)
-  # The continuous roll is printed through the Brother QL printers' own driver.
-  packages+=(printer-driver-ptouch)
+    glabels-data cups-filters cups-ipp-utils printer-driver-dymo printer-driver-ptouch)
 fi
 if [ "${1:-}" = "--bench" ]; then
   packages+=(libbenchmark-dev nano less)

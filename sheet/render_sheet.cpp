@@ -165,7 +165,9 @@ std::string RenderSheet(const std::vector<LabelRecord>& labels, const SheetSetti
     pango_layout_set_font_description(drawn, description.get());
     const double zero = WidthOf(drawn, "0");
     const double advance = zero > 0 ? zero / 100 : NominalAdvance;
-    const double size = TypeSizeFor(layout, advance, settings.Barcode);
+    // One size for the whole print, the one the tightest label's room allows (on a continuous
+    // roll, across the roll: each label is as long as its lines need at this size).
+    const double size = TypeSizeWithin(settings, advance);
     pango_font_description_set_absolute_size(description.get(), size * PANGO_SCALE);
     pango_layout_set_font_description(drawn, description.get());
     const auto font = Owned(pango_context_load_font(pango, description.get()));
@@ -213,12 +215,14 @@ std::string RenderSheet(const std::vector<LabelRecord>& labels, const SheetSetti
             cairo_rotate(cr.get(), M_PI / 2);
             pango_cairo_update_layout(cr.get(), drawn);
         }
-        // On a continuous roll the parts are those of this label's own length.
-        SheetLayout piece = layout;
-        piece.LabelHeight = piece.PageHeight = labelHeight;
-        const LabelParts labelParts = layout.Continuous ? PartsOf(piece, settings.Barcode) : parts;
+        // On a continuous roll the label is a page of its own length.
+        SheetSettings piece = settings;
+        piece.Layout.LabelHeight = piece.Layout.PageHeight = labelHeight;
+        const LabelParts labelParts = layout.Continuous ? PartsOf(piece.Layout, settings.Barcode) : parts;
+        const TextArea area = LabelTextArea(layout.Continuous ? piece : settings,
+                                            layout.Continuous ? 0 : position);
         // The lines keep their place on a label without a code, so that a sheet looks even.
-        const double blockTop = (labelParts.TextDown * mm - lines * lineHeight) / 2;
+        const double blockTop = area.Top * mm + (area.Height * mm - lines * lineHeight) / 2;
         for (int line = 0; line < lines; ++line) {
             // Pango is never given what is not UTF-8.
             const std::string text =
@@ -226,7 +230,7 @@ std::string RenderSheet(const std::vector<LabelRecord>& labels, const SheetSetti
             pango_layout_set_text(drawn, text.c_str(), static_cast<int>(text.size()));
             const double layoutBaseline =
                 static_cast<double>(pango_layout_get_baseline(drawn)) / PANGO_SCALE;
-            cairo_move_to(cr.get(), layout.Padding * mm,
+            cairo_move_to(cr.get(), area.Left * mm,
                           blockTop + line * lineHeight + baseline - layoutBaseline);
             pango_cairo_show_layout(cr.get(), drawn);
         }

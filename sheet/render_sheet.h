@@ -14,10 +14,11 @@ namespace labeldesk {
 // top to bottom, a new page where one is full (on a continuous roll each label a page of its own,
 // of the length PageSizeFor gives it); each label's five lines (in `encoding`, their data
 // file's) in a monospaced font, a character it lacks in a font that has it, the fonts embedded, the
-// block left-aligned and centred down the label, or down the part of it a barcode leaves
-// (settings.Barcode: the label's code as that barcode, PartsOf in printer/sheet_layout.h). Writes
-// the PDF to `fd`. Gives "" or a sentence saying what failed; a code the barcode cannot carry
-// fails the whole print before anything is written.
+// block left-aligned and centred down the room the label's padding and the printer's margins
+// leave (LabelTextArea), or the part of it a barcode leaves (settings.Barcode: the label's code as
+// that barcode, PartsOf in printer/sheet_layout.h), at the size the tightest label allows
+// (TypeSizeWithin). Writes the PDF to `fd`. Gives "" or a sentence saying what failed; a code the
+// barcode cannot carry fails the whole print before anything is written.
 std::string RenderSheet(const std::vector<LabelRecord>& labels, const SheetSettings& settings,
                         int fd, TextEncoding encoding = TextEncoding::Cp437);
 // The same to a new file at `path`, made or emptied.

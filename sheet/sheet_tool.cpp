@@ -1,6 +1,7 @@
 #include "sheet/sheet_tool.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,9 +18,11 @@
 #include "console/cp437.h"
 #include "console/text_encoding.h"
 #include "csv/label_csv.h"
+#include "printer/cups_printer.h"
 #include "printer/label_stream.h"
 #include "printer/sheet_layout.h"
 #include "sheet/catalogue.h"
+#include "printer/sheet_printer.h"
 #include "sheet/render_sheet.h"
 #include "store/data_file.h"
 #include "store/every_label.h"
@@ -38,7 +42,8 @@ constexpr int MaxCopies = 10000;
 constexpr const char* Usage =
     "Usage: labeldesk-sheet [--key KEY | --code CODE] [--copies N] [--sheet LAYOUT]\n"
     "                       [--start N] [--offset X,Y] [--padding MM] [--outline]\n"
-    "                       [--barcode KIND] [-o FILE] DATAFILE\n"
+    "                       [--barcode KIND] [--margins L,T,R,B]\n"
+    "                       [-o FILE | --queue NAME] DATAFILE\n"
     "       labeldesk-sheet --csv CSVFILE [--separator SEP] [--lines TEMPLATES\n"
     "                       [--code-template T] [--key-template T]] [--cut]\n"
     "                       [OPTION ...]\n"
@@ -72,7 +77,13 @@ constexpr const char* Help =
     "  --barcode KIND    draws each label's code as a barcode: code128 (below the\n"
     "                    lines), qr or datamatrix (beside them); none unless set\n"
     "                    (LABELDESK_SHEET_BARCODE)\n"
+    "  --margins L,T,R,B what the printer cannot print at the page's left, top,\n"
+    "                    right and bottom edges, in mm: each label's lines stay\n"
+    "                    inside, their type shrinking as far as 6 points\n"
     "  -o FILE           writes the PDF to FILE instead of standard output\n"
+    "  --queue NAME      prints the PDF to the CUPS queue NAME (NAME/INSTANCE for\n"
+    "                    an instance), unscaled, on the queue's own media for the\n"
+    "                    layout's page, each label's lines inside its margins\n"
     "  --labels          DATAFILE holds labels as labeldesk hands them over\n"
     "  --csv CSVFILE     draws the labels of a CSV file (- for standard input),\n"
     "                    read as labeldesk-csv import reads it, in place of\n"
@@ -139,7 +150,9 @@ struct Request {
     std::string Outline = EnvironmentOr(SheetOutlineVariable, "");
     std::string Barcode = EnvironmentOr(SheetBarcodeVariable, "");
     std::string Padding = EnvironmentOr(SheetPaddingVariable, "");
-    std::string Output;  // empty for standard output
+    std::optional<PageMargins> Margins;
+    std::string Output;                // empty for standard output
+    std::optional<std::string> Queue;  // a CUPS queue to print to instead
     std::string DataFileName;
     std::optional<std::string> CsvFileName;  // the labels are a CSV file's, not a data file's
     std::optional<std::string> Separator, Lines, CodeTemplate, KeyTemplate;
@@ -254,6 +267,8 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
         Offset,
         Outline,
         Barcode,
+        Margins,
+        Queue,
         Labels,
         LpOptions,
         Padding,
@@ -277,6 +292,8 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
                               {"offset", required_argument, nullptr, Offset},
                               {"outline", no_argument, nullptr, Outline},
                               {"barcode", required_argument, nullptr, Barcode},
+                              {"margins", required_argument, nullptr, Margins},
+                              {"queue", required_argument, nullptr, Queue},
                               {"labels", no_argument, nullptr, Labels},
                               {"lp-options", no_argument, nullptr, LpOptions},
                               {"csv", required_argument, nullptr, Csv},
@@ -331,6 +348,16 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
                 break;
             case Barcode:
                 request.Barcode = text;
+                break;
+            case Margins:
+                request.Margins = ParseMargins(text);
+                if (!request.Margins)
+                    return BadUsage("--margins takes LEFT,TOP,RIGHT,BOTTOM in millimetres, not " +
+                                    Quoted(text));
+                break;
+            case Queue:
+                if (text.empty()) return BadUsage("--queue needs the name of a CUPS queue");
+                request.Queue = text;
                 break;
             case Labels:
                 request.LabelStream = true;
@@ -413,7 +440,51 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
         if (given) return BadUsage(std::string(option) + " goes with --csv");
     if (!gotFile) return BadUsage("the data file is missing");
     if (request.Key && request.Code) return BadUsage("--key and --code do not go together");
+    if (request.Queue && !request.Output.empty())
+        return BadUsage("-o and --queue do not go together");
     return std::nullopt;
+}
+
+// Draws the labels and prints them to the CUPS queue `queue` as the form prints a sheet: the
+// queue is asked what it prints on first, and a sheet it cannot hold is refused unsent.
+int PrintToQueue(const std::string& queue, const std::vector<LabelRecord>& labels,
+                 SheetSettings settings, const Request& request, TextEncoding encoding) {
+    std::unique_ptr<CupsQueue> printer = OpenCupsPrinter(queue);
+    int mostDrawnLines = 0;
+    for (const LabelRecord& label : labels)
+        mostDrawnLines = std::max(mostDrawnLines, DrawnLineCount(label));
+    const QueueSheet sheet = SheetOnQueue(
+        *printer, settings, JobPageSize(settings.Layout, mostDrawnLines, settings.Barcode));
+    if (!sheet.Failure.empty()) {
+        Say("cannot print label sheet " + Quoted(request.Layout) + " to queue " + Quoted(queue) +
+            ": " + Cp437ToUtf8(sheet.Failure));
+        return sheet.Refused ? SheetLayoutRefused : SheetFailed;
+    }
+    settings.Margins = sheet.Margins;
+    // The PDF is drawn whole before the job starts, so that a failed drawing sends nothing.
+    FileDescriptor pdf(memfd_create("labeldesk-sheet-pdf", MFD_CLOEXEC));
+    std::string drawn;
+    std::string failure = pdf.IsOpen()
+                              ? RenderSheet(labels, settings, pdf.Get(), encoding)
+                              : std::string("cannot draw the PDF: ") + std::strerror(errno);
+    if (failure.empty()) {
+        if (int error = SeekTo(pdf.Get(), 0) ? errno : ReadAll(pdf.Get(), drawn))
+            failure = std::string("cannot read the PDF back: ") + std::strerror(error);
+    }
+    if (!failure.empty()) {
+        Say(failure);
+        return SheetFailed;
+    }
+    const std::string title = std::string(SheetToolName) + ": " + request.DataFileName;
+    const PrintOutcome sent =
+        printer->SendDocument(title, drawn, "application/pdf", SheetJobOptions(sheet));
+    if (sent.Status == PrintStatus::Failed) {
+        Say("cannot print to queue " + Quoted(queue) + ": " + Cp437ToUtf8(sent.Message));
+        return SheetFailed;
+    }
+    // Held: the queue has the job, and says why it waits.
+    if (sent.Status == PrintStatus::Held) Say(Cp437ToUtf8(sent.Message));
+    return 0;
 }
 
 }  // namespace
@@ -457,12 +528,20 @@ int RunSheetTool(int argc, char** argv) {
         std::fputs(DescribeLayout(*layout.Layout).c_str(), stdout);
         return 0;
     }
-    const SettingsChoice settings = ParseSettings(request.Layout, request.Start, request.Offset,
-                                                  request.Outline, request.Barcode, request.Padding,
-                                                  lookup);
+    SettingsChoice settings =
+        ParseSettings(request.Layout, request.Start, request.Offset, request.Outline,
+                      request.Barcode, request.Padding, lookup);
     if (!settings.Settings) {
         Say(settings.Refusal);
         return SheetLayoutRefused;
+    }
+    if (request.Margins) {
+        settings.Settings->Margins = *request.Margins;
+        if (std::string refusal = MarginsRefusal(*settings.Settings); !refusal.empty()) {
+            Say("label sheet " + Quoted(request.Layout) + " with the margins " +
+                MarginsText(*request.Margins) + " mm: " + refusal);
+            return SheetLayoutRefused;
+        }
     }
     if (request.LpOptions) {
         // What the form asks of a CUPS queue for each sheet: the layout's own paper, and the
@@ -516,6 +595,8 @@ int RunSheetTool(int argc, char** argv) {
                 : "data file " + Quoted(request.DataFileName) + " holds no labels");
         return SheetFailed;
     }
+    if (request.Queue)
+        return PrintToQueue(*request.Queue, labels, *settings.Settings, request, encoding);
     const std::string failure =
         request.Output.empty()
             ? RenderSheet(labels, *settings.Settings, STDOUT_FILENO, encoding)

@@ -17,7 +17,8 @@ constexpr int SheetLayoutRefused = 3;  // the layout or a setting is refused
 
 // The whole program: reads the command line, draws the PDF, and gives the exit status.
 //   labeldesk-sheet [--key KEY | --code CODE] [--copies N] [--sheet LAYOUT] [--start N]
-//                   [--offset X,Y] [--outline] [--barcode KIND] [-o FILE] DATAFILE|-
+//                   [--offset X,Y] [--outline] [--barcode KIND] [--padding MM]
+//                   [--margins L,T,R,B] [-o FILE | --queue NAME] DATAFILE|-
 //   labeldesk-sheet --csv CSVFILE|- [--separator SEP] [--lines TEMPLATES [--code-template T]
 //                   [--key-template T]] [--cut] and the options above
 int RunSheetTool(int argc, char** argv);

@@ -52,31 +52,4 @@ inline std::vector<std::string> ReadBarcodes(const std::filesystem::path& pdf, i
     return codes;
 }
 
-// A word of a PDF's text and its box, in points from its page's top left, as pdftotext -bbox
-// gives them.
-struct PdfWord {
-    int Page;  // 1-based
-    double XMin, YMin, XMax, YMax;
-    std::string Text;
-};
-
-inline std::vector<PdfWord> WordsOf(const std::filesystem::path& pdf) {
-    const std::string xml = CommandOutput("pdftotext -bbox '" + pdf.string() + "' - 2>&1");
-    static const std::regex word(
-        R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
-    std::vector<PdfWord> words;
-    int page = 0;
-    std::size_t at = 0;
-    for (std::size_t start; (start = xml.find("<page ", at)) != std::string::npos;) {
-        const std::size_t end = xml.find("</page>", start);
-        const std::string body = xml.substr(start, end - start);
-        ++page;
-        for (std::sregex_iterator i(body.begin(), body.end(), word), e; i != e; ++i)
-            words.push_back({page, std::stod((*i)[1]), std::stod((*i)[2]), std::stod((*i)[3]),
-                             std::stod((*i)[4]), (*i)[5]});
-        at = end;
-    }
-    return words;
-}
-
 }  // namespace labeldesk

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +58,31 @@ inline std::vector<std::pair<double, double>> PdfPageSizes(const std::filesystem
             sizes.emplace_back(width * 25.4 / 72, height * 25.4 / 72);
     }
     return sizes;
+}
+
+// A word of a PDF's text and its box, in points from its page's top left, as pdftotext -bbox
+// gives them.
+struct PdfWord {
+    int Page = 0;  // 1-based
+    double XMin = 0, YMin = 0, XMax = 0, YMax = 0;
+    std::string Text;
+};
+inline std::vector<PdfWord> PdfWords(const std::filesystem::path& pdf) {
+    const std::string xml = CommandOutput("pdftotext -bbox '" + pdf.string() + "' - 2>&1");
+    static const std::regex word(
+        R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
+    std::vector<PdfWord> words;
+    int page = 0;
+    std::size_t at = 0;
+    for (std::size_t next; (next = xml.find("<page ", at)) != std::string::npos; at = next + 1) {
+        ++page;
+        const std::size_t end = xml.find("</page>", next);
+        const std::string body = xml.substr(next, end - next);
+        for (std::sregex_iterator i(body.begin(), body.end(), word), e; i != e; ++i)
+            words.push_back({page, std::stod((*i)[1]), std::stod((*i)[2]), std::stod((*i)[3]),
+                             std::stod((*i)[4]), (*i)[5]});
+    }
+    return words;
 }
 
 // How often `word` stands in `text`.

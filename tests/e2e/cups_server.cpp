@@ -529,4 +529,137 @@ std::vector<std::string> CupsServer::PrintedJobTitles() const {
 
 std::string CupsServer::ErrorLog() const { return ReadWhole(Dir / "log/error_log"); }
 
+namespace {
+
+// A loopback port nothing listens on now.
+int FreePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+}  // namespace
+
+std::string EverywherePrinter::WhyItCannotRun() {
+    if (FindProgram("ippeveprinter").empty())
+        return "ippeveprinter is not installed; scripts/install-deps.sh --tests installs "
+               "cups-ipp-utils";
+    if (::access("/usr/lib/cups/backend/ipp", X_OK) != 0)
+        return "the CUPS ipp backend is not installed";
+    return {};
+}
+
+EverywherePrinter::EverywherePrinter(const std::filesystem::path& dir) : Dir(dir) {
+    std::filesystem::create_directories(Dir / "spool");
+}
+
+EverywherePrinter::~EverywherePrinter() {
+    if (Pid <= 0) return;
+    ::kill(Pid, SIGTERM);
+    const auto deadline = Clock::now() + StopTimeout;
+    int status = 0;
+    while (::waitpid(Pid, &status, WNOHANG) == 0) {
+        if (Clock::now() > deadline) {
+            ::kill(Pid, SIGKILL);
+            ::waitpid(Pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(PollInterval);
+    }
+}
+
+::testing::AssertionResult EverywherePrinter::Start() {
+    Port = FreePort();
+    // Documents of PDF and PWG raster, as a driverless printer that takes PDF says it takes; the
+    // log has each request's attributes (-vvv).
+    std::vector<std::string> args = {FindProgram("ippeveprinter"),
+                                     "-p",
+                                     std::to_string(Port),
+                                     "-d",
+                                     (Dir / "spool").string(),
+                                     "-f",
+                                     "application/pdf,image/pwg-raster",
+                                     "-vvv",
+                                     "Labels"};
+    std::vector<std::string> env = Environment({{"LD_PRELOAD", LABELDESK_NO_DNSSD}});
+    std::vector<char*> argv = Pointers(args);
+    std::vector<char*> envp = Pointers(env);
+    const std::string logPath = (Dir / "ippeveprinter.log").string();
+    const pid_t parent = ::getpid();
+    Pid = ::fork();
+    if (Pid == 0) {
+        int devNull = ::open("/dev/null", O_RDONLY);
+        int out = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(devNull, 0);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) ::_exit(127);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    if (Pid < 0) return ::testing::AssertionFailure() << "fork: " << std::strerror(errno);
+    const auto deadline = Clock::now() + StartTimeout;
+    for (;;) {
+        int status = 0;
+        if (::waitpid(Pid, &status, WNOHANG) == Pid) {
+            Pid = -1;
+            return ::testing::AssertionFailure()
+                   << "ippeveprinter ended at start-up (status " << status << "):\n"
+                   << Log();
+        }
+        if (CanConnect(Port)) return ::testing::AssertionSuccess();
+        if (Clock::now() > deadline)
+            return ::testing::AssertionFailure()
+                   << "ippeveprinter did not answer on port " << Port << ":\n"
+                   << Log();
+        std::this_thread::sleep_for(PollInterval);
+    }
+}
+
+std::string EverywherePrinter::Uri() const {
+    return "ipp://127.0.0.1:" + std::to_string(Port) + "/ipp/print";
+}
+
+std::vector<std::string> EverywherePrinter::Documents() const {
+    // Each job's document is named by the job's number: "1-TITLE.pdf".
+    std::vector<std::pair<int, std::filesystem::path>> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(Dir / "spool", error))
+        if (entry.is_regular_file())
+            found.emplace_back(std::atoi(entry.path().filename().c_str()), entry.path());
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> documents;
+    for (const auto& [id, path] : found) documents.push_back(ReadWhole(path));
+    return documents;
+}
+
+::testing::AssertionResult EverywherePrinter::WaitForDocuments(std::size_t count,
+                                                               milliseconds timeout) const {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        // A document is written as it comes: a PDF is whole once its end is there.
+        const std::vector<std::string> documents = Documents();
+        if (documents.size() >= count &&
+            std::all_of(documents.begin(), documents.end(),
+                        [](const std::string& d) { return d.find("%%EOF") != std::string::npos; }))
+            return ::testing::AssertionSuccess();
+        if (Clock::now() > deadline)
+            return ::testing::AssertionFailure() << "ippeveprinter has " << documents.size()
+                                                 << " documents, not " << count << ":\n"
+                                                 << Log();
+        std::this_thread::sleep_for(PollInterval);
+    }
+}
+
+std::string EverywherePrinter::Log() const { return ReadWhole(Dir / "ippeveprinter.log"); }
+
 }  // namespace labeldesk::e2e

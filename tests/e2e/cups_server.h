@@ -47,6 +47,37 @@ class PrinterListener {
     std::thread Worker;
 };
 
+// A driverless (IPP Everywhere) printer on the network: ippeveprinter on a loopback port of its
+// own, taking PDF, keeping each job's document in its spool folder and writing the attributes of
+// every request it gets to its log.
+class EverywherePrinter {
+  public:
+    // Why none can run here, for a test's skip message; empty when one can.
+    static std::string WhyItCannotRun();
+
+    // Its spool and log go in `dir`, which must exist.
+    explicit EverywherePrinter(const std::filesystem::path& dir);
+    ~EverywherePrinter();
+    EverywherePrinter(const EverywherePrinter&) = delete;
+    EverywherePrinter& operator=(const EverywherePrinter&) = delete;
+
+    // Starts it and waits until it takes connections.
+    ::testing::AssertionResult Start();
+    // Where a queue reaches it: ipp://127.0.0.1:PORT/ipp/print.
+    std::string Uri() const;
+    // The documents of its jobs, as it was sent them, in the order they came.
+    std::vector<std::string> Documents() const;
+    // Waits until it has `count` documents.
+    ::testing::AssertionResult WaitForDocuments(std::size_t count,
+                                                std::chrono::milliseconds timeout) const;
+    std::string Log() const;
+
+  private:
+    std::filesystem::path Dir;
+    int Port = 0;
+    pid_t Pid = -1;
+};
+
 struct ToolResult {
     int Status = -1;     // exit status; -1 when it could not run or was killed
     std::string Output;  // standard output and standard error together

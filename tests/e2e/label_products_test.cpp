@@ -36,32 +36,6 @@ std::string Shown(const ProgramRun& run) {
            "\nstandard error:\n" + run.Err;
 }
 
-struct Word {
-    int Page;
-    double XMin, YMin, XMax, YMax;
-    std::string Text;
-};
-
-// Every word of the PDF with its box, in points from the page's top left, as pdftotext reads it.
-std::vector<Word> WordsOf(const fs::path& pdf) {
-    const std::string xml = CommandOutput("pdftotext -bbox '" + pdf.string() + "' - 2>&1");
-    static const std::regex word(
-        R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
-    std::vector<Word> words;
-    int page = -1;
-    std::size_t at = 0;
-    for (std::size_t start; (start = xml.find("<page ", at)) != std::string::npos;) {
-        ++page;
-        const std::size_t end = xml.find("</page>", start);
-        const std::string body = xml.substr(start, end - start);
-        for (std::sregex_iterator i(body.begin(), body.end(), word), e; i != e; ++i)
-            words.push_back({page, std::stod((*i)[1]), std::stod((*i)[2]), std::stod((*i)[3]),
-                             std::stod((*i)[4]), (*i)[5]});
-        at = end;
-    }
-    return words;
-}
-
 // Labels "P1".."PN", each with its number on its first line and a long second line.
 std::string NumberedLabels(int count) {
     std::string bytes;
@@ -78,19 +52,19 @@ struct Grid {
 };
 
 // Each label's words stand inside the rectangle of its position, by rows, from its padding on.
-void ExpectEachLabelInItsRectangle(const std::vector<Word>& words, const Grid& g) {
+void ExpectEachLabelInItsRectangle(const std::vector<PdfWord>& words, const Grid& g) {
     for (int n = 1; n <= g.Columns * g.Rows; ++n) {
         SCOPED_TRACE("label " + std::to_string(n));
         const int position = n - 1;
         const double left = g.Left + (position % g.Columns) * g.ColumnPitch;
         const double top = g.Top + (position / g.Columns) * g.RowPitch;
         int found = 0;
-        for (const Word& w : words) {
+        for (const PdfWord& w : words) {
             if (w.Text != "P" + std::to_string(n) &&
                 w.Text != "Addressee-of-label-" + std::to_string(n))
                 continue;
             ++found;
-            EXPECT_EQ(w.Page, 0);
+            EXPECT_EQ(w.Page, 1);
             EXPECT_NEAR(w.XMin, left + g.Padding, 1.0) << w.Text;
             EXPECT_LE(w.XMax, left + g.Width - g.Padding + 0.5) << w.Text;
             EXPECT_GT(w.YMin, top) << w.Text;
@@ -131,7 +105,7 @@ TEST_F(LabelProducts, LabelsLieInsideTheProductsOwnRectangles) {
         EXPECT_EQ(PdfPages(Pdf()), 1);
         EXPECT_TRUE(PdfInfo(Pdf(), "Page size").starts_with(c.PageSize))
             << PdfInfo(Pdf(), "Page size");
-        ExpectEachLabelInItsRectangle(WordsOf(Pdf()), c.Sheet);
+        ExpectEachLabelInItsRectangle(PdfWords(Pdf()), c.Sheet);
     }
 }
 
@@ -143,7 +117,7 @@ TEST_F(LabelProducts, ThePaddingSetReplacesTheProductsMargin) {
         RunSheet({"-o", Pdf().string(), "QEVA.DAT"}, Dir.Path(),
                  {{"LABELDESK_SHEET", "AVERY L 7160"}, {"LABELDESK_SHEET_PADDING", "6"}});
     ASSERT_EQ(run.Status, 0) << Shown(run);
-    ExpectEachLabelInItsRectangle(WordsOf(Pdf()),
+    ExpectEachLabelInItsRectangle(PdfWords(Pdf()),
                                   {3, 7, 181.4, 108, 21.2, 43.9, 187.2, 108, 6 * 72 / 25.4});
 }
 
@@ -160,15 +134,15 @@ TEST_F(LabelProducts, ASheetOfSeveralGridsFillsThemInTurn) {
     const struct {
         double Left, Top;
     } places[] = {{133.5, 5.5}, {133.5, 44.5}, {133, 216.5}, {133, 255.5}, {5.5, 130}};
-    const std::vector<Word> words = WordsOf(Pdf());
+    const std::vector<PdfWord> words = PdfWords(Pdf());
     for (int n = 1; n <= 6; ++n) {
         SCOPED_TRACE("label " + std::to_string(n));
         const auto& place = places[(n - 1) % 5];
-        const auto word = std::find_if(words.begin(), words.end(), [&](const Word& w) {
+        const auto word = std::find_if(words.begin(), words.end(), [&](const PdfWord& w) {
             return w.Text == "P" + std::to_string(n);
         });
         ASSERT_NE(word, words.end());
-        EXPECT_EQ(word->Page, n == 6 ? 1 : 0);
+        EXPECT_EQ(word->Page, n == 6 ? 2 : 1);
         EXPECT_NEAR(word->XMin, (place.Left + 2) * mm, 1.0);
         EXPECT_GT(word->YMin, place.Top * mm);
         EXPECT_LT(word->YMax, (place.Top + 34) * mm);
@@ -259,9 +233,9 @@ TEST_F(LabelProductPrinting, TheFormPrintsOnAProductsSheetInPlace) {
     Session.Type(" ");
     ASSERT_TRUE(WaitForLabel("C1", "P1"));
     ASSERT_TRUE(Quit());
-    const std::vector<Word> words = WordsOf(Pdf());
+    const std::vector<PdfWord> words = PdfWords(Pdf());
     std::vector<std::pair<double, double>> at;
-    for (const Word& w : words)
+    for (const PdfWord& w : words)
         if (w.Text == "P1") at.emplace_back(w.XMin, w.YMin);
     // Positions 5 and 6: the middle and right labels of the second row, from their margin.
     ASSERT_EQ(at.size(), 2u) << PdfText(Pdf());

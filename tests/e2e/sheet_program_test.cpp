@@ -218,6 +218,12 @@ TEST_F(SheetProgram, RefusesWithAStatusOfItsOwnAndWritesNothing) {
         {{"--", "--key"}, {}, 1, "cannot open data file \"--key\""},
         // Labels in an encoding it does not know are not drawn as another's.
         {{"--labels", "LATIN1.LBL"}, {}, 1, "\"latin1\", which is neither cp437 nor utf-8"},
+        // A printer's margins: four lengths, and room left inside them for 6 points.
+        {{"--margins", "1,2,3", "QEVA.DAT"}, {}, 2, "--margins takes LEFT,TOP,RIGHT,BOTTOM"},
+        {{"--sheet", "roll-89x36", "--margins", "28,0,28,0", "QEVA.DAT"},
+         {},
+         3,
+         "label sheet \"roll-89x36\" with the margins 28,0,28,0 mm: label too small for 6 pt"},
     };
     WriteFileBytes(Dir / "LATIN1.LBL", LabelStream("labeldesk labels 1 latin1\n",
                                                    {{"C1", "K", "Ren\xE9", "", "", "", ""}}));

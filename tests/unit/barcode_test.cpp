@@ -267,7 +267,7 @@ TEST_F(BarcodeSheet, EveryLabelsCodeReadsBackFromItsOwnPlaceAndTheLinesStayClear
             const std::size_t count = l.LabelsPerPage() > 1 ? labels.size() : 2;
             const std::vector<LabelRecord> drawn(labels.begin(), labels.begin() + count);
             const std::string pdf = Render(drawn, settings);
-            const std::vector<PdfWord> words = WordsOf(pdf);
+            const std::vector<PdfWord> words = PdfWords(pdf);
             const LabelParts parts = PartsOf(l, settings.Barcode);
             for (std::size_t i = 0; i < count; ++i) {
                 SCOPED_TRACE("label " + std::to_string(i + 1));
@@ -373,7 +373,7 @@ TEST_F(BarcodeSheet, ABlankCodeGetsNoSymbolAndItsLinesStandWhereTheOthersDo) {
                   std::vector<std::string>{"A-1"});
         EXPECT_EQ(ReadBarcodes(pdf, 1, b.Left, b.Top, b.Width, b.Height, reader),
                   std::vector<std::string>{});
-        std::vector<PdfWord> words = WordsOf(pdf);
+        std::vector<PdfWord> words = PdfWords(pdf);
         auto find = [&](const std::string& text) {
             for (const PdfWord& word : words)
                 if (word.Text == text) return word;

@@ -576,5 +576,212 @@ TEST_F(SheetPdf, OutlineDrawsEachLabelsBorderAndOnlyThen) {
     }
 }
 
+// ---- The printer's margins ----
+
+// Where the lines may stand: the padding, and past it only the margins that reach into the label,
+// each in the label's own frame (a turned label's upright one).
+TEST(SheetMargins, ALabelsTextAreaIsItsPaddingOrTheMarginWhereTheMarginReachesFurther) {
+    const struct {
+        const char* Layout;
+        PageMargins Margins;
+        double OffsetX;
+        int Position;
+        TextArea Area;
+    } cases[] = {
+        {"roll-89x36", {}, 0, 0, {2, 2, 85, 32}},
+        // The sample label driver's 5.26 mm at each end of the roll.
+        {"roll-89x36", {5.26, 0.71, 5.26, 0.71}, 0, 0, {5.26, 2, 78.48, 32}},
+        // Only the side a margin reaches into moves.
+        {"roll-89x36", {0, 0, 10, 3}, 0, 0, {2, 2, 77, 31}},
+        // An offset moves the label against margins that stay on the paper.
+        {"roll-89x36", {5, 0, 0, 0}, 2, 0, {3, 2, 84, 32}},
+        // Turned: the lines run down the page, so the page's top margin is the lines' start and
+        // its right margin the block's top.
+        {"roll-29x90", {0, 6, 4, 0}, 0, 0, {6, 4, 82, 23}},
+        // An office printer's 4.23 mm stay outside an A4 sheet's labels...
+        {"a4-3x7", {4.23, 4.23, 4.23, 4.23}, 0, 0, {2, 2, 59.5, 34.1}},
+        // ... but a deep top margin reaches into a letter sheet's first row, half an inch down.
+        {"letter-3x10", {4.23, 16, 4.23, 4.23}, 0, 1, {2, 3.3, 62.675, 20.1}},
+        // A margin past the whole label leaves nothing.
+        {"roll-54x25", {60, 0, 0, 0}, 0, 0, {60, 2, 0, 21}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Layout) + " at " + std::to_string(c.Position + 1) + " margins " +
+                     MarginsText(c.Margins));
+        SheetSettings settings = ParseSettings(c.Layout, "", "", "").Settings.value();
+        settings.Margins = c.Margins;
+        settings.OffsetX = c.OffsetX;
+        const TextArea area = LabelTextArea(settings, c.Position);
+        EXPECT_NEAR(area.Left, c.Area.Left, 0.01);
+        EXPECT_NEAR(area.Top, c.Area.Top, 0.01);
+        EXPECT_NEAR(area.Width, c.Area.Width, 0.01);
+        EXPECT_NEAR(area.Height, c.Area.Height, 0.01);
+    }
+}
+
+// The type shrinks with the room the tightest label has, to 6 pt, and is refused below.
+TEST(SheetMargins, TypeShrinksToSixPointsInsideTheMarginsAndIsRefusedBelow) {
+    SheetSettings settings = ParseSettings("roll-89x36", "", "", "").Settings.value();
+    const double unhindered = TypeSizeWithin(settings);
+    EXPECT_NEAR(unhindered, TypeSizeFor(settings.Layout), 1e-9);
+    const struct {
+        double Ends;  // the margin at each end of the roll
+        double Size;  // the type size then
+        bool Refused;
+    } cases[] = {
+        {0, unhindered, false},
+        {2, unhindered, false},  // inside the padding: nothing changes
+        {5.26, 78.48 * PointsPerMillimetre / 18, false},
+        {25.45, 38.1 * PointsPerMillimetre / 18, false},  // 6 pt: just fits
+        {25.6, 37.8 * PointsPerMillimetre / 18, true},
+        {44.5, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Ends);
+        settings.Margins = {c.Ends, 0, c.Ends, 0};
+        EXPECT_NEAR(TypeSizeWithin(settings), c.Size, 0.01);
+        EXPECT_EQ(MarginsRefusal(settings).empty(), !c.Refused) << MarginsRefusal(settings);
+    }
+    // On a sheet, one label that a margin reaches into sets the size of all.
+    SheetSettings sheet = ParseSettings("a4-3x7", "", "", "").Settings.value();
+    const double full = TypeSizeWithin(sheet);
+    sheet.Margins = {30, 0, 0, 0};
+    EXPECT_LT(TypeSizeWithin(sheet), full);
+    EXPECT_NEAR(TypeSizeWithin(sheet), LabelTextArea(sheet, 0).Width * PointsPerMillimetre / 18,
+                0.01);
+}
+
+// A sheet's further grid meets the margins where its own labels stand, and a barcode's room, which
+// never moves, may not reach into a margin: the lines beside or above it may.
+TEST(SheetMargins, AFurtherGridAndABarcodesRoomMeetTheMarginsWhereTheyStand) {
+    SheetSettings grids =
+        ParseSettings("custom:210x297:1x7:63.5x38.1:5,15:66,38.1:1x7:141,15:66,38.1", "", "", "")
+            .Settings.value();
+    grids.Margins = {0, 0, 8, 0};
+    EXPECT_NEAR(LabelTextArea(grids, 0).Width, 59.5, 0.01);
+    EXPECT_NEAR(LabelTextArea(grids, 7).Width, 59, 0.01);  // 204.5 mm less the padding, to 202
+    EXPECT_NEAR(LabelTextArea(grids, 13).Width, 59, 0.01);
+
+    const struct {
+        const char* Layout;
+        const char* Barcode;
+        PageMargins Margins;
+        const char* Refusal;
+    } cases[] = {
+        {"roll-89x36", "qr", {}, ""},
+        // The lines' end of the label may lose its padding to a margin...
+        {"roll-89x36", "qr", {5.26, 0, 0, 0}, ""},
+        // ... the symbol's end may not: its quiet zone would be printed short.
+        {"roll-89x36", "qr", {0, 0, 5.26, 0}, "barcode reaches into the printer's margins"},
+        {"roll-102x152", "code128", {0, 0, 0, 1.5}, ""},
+        {"roll-102x152", "code128", {0, 0, 0, 3}, "barcode reaches into the printer's margins"},
+        // Turned, the symbol's room lies along the page's left edge.
+        {"roll-29x90", "datamatrix", {0, 0, 3, 0}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Layout) + " " + c.Barcode + " margins " +
+                     MarginsText(c.Margins));
+        SheetSettings settings = ParseSettings(c.Layout, "", "", "", c.Barcode).Settings.value();
+        settings.Margins = c.Margins;
+        EXPECT_EQ(MarginsRefusal(settings), c.Refusal);
+        // The lines' room ends before the symbol's on every label.
+        const LabelParts parts = PartsOf(settings.Layout, settings.Barcode);
+        const TextArea area = LabelTextArea(settings, 0);
+        if (FormOf(settings.Barcode).BesideTheLines)
+            EXPECT_LE(area.Left + area.Width, parts.SymbolLeft + 1e-9);
+        else
+            EXPECT_LE(area.Top + area.Height, parts.SymbolTop + 1e-9);
+    }
+}
+
+TEST(SheetMargins, MarginsAreReadAsFourLengthsAndWrittenBackAlike) {
+    const std::optional<PageMargins> read = ParseMargins("5.26,0.71,5.26,0");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(MarginsText(*read), "5.26,0.71,5.26,0");
+    EXPECT_EQ(read->Left, 5.26);
+    EXPECT_EQ(read->Top, 0.71);
+    EXPECT_EQ(read->Bottom, 0);
+    for (const char* bad : {"", "1,2,3", "1,2,3,4,5", "1,2,x,4", "-1,0,0,0", "1,,2,3", "1e9,0,0,0"})
+        EXPECT_FALSE(ParseMargins(bad)) << bad;
+}
+
+// A label printer's media gives the roll of its size, either way round, else a label the media's
+// own size laid the way its lines are longer; wider media is no label.
+TEST(SheetMargins, ALabelPrintersMediaGivesItsRollsLayout) {
+    const struct {
+        double Width, Length;  // as the driver lays the media
+        const char* Layout;    // "" for none
+    } cases[] = {
+        {35.63, 88.9, "roll-89x36"},   // CUPS's sample label driver, w101h252
+        {35.73, 88.56, "roll-89x36"},  // a LabelWriter's 30321
+        {28.58, 88.9, "roll-89x28"},
+        {62.09, 28.93, "roll-62x29"},  // a QL printer's 62 x 29
+        {62, 100, "roll-62"},          // its continuous tape, on the driver's 100 mm page
+        {101.6, 152.4, "roll-102x152"},
+        {101.6, 50.8, "roll-102x51"},
+        {25.4, 54, "roll-54x25"},
+        {29, 90, "roll-29x90"},
+        {19.05, 50.8, "custom:50.8x19.05:1x1:50.8x19.05:0,0:50.8,19.05"},
+        {104.1, 150, "custom:104.1x150:1x1:104.1x150:0,0:104.1,150"},
+        {215.9, 279.4, ""},
+        {104.2, 50, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Length));
+        const std::optional<SheetLayout> roll = RollForMedia(c.Width, c.Length);
+        EXPECT_EQ(roll ? roll->Name : "", c.Layout);
+        // What the sheet program is told is the same layout.
+        if (roll && roll->Name.starts_with("custom:")) {
+            const LayoutChoice parsed = ParseLayout(roll->Name);
+            ASSERT_TRUE(parsed.Layout) << parsed.Refusal;
+            EXPECT_EQ(parsed.Layout->PageWidth, roll->PageWidth);
+            EXPECT_EQ(parsed.Layout->PageHeight, roll->PageHeight);
+        }
+    }
+}
+
+// Drawn inside the margins: the lines start where the margin ends, shrink to keep 30 characters
+// inside, and stay inside on every side.
+TEST_F(SheetPdf, LinesStayInsideThePrintersMarginsAndShrinkToFit) {
+    const std::string full(30, 'W');
+    const struct {
+        const char* Layout;
+        PageMargins Margins;
+    } cases[] = {
+        {"roll-89x36", {5.26, 0.71, 5.26, 0.71}},
+        {"roll-89x36", {12, 3, 20, 9}},
+        {"roll-29x90", {0.71, 5.26, 0.71, 5.26}},
+        {"roll-62x29", {1.52, 2.96, 1.52, 2.96}},
+        {"a4-3x7", {9, 20, 9, 20}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Layout) + " " + MarginsText(c.Margins));
+        SheetSettings settings = On(c.Layout);
+        settings.Margins = c.Margins;
+        const SheetLayout& l = settings.Layout;
+        std::vector<LabelRecord> labels(static_cast<std::size_t>(l.LabelsPerPage()),
+                                        Label({full, "two", "three", "four", full}));
+        const ReadBack back = Read(Render(labels, settings));
+        ASSERT_EQ(back.Words.size(), labels.size() * 5);
+        const double printableLeft = std::max(c.Margins.Left, 0.0) * Mm;
+        const double printableRight = (l.PageWidth - c.Margins.Right) * Mm;
+        const double printableTop = c.Margins.Top * Mm;
+        const double printableBottom = (l.PageHeight - c.Margins.Bottom) * Mm;
+        double firstStart = 1e9;
+        for (const Word& word : back.Words) {
+            SCOPED_TRACE(word.Text);
+            EXPECT_GE(word.XMin, printableLeft - 0.3);
+            EXPECT_LE(word.XMax, printableRight + 0.3);
+            EXPECT_GE(word.YMin, printableTop - 0.3);
+            EXPECT_LE(word.YMax, printableBottom + 0.3);
+            firstStart = std::min(firstStart, l.Turned ? word.YMin : word.XMin);
+        }
+        // The lines start at whichever is further in, the margin or the padding.
+        const double start = l.Turned ? std::max(c.Margins.Top, l.Top + LabelPadding)
+                                      : std::max(c.Margins.Left, l.Left + LabelPadding);
+        EXPECT_NEAR(firstStart, start * Mm, 1.0);
+    }
+}
+
 }  // namespace
 }  // namespace labeldesk

@@ -1,0 +1,418 @@
+// What a CUPS queue prints on, as its real driver says it: each sheet job goes on the driver's own
+// media for the layout's size, its lines inside the margins the driver reports; a label printer's
+// queue without a sheet gets its labels drawn on its default media; text that cannot stand inside
+// the margins is refused before anything is sent.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e/cups_server.h"
+#include "e2e/program_fixture.h"
+#include "e2e/program_run.h"
+#include "printer/sheet_layout.h"
+#include "tests/pdf_reading.h"
+
+namespace labeldesk::e2e {
+namespace {
+
+constexpr milliseconds JobTimeout{30000};
+constexpr double PointsPerMm = 72.0 / 25.4;
+
+// Five full lines, each a word of its own, so that pdftotext gives one box a line.
+const std::vector<std::string> FullLines = {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "line-two",
+                                            "line-three", "line-four",
+                                            "Z123456789abcdefghijklmnopqrst"};
+
+// An IPP attribute as the server keeps it in a job's control file: its name, the value's two-byte
+// length, the value.
+std::string Attribute(const std::string& name, const std::string& value) {
+    return name + static_cast<char>(value.size() >> 8) + static_cast<char>(value.size() & 0xFF) +
+           value;
+}
+
+// The value of the attribute `name` in a job's control file, or "".
+std::string AttributeValue(const std::string& attributes, const std::string& name) {
+    // The name stands after its own two-byte length.
+    const std::string key = std::string(1, '\0') + static_cast<char>(name.size()) + name;
+    const std::size_t at = attributes.find(key);
+    if (at == std::string::npos || at + key.size() + 2 > attributes.size()) return {};
+    const std::size_t from = at + key.size();
+    const std::size_t length = (static_cast<unsigned char>(attributes[from]) << 8) |
+                               static_cast<unsigned char>(attributes[from + 1]);
+    return attributes.substr(from + 2, length);
+}
+
+// The model a driver program lists, where it is installed; "" otherwise.
+bool DriverInstalled(const std::string& model) {
+    if (model.starts_with("drv:///")) return true;
+    const std::string program = "/usr/lib/cups/driver/" + model.substr(0, model.find(':'));
+    if (::access(program.c_str(), X_OK) != 0) return false;
+    return CommandOutput("'" + program + "' list 2>/dev/null").find("\"" + model + "\"") !=
+           std::string::npos;
+}
+
+class QueuePaperTest : public ProgramTest {
+  protected:
+    void SetUp() override {
+        if (std::string why = CupsServer::WhyItCannotRun(); !why.empty()) GTEST_SKIP() << why;
+    }
+
+    // A fresh server, for a test that reads what it kept once it has ended.
+    ::testing::AssertionResult StartServer() {
+        Server.emplace();
+        return Server->Start();
+    }
+
+    std::map<std::string, std::string> Env(const std::string& queue,
+                                           const std::string& layout) const {
+        std::map<std::string, std::string> env{{"LABELDESK_PRINTER", "cups:" + queue},
+                                               {"CUPS_SERVER", Server->Address()}};
+        if (!layout.empty()) env["LABELDESK_SHEET"] = layout;
+        return env;
+    }
+
+    void WriteFullLabel() {
+        WriteFileBytes(DataFile(), LabelLines({"R1", "X", FullLines[0], FullLines[1], FullLines[2],
+                                               FullLines[3], FullLines[4]}));
+    }
+
+    // L, one copy, past the printer-ready prompt.
+    static ::testing::AssertionResult PrintOnce(TerminalSession& session) {
+        session.Type("l");
+        if (auto asked = session.WaitForScreenText("How many times would you like to print");
+            !asked)
+            return asked;
+        session.Type("1\r");
+        if (auto ready = session.WaitForScreenText("Make Sure Printer is ON-LINE"); !ready)
+            return ready;
+        session.Type(" ");
+        return ::testing::AssertionSuccess();
+    }
+
+    // Every line of the label in the PDF `pdf`, each whole and inside the page less `margins`
+    // (millimetres); the first line starting at `start` mm along it.
+    static void ExpectLinesInside(const std::filesystem::path& pdf, const PageMargins& margins,
+                                  double pageWidth, double pageHeight, double start) {
+        const std::vector<PdfWord> words = PdfWords(pdf);
+        ASSERT_EQ(words.size(), FullLines.size())
+            << CommandOutput("pdftotext -bbox '" + pdf.string() + "' -");
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const PdfWord& word = words[i];
+            SCOPED_TRACE(word.Text);
+            EXPECT_EQ(word.Text, FullLines[i]);
+            EXPECT_GE(word.XMin, margins.Left * PointsPerMm - 0.3);
+            EXPECT_LE(word.XMax, (pageWidth - margins.Right) * PointsPerMm + 0.3);
+            EXPECT_GE(word.YMin, margins.Top * PointsPerMm - 0.3);
+            EXPECT_LE(word.YMax, (pageHeight - margins.Bottom) * PointsPerMm + 0.3);
+        }
+        EXPECT_NEAR(words.at(0).XMin, start * PointsPerMm, 1.0);
+    }
+
+    // The queue "narrow": the queue "dymo"'s driver (CUPS's sample DYMO, added first), its
+    // 36 x 89 mm media left with 28 mm unprintable at each end.
+    ::testing::AssertionResult AddNarrowQueue(const std::string& deviceUri) {
+        const std::string ppd =
+            ReadFileBytes(Server->Directory() / "etc/ppd/dymo.ppd").value_or("");
+        const std::regex area(R"(\*ImageableArea w101h252/([^:]*): "[^"]*")");
+        if (!std::regex_search(ppd, area))
+            return ::testing::AssertionFailure() << "the sample DYMO driver has no w101h252 size";
+        WriteFileBytes(
+            Dir / "narrow.ppd",
+            std::regex_replace(ppd, area, R"(*ImageableArea w101h252/$1: "2 80 99 172")"));
+        return Server->Admin({"lpadmin", "-p", "narrow", "-E", "-v", deviceUri, "-P",
+                              (Dir / "narrow.ppd").string()});
+    }
+
+    std::optional<CupsServer> Server;
+};
+
+// Each driver gets the sheet on its own name for the roll's size, and every line lies inside what
+// it says it can print: the label drivers keep 5 mm or more unprintable at each end of the roll.
+TEST_F(QueuePaperTest, EachDriverGetsItsOwnMediaAndEveryLineInsideItsMargins) {
+    const struct {
+        const char* Name;
+        const char* Model;
+        const char* Layout;
+        const char* Media;    // the driver's own name for the size
+        PageMargins Margins;  // what it cannot print, on the layout's page
+        double Start;         // where the lines start on the page, mm
+    } cases[] = {
+        // Its 36 x 89 mm media, laid along the feed, takes the 89 x 36 mm page turned: the
+        // 5.26 mm at each end of the media are the page's left and right.
+        {"CUPS sample DYMO",
+         "drv:///sample.drv/dymo.ppd",
+         "roll-89x36",
+         "custom_35.63x88.9mm_35.63x88.9mm",
+         {5.26, 0.71, 5.26, 0.71},
+         5.26},
+        {"DYMO LabelWriter 450",
+         "dymo:0/cups/model/lw450.ppd",
+         "roll-89x36",
+         "custom_35.73x88.56mm_35.73x88.56mm",
+         {5.67, 1.52, 5.67, 1.52},
+         5.67},
+        {"Brother QL-570",
+         "ptouch:0/ppd/ptouch-driver/Brother-QL-570-ptouch-ql.ppd",
+         "roll-62x29",
+         "custom_62.09x28.93mm_62.09x28.93mm",
+         {1.52, 2.96, 1.52, 2.96},
+         2},
+        {"CUPS sample Zebra ZPL",
+         "drv:///sample.drv/zebra.ppd",
+         "roll-102x152",
+         "na_index-4x6_4x6in_borderless",
+         {0, 0, 0, 0},
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!DriverInstalled(c.Model)) {
+            std::cout << "[ SKIPPED  ] " << c.Name << ": " << c.Model
+                      << " is not installed (scripts/install-deps.sh --tests)\n";
+            continue;
+        }
+        ASSERT_TRUE(StartServer());
+        PrinterListener printer;
+        ASSERT_TRUE(Server->AddDriverQueue("labels", printer.DeviceUri(), c.Model));
+        WriteFullLabel();
+        TerminalSession session;
+        ASSERT_TRUE(StartCopy(session, {}, Env("labels", c.Layout)));
+        ASSERT_TRUE(WaitForLabelIn(session, "R1", FullLines[0]));
+        ASSERT_TRUE(PrintOnce(session));
+        ASSERT_TRUE(WaitForLabelIn(session, "R1", FullLines[0]));
+        ASSERT_TRUE(Server->WaitForCompletedJobs("labels", 1, JobTimeout));
+        ASSERT_TRUE(printer.WaitForJobs(1, JobTimeout));
+        // The driver made its printer's own commands of the PDF.
+        EXPECT_GT(printer.Jobs().at(0).size(), 100u);
+        EXPECT_FALSE(printer.Jobs().at(0).starts_with("%PDF-"));
+        ASSERT_TRUE(QuitWithQ(session));
+
+        const std::vector<std::string> documents = Server->JobDocuments();
+        ASSERT_EQ(documents.size(), 1u);
+        WriteFileBytes(Dir / "sent.pdf", documents[0]);
+        const SheetLayout layout = ParseLayout(c.Layout).Layout.value();
+        ExpectLinesInside(Dir / "sent.pdf", c.Margins, layout.PageWidth, layout.PageHeight,
+                          c.Start);
+        Server->Stop();
+        const std::vector<std::string> attributes = Server->JobAttributes();
+        ASSERT_EQ(attributes.size(), 1u);
+        EXPECT_EQ(AttributeValue(attributes[0], "media"), c.Media);
+        EXPECT_NE(attributes[0].find(Attribute("print-scaling", "none")), std::string::npos);
+        // Completed (9), not aborted by a filter on the way.
+        EXPECT_NE(attributes[0].find(Attribute("job-state", std::string("\0\0\0\x09", 4))),
+                  std::string::npos);
+        std::filesystem::remove(Dir / "sent.pdf");
+    }
+}
+
+// A driver whose margins leave too little of the label: the print is refused with the reason in
+// the banner, and nothing reaches the queue.
+TEST_F(QueuePaperTest, TextThatCannotStandInsideTheMarginsIsRefusedAndNothingSent) {
+    ASSERT_TRUE(StartServer());
+    PrinterListener printer;
+    ASSERT_TRUE(Server->AddDriverQueue("dymo", printer.DeviceUri(), "drv:///sample.drv/dymo.ppd"));
+    ASSERT_TRUE(AddNarrowQueue(printer.DeviceUri()));
+    WriteFullLabel();
+    ASSERT_TRUE(Start({}, Env("narrow", "roll-89x36")));
+    ASSERT_TRUE(WaitForLabel("R1", FullLines[0]));
+    ASSERT_TRUE(PrintOnce(Session));
+    EXPECT_TRUE(
+        Session.WaitForScreenText("Printer error: label too small for 6 pt text inside margins"));
+    Session.Type(" ");
+    ASSERT_TRUE(WaitForLabel("R1", FullLines[0]));
+    ASSERT_TRUE(Quit());
+    // The same label on the driver's own margins prints.
+    TerminalSession session;
+    ASSERT_TRUE(StartCopy(session, {}, Env("dymo", "roll-89x36")));
+    ASSERT_TRUE(WaitForLabelIn(session, "R1", FullLines[0]));
+    ASSERT_TRUE(PrintOnce(session));
+    ASSERT_TRUE(WaitForLabelIn(session, "R1", FullLines[0]));
+    ASSERT_TRUE(Server->WaitForCompletedJobs("dymo", 1, JobTimeout));
+    ASSERT_TRUE(QuitWithQ(session));
+    EXPECT_TRUE(Server->JobLines("narrow", "all").empty());
+    EXPECT_EQ(Server->JobDocuments().size(), 1u);
+}
+
+}  // namespace
+}  // namespace labeldesk::e2e
+
+namespace labeldesk::e2e {
+namespace {
+
+// Without a sheet layout, a label printer's queue gets each label drawn on a page of its default
+// media, laid as that media's roll; an office printer's driver keeps the lines as text for its
+// text filter.
+TEST_F(QueuePaperTest, ALabelPrintersQueueWithoutASheetGetsDrawnPagesAndAnOfficeQueueText) {
+    ASSERT_TRUE(StartServer());
+    PrinterListener printer;
+    ASSERT_TRUE(Server->AddDriverQueue("dymo", printer.DeviceUri(), "drv:///sample.drv/dymo.ppd"));
+    // Its 36 x 89 mm media as the default: the roll-89x36 layout.
+    ASSERT_TRUE(Server->Admin({"lpadmin", "-p", "dymo", "-o", "PageSize=w101h252"}));
+    ASSERT_TRUE(
+        Server->AddDriverQueue("office", printer.DeviceUri(), "drv:///sample.drv/generic.ppd"));
+    WriteFullLabel();
+    for (const char* queue : {"dymo", "office"}) {
+        TerminalSession session;
+        ASSERT_TRUE(StartCopy(session, {}, Env(queue, "")));
+        ASSERT_TRUE(WaitForLabelIn(session, "R1", FullLines[0]));
+        ASSERT_TRUE(PrintOnce(session));
+        ASSERT_TRUE(WaitForLabelIn(session, "R1", FullLines[0]));
+        ASSERT_TRUE(Server->WaitForCompletedJobs(queue, 1, JobTimeout));
+        ASSERT_TRUE(QuitWithQ(session));
+    }
+    const std::vector<std::string> documents = Server->JobDocuments();
+    ASSERT_EQ(documents.size(), 2u);
+    ASSERT_TRUE(documents[0].starts_with("%PDF-")) << documents[0].substr(0, 40);
+    WriteFileBytes(Dir / "sent.pdf", documents[0]);
+    EXPECT_EQ(PdfInfo(Dir / "sent.pdf", "Page size"), "252.283 x 102.047 pts");
+    ExpectLinesInside(Dir / "sent.pdf", {5.26, 0.71, 5.26, 0.71}, 89, 36, 5.26);
+    std::string text;
+    for (const std::string& line : FullLines) text += line + "\r\n";
+    EXPECT_EQ(documents[1], text + " \r\n");
+    Server->Stop();
+    const std::vector<std::string> attributes = Server->JobAttributes();
+    ASSERT_EQ(attributes.size(), 2u);
+    EXPECT_EQ(AttributeValue(attributes[0], "media"), "custom_35.63x88.9mm_35.63x88.9mm");
+    EXPECT_EQ(AttributeValue(attributes[0], "document-format"), "application/pdf");
+    EXPECT_EQ(AttributeValue(attributes[1], "document-format"), "text/plain");
+}
+
+// A label printer's default media too small for the lines at 6 pt: refused with the banner, as a
+// sheet would be, not wrapped as text.
+TEST_F(QueuePaperTest, ALabelPrintersDefaultMediaTooSmallForTheTextIsRefused) {
+    ASSERT_TRUE(StartServer());
+    PrinterListener printer;
+    // The sample driver's own default, 28.58 x 88.9 mm, holds the lines; its 14.46 x 50.8 mm does
+    // not.
+    ASSERT_TRUE(Server->AddDriverQueue("dymo", printer.DeviceUri(), "drv:///sample.drv/dymo.ppd"));
+    ASSERT_TRUE(Server->Admin({"lpadmin", "-p", "dymo", "-o", "PageSize=w41h144"}));
+    WriteFullLabel();
+    ASSERT_TRUE(Start({}, Env("dymo", "")));
+    ASSERT_TRUE(WaitForLabel("R1", FullLines[0]));
+    ASSERT_TRUE(PrintOnce(Session));
+    EXPECT_TRUE(
+        Session.WaitForScreenText("Printer error: label too small for 6 pt text inside margins"));
+    Session.Type(" ");
+    ASSERT_TRUE(WaitForLabel("R1", FullLines[0]));
+    ASSERT_TRUE(Quit());
+    EXPECT_TRUE(Server->JobLines("dymo", "all").empty());
+    EXPECT_EQ(printer.Connections(), 0);
+}
+
+}  // namespace
+}  // namespace labeldesk::e2e
+
+namespace labeldesk::e2e {
+namespace {
+
+// A queue made for a driverless printer (lpadmin -m everywhere) takes the sheet on the printer's
+// own media, and the printer gets the page as it was drawn, its labels where they were, unscaled.
+TEST_F(QueuePaperTest, ADriverlessPrinterGetsTheSheetOnItsOwnMediaUnscaled) {
+    if (std::string why = EverywherePrinter::WhyItCannotRun(); !why.empty()) GTEST_SKIP() << why;
+    EverywherePrinter printer(Dir / "everywhere");
+    ASSERT_TRUE(printer.Start());
+    ASSERT_TRUE(StartServer());
+    ASSERT_TRUE(Server->Admin(
+        {"lpadmin", "-p", "everywhere", "-E", "-v", printer.Uri(), "-m", "everywhere"}));
+    WriteFullLabel();
+    ASSERT_TRUE(Start({}, Env("everywhere", "a4-3x7")));
+    ASSERT_TRUE(WaitForLabel("R1", FullLines[0]));
+    ASSERT_TRUE(PrintOnce(Session));
+    ASSERT_TRUE(WaitForLabel("R1", FullLines[0]));
+    ASSERT_TRUE(Server->WaitForCompletedJobs("everywhere", 1, JobTimeout));
+    ASSERT_TRUE(printer.WaitForDocuments(1, JobTimeout));
+    ASSERT_TRUE(Quit());
+    // The printer offers A4 (iso_a4_210x297mm) among its media, and the job asked for its size.
+    const std::string log = printer.Log();
+    EXPECT_NE(log.find("media-size-name=iso_a4_210x297mm"), std::string::npos) << log;
+    EXPECT_NE(log.find("media-col (collection) {media-size={x-dimension=21000 y-dimension=29700}"),
+              std::string::npos)
+        << log;
+    // What it printed is the page that was sent: A4, every word where it was drawn.
+    const std::vector<std::string> sent = Server->JobDocuments();
+    ASSERT_EQ(sent.size(), 1u);
+    WriteFileBytes(Dir / "sent.pdf", sent[0]);
+    WriteFileBytes(Dir / "printed.pdf", printer.Documents().at(0));
+    EXPECT_EQ(PdfInfo(Dir / "printed.pdf", "Page size"), "595.276 x 841.89 pts (A4)");
+    const std::vector<PdfWord> drawn = PdfWords(Dir / "sent.pdf");
+    const std::vector<PdfWord> printed = PdfWords(Dir / "printed.pdf");
+    ASSERT_EQ(printed.size(), drawn.size());
+    ASSERT_EQ(drawn.size(), FullLines.size());
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        SCOPED_TRACE(drawn[i].Text);
+        EXPECT_EQ(printed[i].Text, drawn[i].Text);
+        EXPECT_NEAR(printed[i].XMin, drawn[i].XMin, 0.1);
+        EXPECT_NEAR(printed[i].YMin, drawn[i].YMin, 0.1);
+        EXPECT_NEAR(printed[i].XMax, drawn[i].XMax, 0.1);
+    }
+    Server->Stop();
+    const std::vector<std::string> attributes = Server->JobAttributes();
+    ASSERT_EQ(attributes.size(), 1u);
+    EXPECT_EQ(AttributeValue(attributes[0], "media"), "iso_a4_210x297mm");
+    EXPECT_EQ(AttributeValue(attributes[0], "print-scaling"), "none");
+}
+
+}  // namespace
+}  // namespace labeldesk::e2e
+
+namespace labeldesk::e2e {
+namespace {
+
+// labeldesk-sheet --queue prints the PDF itself, as the form does: on the driver's media, inside
+// its margins, unscaled; refused unsent where the margins leave too little.
+TEST_F(QueuePaperTest, TheSheetProgramPrintsToAQueueAsTheFormDoes) {
+    ASSERT_TRUE(StartServer());
+    PrinterListener printer;
+    ASSERT_TRUE(Server->AddDriverQueue("dymo", printer.DeviceUri(), "drv:///sample.drv/dymo.ppd"));
+    ASSERT_TRUE(AddNarrowQueue(printer.DeviceUri()));
+    WriteFullLabel();
+    const struct {
+        std::vector<std::string> Args;
+        int Status;
+        const char* Says;  // on standard error; "" for nothing
+    } cases[] = {
+        {{"--queue", "dymo", "--sheet", "roll-89x36", "QEVA.DAT"}, 0, ""},
+        {{"--sheet", "roll-89x36", "--queue", "narrow", "QEVA.DAT"},
+         3,
+         "labeldesk-sheet: cannot print label sheet \"roll-89x36\" to queue \"narrow\": label "
+         "too small for 6 pt text inside margins\n"},
+        {{"--queue", "nosuch", "--sheet", "roll-89x36", "QEVA.DAT"},
+         1,
+         "No such print queue: nosuch"},
+        {{"--queue", "dymo", "-o", "out.pdf", "QEVA.DAT"}, 2, "-o and --queue do not go together"},
+        {{"--queue", "", "QEVA.DAT"}, 2, "--queue needs the name of a CUPS queue"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Says);
+        const ProgramRun run = RunToEnd(LABELDESK_SHEET_BINARY, c.Args, Dir.Path(), {},
+                                        {"LABELDESK_SHEET"}, {{"CUPS_SERVER", Server->Address()}});
+        EXPECT_EQ(run.Status, c.Status) << run.Err;
+        EXPECT_EQ(run.Out, "");
+        if (*c.Says == '\0')
+            EXPECT_EQ(run.Err, "");
+        else
+            EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Dir / "out.pdf"));
+    ASSERT_TRUE(Server->WaitForCompletedJobs("dymo", 1, JobTimeout));
+    EXPECT_TRUE(Server->JobLines("narrow", "all").empty());
+    const std::vector<std::string> documents = Server->JobDocuments();
+    ASSERT_EQ(documents.size(), 1u);
+    WriteFileBytes(Dir / "sent.pdf", documents[0]);
+    ExpectLinesInside(Dir / "sent.pdf", {5.26, 0.71, 5.26, 0.71}, 89, 36, 5.26);
+    Server->Stop();
+    const std::vector<std::string> attributes = Server->JobAttributes();
+    ASSERT_EQ(attributes.size(), 1u);
+    EXPECT_EQ(AttributeValue(attributes[0], "media"), "custom_35.63x88.9mm_35.63x88.9mm");
+    EXPECT_EQ(AttributeValue(attributes[0], "print-scaling"), "none");
+    EXPECT_EQ(AttributeValue(attributes[0], "job-name"), "labeldesk-sheet: QEVA.DAT");
+}
+
+}  // namespace
+}  // namespace labeldesk::e2e
