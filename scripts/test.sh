@@ -10,8 +10,9 @@ case "${1:-}" in
   --sanitize)
     build="$root/build-asan"
     flags+=(-DCMAKE_BUILD_TYPE=Debug -DLABELDESK_SANITIZE=ON)
-    # Leaks that are a library's own, not the program's (the file says which).
-    export LSAN_OPTIONS="suppressions=$root/tests/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+    # Leaks that are a library's own, not the program's (the file says which), passed over in
+    # silence: the tests read what the programs write on standard error.
+    export LSAN_OPTIONS="suppressions=$root/tests/lsan-suppressions.txt:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
     ;;
   --clang)
     build="$root/build-clang"
