@@ -287,25 +287,32 @@ int DrawnLineCount(std::span<const std::string_view> lines) {
     return count;
 }
 
-PageSize PageSizeFor(const SheetLayout& layout, int drawnLines, BarcodeKind barcode) {
+PageSize PageSizeFor(const SheetLayout& layout, int drawnLines, BarcodeKind barcode,
+                     const PageMargins& margins) {
     if (!layout.Continuous) return {layout.PageWidth, layout.PageHeight};
     const double lineHeight =
         TypeSizeFor(layout, NominalAdvance, barcode) * LineSpacing / PointsPerMillimetre;
-    double needed = drawnLines * lineHeight + 2 * FeedPadding;
+    // Code 128's bars stand at the label's end, below the lines: the lines' zone ends before its
+    // room, so the page's bottom margin is not theirs to keep clear of.
+    const bool linear = barcode != BarcodeKind::None && !FormOf(barcode).BesideTheLines;
+    double needed = drawnLines * lineHeight + std::max(FeedPadding, margins.Top) +
+                    (linear ? FeedPadding : std::max(FeedPadding, margins.Bottom));
     if (barcode != BarcodeKind::None) {
         const LabelParts parts = PartsOf(layout, barcode);
-        if (FormOf(barcode).BesideTheLines)
-            needed = std::max(needed, parts.SymbolDown + 2 * layout.Padding);
-        else
+        if (linear)
             needed += parts.SymbolDown + LinearGap;
+        else
+            needed = std::max(needed, parts.SymbolDown + 2 * std::max({layout.Padding, margins.Top,
+                                                                        margins.Bottom}));
     }
     // A hundredth off before rounding up, so that a length of whole millimetres stays itself.
     needed = std::ceil(needed - Slack);
     return {layout.PageWidth, std::clamp(needed, layout.MinimumLength, layout.MaximumLength)};
 }
 
-PageSize JobPageSize(const SheetLayout& layout, int mostDrawnLines, BarcodeKind barcode) {
-    return PageSizeFor(layout, mostDrawnLines, barcode);
+PageSize JobPageSize(const SheetLayout& layout, int mostDrawnLines, BarcodeKind barcode,
+                     const PageMargins& margins) {
+    return PageSizeFor(layout, mostDrawnLines, barcode, margins);
 }
 
 TextArea LabelTextArea(const SheetSettings& settings, int position) {

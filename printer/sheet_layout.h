@@ -108,6 +108,15 @@ constexpr double FeedPadding = 3.0;
 // spaces, NULs and 0xFF bytes, as a field is filled out).
 int DrawnLineCount(std::span<const std::string_view> lines);
 
+// What a printer cannot print at each edge of the page, in millimetres: a label's lines are kept
+// inside what is left.
+struct PageMargins {
+    double Left = 0;
+    double Top = 0;
+    double Right = 0;
+    double Bottom = 0;
+};
+
 // A page's size in millimetres.
 struct PageSize {
     double Width = 0;
@@ -120,15 +129,18 @@ struct PageSize {
 // within MinimumLength and MaximumLength. labeldesk-sheet draws each label on it, and the form
 // asks for the media of its job by it, so the two always agree. With a barcode the page also
 // holds the longest code's symbol: below the lines for a linear code, beside them for a matrix.
+// Where the printer's `margins` at the page's top or bottom reach past FeedPadding (or past the
+// padding around a matrix code), the page grows by what they take, so that nothing is printed
+// into them.
 PageSize PageSizeFor(const SheetLayout& layout, int drawnLines,
-                     BarcodeKind barcode = BarcodeKind::None);
+                     BarcodeKind barcode = BarcodeKind::None, const PageMargins& margins = {});
 
 // The size the media of a job must have, for a job whose longest drawn block has
 // `mostDrawnLines` lines: a print server takes one media a job, so on a continuous roll it is the
 // page of the job's longest label (a driver that lays every page on the job's media then cuts
 // none short); on any other layout, the layout's page.
 PageSize JobPageSize(const SheetLayout& layout, int mostDrawnLines,
-                     BarcodeKind barcode = BarcodeKind::None);
+                     BarcodeKind barcode = BarcodeKind::None, const PageMargins& margins = {});
 
 // A page's media as a print server names it (PWG): "iso_a4_210x297mm", "na_letter_8.5x11in",
 // else the page's own size, "custom_62x29mm_62x29mm".
@@ -168,15 +180,6 @@ LayoutChoice ReadDescribedLayout(std::string_view description);
 constexpr std::string_view CustomLayoutPrefix = "custom:";
 constexpr std::string_view DescribedPadding = "padding ";
 constexpr std::string_view DescribedTurned = "turned ";
-
-// What a printer cannot print at each edge of the page, in millimetres: a label's lines are kept
-// inside what is left.
-struct PageMargins {
-    double Left = 0;
-    double Top = 0;
-    double Right = 0;
-    double Bottom = 0;
-};
 
 // How a print is placed on its layout.
 struct SheetSettings {

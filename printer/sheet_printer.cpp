@@ -219,8 +219,7 @@ class SheetPrinter final : public Printer {
             }
             // What the queue prints on decides the media and where the lines may stand, and a
             // sheet whose lines cannot stand there is refused before anything is drawn or sent.
-            const QueueSheet sheet = SheetOnQueue(
-                *Queue, Settings, JobPageSize(Settings.Layout, MostDrawnLines, Settings.Barcode));
+            const QueueSheet sheet = SheetOnQueue(*Queue, Settings, MostDrawnLines);
             if (!sheet.Failure.empty()) return Drop({PrintStatus::Failed, sheet.Failure});
             SheetSettings settings = Settings;
             settings.Margins = sheet.Margins;
@@ -448,10 +447,26 @@ SheetRun RunSheetProgram(std::vector<std::string> args, const std::string& input
 
 }  // namespace
 
-QueueSheet SheetOnQueue(CupsQueue& queue, const SheetSettings& settings, const PageSize& page) {
-    const QueuePaper paper = queue.DescribePaper(page.Width, page.Height);
-    if (!paper.Failure.empty()) return {{}, {}, paper.Failure, false};
-    QueueSheet sheet = SheetOnPaper(page, paper);
+QueueSheet SheetOnQueue(CupsQueue& queue, const SheetSettings& settings, int mostDrawnLines) {
+    const SheetLayout& layout = settings.Layout;
+    PageSize page = JobPageSize(layout, mostDrawnLines, settings.Barcode);
+    QueueSheet sheet;
+    PageMargins kept;
+    // On a continuous roll the margins at the label's ends make it longer, and the longer label
+    // is asked for again: a few rounds settle it, each margin the largest the queue gave, so that
+    // the labels as drawn are never longer than the media.
+    for (int round = 0; round < 3; ++round) {
+        const QueuePaper paper = queue.DescribePaper(page.Width, page.Height);
+        if (!paper.Failure.empty()) return {{}, {}, paper.Failure, false};
+        sheet = SheetOnPaper(page, paper);
+        kept = {std::max(kept.Left, sheet.Margins.Left), std::max(kept.Top, sheet.Margins.Top),
+                std::max(kept.Right, sheet.Margins.Right),
+                std::max(kept.Bottom, sheet.Margins.Bottom)};
+        const PageSize longer = JobPageSize(layout, mostDrawnLines, settings.Barcode, kept);
+        if (!layout.Continuous || longer.Height == page.Height) break;
+        page = longer;
+    }
+    sheet.Margins = kept;
     SheetSettings within = settings;
     within.Margins = sheet.Margins;
     if (std::string refusal = MarginsRefusal(within); !refusal.empty()) {

@@ -37,9 +37,10 @@ std::unique_ptr<Printer> OpenLabelQueuePrinter(const std::string& queueName,
                                                const std::string& sheetProgram);
 
 // How a sheet goes to a CUPS queue, as the queue says what it prints on: on the queue's own media
-// of the job's page (`page`, JobPageSize: the sheet, or a continuous roll's longest label),
-// either way round, each label's lines inside that media's margins; else on
-// the sheet's size by its PWG name (MediaName), no margins known. Failure (code page 437, for the
+// of the job's page (JobPageSize: the sheet, or a continuous roll's longest label, of
+// `mostDrawnLines` lines, as long as the queue's margins at its ends make it), either way round,
+// each label's lines inside that media's margins; else on the page's size by its PWG name
+// (MediaName), no margins known. Failure (code page 437, for the
 // banner) says why it cannot go: the queue could not be asked, or its margins leave too little
 // room for the lines (Refused), which is found before anything is drawn or sent.
 struct QueueSheet {
@@ -48,7 +49,7 @@ struct QueueSheet {
     std::string Failure;
     bool Refused = false;
 };
-QueueSheet SheetOnQueue(CupsQueue& queue, const SheetSettings& settings, const PageSize& page);
+QueueSheet SheetOnQueue(CupsQueue& queue, const SheetSettings& settings, int mostDrawnLines);
 // The job options of such a sheet: its media, unscaled.
 CupsQueue::JobOptions SheetJobOptions(const QueueSheet& sheet);
 

@@ -196,7 +196,7 @@ std::string RenderSheet(const std::vector<LabelRecord>& labels, const SheetSetti
         const int lines = DrawnLineCount(label);
         // On a continuous roll the label is its page, and as long as its lines need.
         const double labelHeight = layout.Continuous
-                                       ? PageSizeFor(layout, lines, settings.Barcode).Height
+                                       ? PageSizeFor(layout, lines, settings.Barcode, settings.Margins).Height
                                        : layout.LabelHeight;
         if (layout.Continuous)
             cairo_pdf_surface_set_size(surface.get(), layout.PageWidth * mm, labelHeight * mm);

@@ -453,8 +453,7 @@ int PrintToQueue(const std::string& queue, const std::vector<LabelRecord>& label
     int mostDrawnLines = 0;
     for (const LabelRecord& label : labels)
         mostDrawnLines = std::max(mostDrawnLines, DrawnLineCount(label));
-    const QueueSheet sheet = SheetOnQueue(
-        *printer, settings, JobPageSize(settings.Layout, mostDrawnLines, settings.Barcode));
+    const QueueSheet sheet = SheetOnQueue(*printer, settings, mostDrawnLines);
     if (!sheet.Failure.empty()) {
         Say("cannot print label sheet " + Quoted(request.Layout) + " to queue " + Quoted(queue) +
             ": " + Cp437ToUtf8(sheet.Failure));

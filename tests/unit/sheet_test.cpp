@@ -12,8 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "sheet/render_sheet.h"
+#include "printer/cups_printer.h"
 #include "printer/sheet_layout.h"
+#include "printer/sheet_printer.h"
+#include "sheet/render_sheet.h"
 #include "tests/pdf_reading.h"
 
 namespace labeldesk {
@@ -425,6 +427,24 @@ TEST_F(SheetPdf, EachLabelOnTheContinuousRollIsAPageAsLongAsItsLines) {
     }
 }
 
+// Margins at the continuous roll's ends lengthen the label drawn, and its lines keep clear of them.
+TEST_F(SheetPdf, AContinuousLabelsLinesKeepClearOfThePrintersEndMargins) {
+    SheetSettings settings = On("roll-62");
+    settings.Margins = {0, 5, 0, 5};
+    const std::string path = Render({Label({"E-1", "E-2", "E-3"})}, settings);
+    const std::vector<std::pair<double, double>> pages = PdfPageSizes(path);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NEAR(pages[0].second, 22, 0.05);
+    const ReadBack back = Read(path);
+    for (const char* line : {"E-1", "E-2", "E-3"}) {
+        SCOPED_TRACE(line);
+        const Word* word = back.Find(line);
+        ASSERT_NE(word, nullptr);
+        EXPECT_GE(word->YMin, 5 * Mm);
+        EXPECT_LE(word->YMax, (22 - 5) * Mm);
+    }
+}
+
 TEST_F(SheetPdf, ThirtyCharactersFillTheLabelWidthAndTheFontIsEmbedded) {
     for (const char* layoutName : {"letter-3x10", "a4-3x7", "roll-89x36"}) {
         SCOPED_TRACE(layoutName);
@@ -692,6 +712,86 @@ TEST(SheetMargins, AFurtherGridAndABarcodesRoomMeetTheMarginsWhereTheyStand) {
         else
             EXPECT_LE(area.Top + area.Height, parts.SymbolTop + 1e-9);
     }
+}
+
+// On the continuous roll the printer's margins at a label's ends lengthen it by what they take
+// past the 3 mm kept clear there (past the padding around a matrix code); the margins at its sides
+// and a sheet's page leave the length alone.
+TEST(SheetMargins, TheEndMarginsOfAContinuousRollMakeEachLabelLonger) {
+    const SheetLayout roll = *ParseLayout("roll-62").Layout;
+    const struct {
+        PageMargins Margins;
+        double Length;  // of a label of three lines
+    } cases[] = {
+        {{}, 18},
+        {{0, 2.96, 0, 2.96}, 18},  // a QL printer's driver
+        {{5, 0, 5, 0}, 18},
+        {{0, 5, 0, 5}, 22},
+        {{0, 8, 0, 3}, 23},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(MarginsText(c.Margins));
+        EXPECT_DOUBLE_EQ(PageSizeFor(roll, 3, BarcodeKind::None, c.Margins).Height, c.Length);
+        EXPECT_DOUBLE_EQ(JobPageSize(roll, 3, BarcodeKind::None, c.Margins).Height, c.Length);
+    }
+    // A one-line label beside a QR code is as long as the symbol and its padding: the ends' 5 mm
+    // take 3 mm more at each end.
+    const PageMargins ends{0, 5, 0, 5};
+    EXPECT_DOUBLE_EQ(PageSizeFor(roll, 1, BarcodeKind::Qr, ends).Height -
+                         PageSizeFor(roll, 1, BarcodeKind::Qr).Height,
+                     6);
+    // Code 128's bars end the label; only the top margin lengthens it.
+    EXPECT_DOUBLE_EQ(PageSizeFor(roll, 1, BarcodeKind::Code128, {0, 5, 0, 0}).Height -
+                         PageSizeFor(roll, 1, BarcodeKind::Code128).Height,
+                     2);
+    EXPECT_DOUBLE_EQ(PageSizeFor(*ParseLayout("a4-3x7").Layout, 3, BarcodeKind::None, ends).Height,
+                     297);
+}
+
+// A queue that has media of every size it is asked for, each with the same margins, as a label
+// printer's driver with custom sizes has; it keeps the lengths it was asked for.
+class EverySizeQueue final : public CupsQueue {
+  public:
+    explicit EverySizeQueue(PageMargins margins) : Margins(margins) {}
+    QueuePaper DescribePaper(double width, double length) override {
+        Asked.push_back(length);
+        QueuePaper paper;
+        paper.Size = QueueMedia{MediaName(PageSize{width, length}), width, length, Margins};
+        return paper;
+    }
+    PrintOutcome SendDocument(std::string_view, std::string_view, const std::string&,
+                              const JobOptions&) override {
+        return {};
+    }
+    void BeginJob(std::string_view) override {}
+    PrintOutcome EndJob() override { return {}; }
+    bool PrintLine(std::string_view) override { return true; }
+
+    PageMargins Margins;
+    std::vector<double> Asked;
+};
+
+// The job on a continuous roll asks for the media its longest label needs, and where the margins
+// of that media lengthen the label, for the longer media: the labels as drawn fit what is asked.
+TEST(SheetMargins, AContinuousRollsJobAsksForTheMediaItsEndMarginsMakeIt) {
+    SheetSettings roll = ParseSettings("roll-62", "", "", "").Settings.value();
+    EverySizeQueue queue({1, 5, 1, 5});
+    const QueueSheet sheet = SheetOnQueue(queue, roll, 3);
+    EXPECT_EQ(sheet.Failure, "");
+    EXPECT_EQ(sheet.Media, "custom_62x22mm_62x22mm");
+    EXPECT_EQ(queue.Asked, (std::vector<double>{18, 22}));
+    EXPECT_EQ(MarginsText(sheet.Margins), "1,5,1,5");
+    roll.Margins = sheet.Margins;
+    EXPECT_EQ(PageSizeFor(roll.Layout, 3, roll.Barcode, roll.Margins).Height, 22);
+    // Margins inside the 3 mm, and a sheet, are asked for once.
+    EverySizeQueue ql({1.52, 2.96, 1.52, 2.96});
+    EXPECT_EQ(SheetOnQueue(ql, ParseSettings("roll-62", "", "", "").Settings.value(), 3).Media,
+              "custom_62x18mm_62x18mm");
+    EXPECT_EQ(ql.Asked.size(), 1u);
+    EverySizeQueue office({4.23, 4.23, 4.23, 4.23});
+    EXPECT_EQ(SheetOnQueue(office, ParseSettings("a4-3x7", "", "", "").Settings.value(), 5).Media,
+              "iso_a4_210x297mm");
+    EXPECT_EQ(office.Asked.size(), 1u);
 }
 
 TEST(SheetMargins, MarginsAreReadAsFourLengthsAndWrittenBackAlike) {
