@@ -142,6 +142,21 @@ std::string CupsFilesConf(const std::filesystem::path& dir) {
            line("PageLog", "log/page_log") + line("Printcap", "printcap");
 }
 
+// Asks the process to end, and ends it for good if it has not within StopTimeout; reaps it.
+void EndProcess(pid_t pid) {
+    ::kill(pid, SIGTERM);
+    const auto deadline = Clock::now() + StopTimeout;
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (Clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(PollInterval);
+    }
+}
+
 }  // namespace
 
 PrinterListener::PrinterListener() {
@@ -375,17 +390,7 @@ bool CupsServer::ConnectedFrom(pid_t pid) const {
 void CupsServer::Stop() {
     Freeze(false);
     if (Pid <= 0) return;
-    ::kill(Pid, SIGTERM);
-    const auto deadline = Clock::now() + StopTimeout;
-    int status = 0;
-    while (::waitpid(Pid, &status, WNOHANG) == 0) {
-        if (Clock::now() > deadline) {
-            ::kill(Pid, SIGKILL);
-            ::waitpid(Pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(PollInterval);
-    }
+    EndProcess(Pid);
     Pid = -1;
 }
 
@@ -563,17 +568,7 @@ EverywherePrinter::EverywherePrinter(const std::filesystem::path& dir) : Dir(dir
 
 EverywherePrinter::~EverywherePrinter() {
     if (Pid <= 0) return;
-    ::kill(Pid, SIGTERM);
-    const auto deadline = Clock::now() + StopTimeout;
-    int status = 0;
-    while (::waitpid(Pid, &status, WNOHANG) == 0) {
-        if (Clock::now() > deadline) {
-            ::kill(Pid, SIGKILL);
-            ::waitpid(Pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(PollInterval);
-    }
+    EndProcess(Pid);
 }
 
 ::testing::AssertionResult EverywherePrinter::Start() {
