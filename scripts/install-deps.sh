@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building labeldesk needs on Debian, where it is missing; with --tests, also what
-# the tests need; with --bench, what the benchmark needs (the tests' packages, Google Benchmark,
-# and the peers it measures labeldesk against). The printing tests run a private cupsd with the
+# the tests need (GoogleTest and GoogleMock, libvterm, and the programs and fonts below); with
+# --bench, what the benchmark needs (the tests' packages, Google Benchmark, and the peers it
+# measures labeldesk against). It installs as root or through sudo; without either it names the
+# command to run as root and exits with status 3. The printing tests run a private cupsd with the
 # socket backend, which comes with the cups package; the manual page is checked with mandoc, and
 # the package test makes the Debian package with cpack, reads its dependencies with
 # dpkg-shlibdeps (dpkg-dev), looks at its programs with file and checks it with lintian. The fuzz targets (scripts/fuzz.sh) need clang and its
@@ -21,7 +23,7 @@ packages=(g++ cmake make pkg-config libncurses-dev libcups2-dev libcairo2-dev li
   fonts-dejavu-core libxxhash-dev libutf8proc-dev libpango1.0-dev libzint-dev
   libexpat1-dev)
 if [ "${1:-}" = "--tests" ] || [ "${1:-}" = "--bench" ]; then
-  packages+=(libgtest-dev libvterm-dev cups-daemon cups-client cups mandoc dpkg-dev file clang
+  packages+=(libgtest-dev libgmock-dev libvterm-dev cups-daemon cups-client cups mandoc dpkg-dev file clang
     libclang-rt-dev poppler-utils ncurses-term lintian fonts-wqy-microhei zbar-tools dmtx-utils
     glabels-data cups-filters cups-ipp-utils printer-driver-dymo printer-driver-ptouch)
 fi
@@ -35,9 +37,17 @@ for package in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "installing: ${missing[*]}" >&2
 sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    # Without root and without sudo nothing can be installed from here: say what to run as root.
+    echo "install-deps: packages are missing and installing them needs root, so run as root:" \
+      "apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+    exit 3
+  fi
+  sudo=(sudo)
+fi
+echo "installing: ${missing[*]}" >&2
 "${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
   "${missing[@]}"

@@ -6,8 +6,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 echo "labeldesk: checking the packages it needs..." >&2
 "$root/scripts/install-deps.sh"
 echo "labeldesk: building (the first build takes a minute)..." >&2
-cmake -S "$root" -B "$root/build" -DLABELDESK_TESTS=OFF >/dev/null
+# build/ is the tests' build folder too (scripts/test.sh): its options are left as they are, and
+# only the programs are built, so that neither script makes the other's build stale.
+cmake -S "$root" -B "$root/build" >/dev/null
 # The build's progress lines and any error; a failed build stops here (pipefail).
-cmake --build "$root/build" -j"$(nproc)" 2>&1 |
+cmake --build "$root/build" -j"$(nproc)" --target labeldesk labeldesk-sheet labeldesk-csv 2>&1 |
   { grep --line-buffered -E '^\[ *[0-9]+%\]|[Ee]rror' >&2 || true; }
 exec "$root/build/labeldesk" "$@"

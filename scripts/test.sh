@@ -25,7 +25,7 @@ case "${1:-}" in
     ;;
 esac
 "$root/scripts/install-deps.sh" --tests
-cmake -S "$root" -B "$build" -DLABELDESK_TESTS=ON "${flags[@]}" >/dev/null
+cmake -S "$root" -B "$build" -DLABELDESK_TESTS=ON -DLABELDESK_TESTS_REQUIRED=ON "${flags[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
 ctest --output-on-failure --no-tests=error -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" --timeout 300
