@@ -4,7 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" --tests
-cmake -S "$root" -B "$root/build" -DLABELDESK_TESTS=ON >/dev/null
+cmake -S "$root" -B "$root/build" -DLABELDESK_TESTS=ON -DLABELDESK_TESTS_REQUIRED=ON >/dev/null
 cmake --build "$root/build" -j"$(nproc)" --target labeldesk labeldesk_screenshot >/dev/null
 "$root/build/tests/labeldesk_screenshot" "$root/doc/main-screen.svg"
 echo "wrote $root/doc/main-screen.svg"
