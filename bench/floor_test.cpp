@@ -332,9 +332,17 @@ TEST(ScreenFloor, ErasesAndRepeatsWhereTheTerminalCan) {
          [&](Screen& before, Screen& after) {
              before = Blank();
              after = before;
+             for (int col = 1; col <= 30; ++col) Put(after, col, 5, "=");
+         },
+         4 + 1 + 5 + 8, "=\x1b[29b"},
+        // rep takes its glyph as one byte (terminfo's %c), and tmux repeats no UTF-8 glyph.
+        {"a glyph of more than one byte is never repeated", "xterm-256color",
+         [&](Screen& before, Screen& after) {
+             before = Blank();
+             after = before;
              for (int col = 1; col <= 30; ++col) Put(after, col, 5, box);
          },
-         4 + 3 + 5 + 8, box + "\x1b[29b"},
+         4 + 30 * 3 + 8, box + box + box + box},
         {"erases also where rep is missing", "linux",
          [](Screen& before, Screen& after) {
              before = Filled("x");
@@ -486,15 +494,15 @@ TEST(ScreenFloor, LooksAndLineDrawingInTheTerminalsOwnStrings) {
          "\x1b(0lq\x1b[7bk \x1b(B"
          "abc",
          ""},
-        {"the same lines in UTF-8: no switches",
+        {"the same lines in UTF-8: no switches, and no repeat of a glyph of three bytes",
          "xterm-256color",
          true,
          false,
          lines,
          {40, 21},
          {40, 21},
-         7 + 3 + 3 + 4 + 3 + 1 + 3 + 8,
-         corner + line + "\x1b[7b" + end,
+         7 + 3 + 8 * 3 + 3 + 1 + 3 + 8,
+         corner + line + line + line + line + line + line + line + line + end,
          "\x1b(0"},
         // The set stays on at the end: the next change finds it so.
         {"a first frame by Shift Out sends enacs once",
@@ -554,6 +562,9 @@ TEST(ScreenFloor, RandomChangesAreDrawnInTheCountedBytes) {
         {"xterm-256color", false, {"a", "B", line, upright, " "}, {-1, 4, 12}},
         {"tmux-256color", false, {"q", "B", line, upright, " "}, {-1, 4, 12}},
         {"linux", false, {"a", "B", line, upright, " "}, {-1, 4}},
+        // No colours and no bce: blanks are the terminal's own, erased by el, ed and clear.
+        {"vt100", false, {"a", "B", line, upright, " "}, {-1}},
+        {"vt220", true, {"a", "B", line, " ", " "}, {-1}},
     };
     std::mt19937 random(437);
     for (const Setup& setup : setups) {
@@ -563,6 +574,10 @@ TEST(ScreenFloor, RandomChangesAreDrawnInTheCountedBytes) {
         const FloorAbilities can = FloorAbilitiesFrom(*description);
         FloorAbilities glyphsAlone = can;
         glyphsAlone.BackgroundErase = false;
+        glyphsAlone.EraseLine.clear();
+        glyphsAlone.EraseBelow.clear();
+        glyphsAlone.ClearScreen.clear();
+        glyphsAlone.EraseCharacters.clear();
         glyphsAlone.RepeatGlyph.clear();
         auto scatter = [&](Screen& screen, int runs) {
             for (int run = 0; run < runs; ++run) {
@@ -571,7 +586,7 @@ TEST(ScreenFloor, RandomChangesAreDrawnInTheCountedBytes) {
                 e2e::CellView cell;
                 cell.Text = setup.Glyphs[random() % setup.Glyphs.size()];
                 cell.Foreground = setup.Foregrounds[random() % setup.Foregrounds.size()];
-                cell.Background = static_cast<int>(random() % 3) - 1;
+                cell.Background = can.Colours > 0 ? static_cast<int>(random() % 3) - 1 : -1;
                 cell.Bold = random() % 4 == 0;
                 for (int at = start; at < std::min(start + length, 80 * 25); ++at)
                     screen[static_cast<std::size_t>(at)] = cell;
@@ -600,23 +615,46 @@ TEST(ScreenFloor, RandomChangesAreDrawnInTheCountedBytes) {
     }
 }
 
-// Where erased cells do not take the current background (no bce), blanks are written: the
-// floor is the one of a terminal that can erase nothing, though el, ed and clear are listed.
-TEST(ScreenFloor, NoEraseWithoutBackgroundErase) {
+// Where erased cells do not take the current background (no bce), they take the terminal's own:
+// blanks in it are erased, as on a terminal without colours, whose every blank is one, bold or
+// not; blanks in another colour are written, as on a terminal that can erase nothing.
+TEST(ScreenFloor, WithoutBackgroundEraseOnlyTheTerminalsOwnBlanksAreErased) {
     Screen before = Filled("x");
-    Screen after = Blank();
-    PutText(after, 36, 11, "Code Found!");
     for (const std::string terminal : {"tmux-256color", "screen", "vt100", "vt220"}) {
         SCOPED_TRACE(terminal);
         std::optional<FloorAbilities> can = FloorAbilitiesOf(terminal);
         ASSERT_TRUE(can.has_value());
         ASSERT_FALSE(can->BackgroundErase);
-        std::string drawing;
-        FloorCount floor = ScreenFloor(before, after, 80, {40, 21}, {40, 21}, true, &drawing, *can);
-        EXPECT_EQ(floor.Bytes, ScreenFloor(before, after, 80, {40, 21}, {40, 21}, true).Bytes);
-        EXPECT_EQ(drawing.find("\x1b[J"), std::string::npos);
-        EXPECT_EQ(drawing.find("\x1b[K"), std::string::npos);
-        EXPECT_GT(floor.Bytes, 80 * 25 - 11);
+        FloorAbilities noErase = *can;
+        noErase.EraseLine.clear();
+        noErase.EraseBelow.clear();
+        noErase.ClearScreen.clear();
+        noErase.EraseCharacters.clear();
+        for (bool own : {true, false}) {
+            SCOPED_TRACE(own ? "the terminal's own blanks" : "blue blanks");
+            if (!own && can->Colours == 0) continue;
+            Screen after = Blank();
+            for (e2e::CellView& cell : after) {
+                cell.Background = own ? e2e::DefaultColour : Blue;
+                cell.Bold = own && can->Colours == 0;
+            }
+            PutLook(after, 36, 11, "Code Found!", e2e::DefaultColour, after[0].Background);
+            std::string drawing;
+            FloorCount floor =
+                ScreenFloor(before, after, 80, {40, 21}, {40, 21}, true, &drawing, *can);
+            EXPECT_EQ(static_cast<int>(drawing.size()), floor.Bytes);
+            auto [shown, cursor] = Played(DrawingOf(before, {40, 21}) + drawing);
+            EXPECT_TRUE(SameCells(shown, after)) << drawing;
+            if (own) {
+                EXPECT_NE(drawing.find("\x1b[J"), std::string::npos) << drawing;
+                EXPECT_LT(floor.Bytes, 50) << drawing;
+            } else {
+                EXPECT_EQ(floor.Bytes,
+                          ScreenFloor(before, after, 80, {40, 21}, {40, 21}, true, nullptr, noErase)
+                              .Bytes);
+                EXPECT_GT(floor.Bytes, 80 * 25 - 11);
+            }
+        }
     }
 }
 

@@ -26,7 +26,7 @@
 #include "bench/labels_data.h"
 #include "bench/screen_floor.h"
 #include "bench/serial_line.h"
-#include "e2e/terminal_session.h"
+#include "support/terminal_session.h"
 
 namespace labeldesk::bench {
 namespace {
@@ -47,9 +47,26 @@ constexpr int Prints = 200;
 // Steps over labels full of code page 437 glyphs, down from the last label and back.
 constexpr int Cp437Walk = 20;
 
-// The terminal every program here runs on, and what its description lets the floor use.
+// The terminal every program here runs on, and what its description lets the floor use; the
+// floor holds rep to a glyph of one byte, as tmux, which answers to this TERM too, takes it.
 constexpr char BenchTerminal[] = "xterm-256color";
 FloorAbilities Abilities;
+
+// Terminals without colours, where the form's screens are measured too: every blank there is the
+// terminal's own, which clear and the erases make.
+constexpr const char* TerminalsWithoutColours[] = {"vt100", "vt220"};
+
+// The floor counted on another terminal's description while it lives.
+class CountedOn {
+  public:
+    explicit CountedOn(const FloorAbilities& can) : Kept(Abilities) { Abilities = can; }
+    ~CountedOn() { Abilities = Kept; }
+    CountedOn(const CountedOn&) = delete;
+    CountedOn& operator=(const CountedOn&) = delete;
+
+  private:
+    FloorAbilities Kept;
+};
 
 struct Row {
     std::string What;
@@ -132,8 +149,15 @@ struct PeerStart {
     long PeakKilobytes = 0;
 };
 
+// A terminal without colours: its search banners and steps, against their floor there.
+struct PlainTerminal {
+    std::string Name;
+    Changes Banner, CodeFound, Back, Steps;
+};
+
 struct {
     Measured Utf8, C;
+    std::vector<PlainTerminal> Plain;
     std::optional<PeerStart> Nano, FloorStart;
     std::optional<double> FloorUpdateMedian;
     // The 80 MB file: load and quit, load, delete and quit, and cp of it, without and with a sync.
@@ -268,9 +292,10 @@ bool FormShows(const TerminalSession& session, const std::array<std::string, 7>&
     return CommandLoopWaits(session);
 }
 
-std::map<std::string, std::string> Environment(const std::filesystem::path& dir, bool utf8) {
+std::map<std::string, std::string> Environment(const std::filesystem::path& dir, bool utf8,
+                                               const std::string& terminal = BenchTerminal) {
     std::string locale = utf8 ? "C.UTF-8" : "C";
-    return {{"TERM", BenchTerminal},
+    return {{"TERM", terminal},
             {"LANG", locale},
             {"LC_ALL", locale},
             {"LABELDESK_PRINTER", (dir / "printer.out").string()}};
@@ -524,12 +549,12 @@ void Print(TerminalSession& session, const std::filesystem::path& printer,
             return session.TextAt(18, 11, 46) == "Make Sure Printer is ON-LINE and Press any Key" &&
                    session.Cursor() == std::pair{40, 15};
         });
-        const std::string before = e2e::ReadFileBytes(printer).value_or("");
+        const std::string before = ReadFileBytes(printer).value_or("");
         session.Type(" ");
         const auto pressed = Clock::now();
         ok = ok && ReadUntil(session, [&] { return FormShows(session, fields); });
         const double took = MillisecondsSince(pressed);
-        if (ok && e2e::ReadFileBytes(printer).value_or("") != before + printed) {
+        if (ok && ReadFileBytes(printer).value_or("") != before + printed) {
             Note("print (" + locale + ")", "the printer file does not end with the label's lines");
             return;
         }
@@ -660,6 +685,79 @@ void Interactive(const std::filesystem::path& dir, const std::filesystem::path& 
     session.WaitExit(milliseconds{60000});
 }
 
+// On a terminal without colours, in `utf8` or the C locale: searches, each seen as its banners and
+// the form back, and steps back and forth, every screen change against its floor there.
+void WithoutColours(const std::filesystem::path& dir, const std::filesystem::path& file,
+                    const std::string& fileBytes, const std::string& terminal, bool utf8) {
+    const std::string where = terminal + ", " + (utf8 ? "UTF-8" : "C");
+    std::optional<FloorAbilities> can = FloorAbilitiesOf(terminal);
+    if (!can) {
+        Note("screens on " + where, "infocmp cannot read the description");
+        return;
+    }
+    CountedOn counted(*can);
+    PlainTerminal measured{where, {}, {}, {}, {}};
+    TerminalSession session;
+    if (!session.Start({file.string()}, Environment(dir, utf8, terminal), dir) ||
+        !ReadUntil(session, [&] { return CommandLoopWaits(session); })) {
+        Note("screens on " + where, "failed:\n" + session.Dump());
+        return;
+    }
+    Settle(session);
+    constexpr int searches = 5;
+    for (int search = 0; search < searches; ++search) {
+        const auto fields = LabelFields(fileBytes, 10 + 13 * search);
+        Stages stages(session, utf8);
+        session.Type("s");
+        bool ok = stages.SeenWhen(
+            session,
+            [&] {
+                return session.TextAt(19, 9, 44) ==
+                           "Enter the Code that You would Like to Locate" &&
+                       session.Cursor() == std::pair{35, 12};
+            },
+            &measured.Banner);
+        for (std::size_t at = 0; ok && at < fields[0].size(); ++at) {
+            const std::pair<int, int> typedAt = session.Cursor();
+            session.Type(fields[0].substr(at, 1));
+            ok = stages.SeenWhen(session, [&] {
+                return session.Cursor() == std::pair{typedAt.first + 1, typedAt.second};
+            });
+        }
+        session.Press(e2e::Key::Enter);
+        ok = ok && stages.SeenWhen(
+                       session, [&] { return session.TextAt(36, 11, 11) == "Code Found!"; },
+                       &measured.CodeFound);
+        ok = ok && stages.SeenWhen(
+                       session, [&] { return FormShows(session, fields); }, &measured.Back);
+        if (!ok) {
+            Note("screens on " + where, "failed:\n" + session.Dump());
+            return;
+        }
+    }
+    // Steps between two labels, each against its floor.
+    const auto last = LabelFields(fileBytes, 10 + 13 * (searches - 1));
+    const auto before = LabelFields(fileBytes, 10 + 13 * (searches - 1) - 1);
+    for (int step = 0; step < 20; ++step) {
+        Stages stages(session, utf8);
+        const bool back = step % 2 == 0;
+        session.Type(back ? "p" : "n");
+        if (!stages.SeenWhen(
+                session, [&] { return FormShows(session, back ? before : last); },
+                &measured.Steps)) {
+            Note("screens on " + where, "failed:\n" + session.Dump());
+            return;
+        }
+    }
+    Note("S banner on " + where + ": mean of " + std::to_string(searches), measured.Banner.Means());
+    Note("\"Code Found!\" on " + where, measured.CodeFound.Means());
+    Note("the form back after a search on " + where, measured.Back.Means());
+    Note("N/P step on " + where + ", mean of 20", measured.Steps.Means());
+    Results.Plain.push_back(std::move(measured));
+    session.Type("q");
+    session.WaitExit(milliseconds{60000});
+}
+
 // Ten P held down over a 9600-baud line: the keys go out 30 a second, and the program's output
 // reaches the screen at 960 bytes a second, handed on in what the line has carried every 10 ms.
 // The labels differ from their neighbours in nearly every cell, so every step has much to draw.
@@ -676,7 +774,7 @@ void SlowLine(const std::filesystem::path& dir, bool utf8) {
                              "key to the final screen";
     const std::string bytes = DistinctLabelFileBytes(labels);
     const std::filesystem::path file = dir / "DISTINCT.DAT";
-    e2e::WriteFileBytes(file, bytes);
+    WriteFileBytes(file, bytes);
     const auto first = LabelFields(bytes, labels), last = LabelFields(bytes, labels - held);
     TerminalSession session;
     // The line's speed, as a serial line's modes give it to the program; the start-up screen
@@ -745,7 +843,7 @@ void Cp437Steps(const std::filesystem::path& dir, bool utf8) {
                              "): " + std::to_string(Cp437Walk) + " P and " +
                              std::to_string(Cp437Walk) + " N, each line 30 glyphs in runs";
     const std::filesystem::path file = dir / "CP437.DAT";
-    e2e::WriteFileBytes(file, Cp437LabelFileBytes(labels));
+    WriteFileBytes(file, Cp437LabelFileBytes(labels));
     Measured& measured = ResultsFor(utf8);
     TerminalSession session;
     if (!session.Start({file.string()}, Environment(dir, utf8), dir) ||
@@ -816,6 +914,29 @@ std::optional<double> CopyTime(const std::filesystem::path& dir, const std::file
 // and waits for it to end: the median time of `runs` runs, less the notice, and the peak memory.
 // The peak is the process's own from the fork, so it is at least the benchmark's size then.
 // Where the keys change the file, `original` is copied over it before each run.
+// One such run: its time less the notice and its peak memory; nothing, with a row saying why,
+// where it failed.
+std::optional<std::pair<double, long>> OneLoadAndQuit(const std::filesystem::path& dir,
+                                                      const std::filesystem::path& file,
+                                                      const std::string& what,
+                                                      const std::string& keys = "q") {
+    TerminalSession session;
+    auto start = Clock::now();
+    if (!session.Start({file.string()}, Environment(dir, true), dir) ||
+        !ReadUntil(
+            session, [&] { return CommandLoopWaits(session); }, milliseconds{120000})) {
+        Note(what, "failed:\n" + session.Dump());
+        return std::nullopt;
+    }
+    session.Type(keys);
+    int status = session.WaitExit(milliseconds{120000});
+    if (status != 0) {
+        Note(what, "exit status " + std::to_string(status));
+        return std::nullopt;
+    }
+    return std::pair{MillisecondsSince(start) - NoticeMilliseconds, session.PeakKilobytes()};
+}
+
 std::optional<double> LoadAndQuit(const std::filesystem::path& dir,
                                   const std::filesystem::path& file, const std::string& what,
                                   int runs = 1, const std::string& keys = "q",
@@ -830,22 +951,10 @@ std::optional<double> LoadAndQuit(const std::filesystem::path& dir,
             Note(what, "the file could not be put back");
             return std::nullopt;
         }
-        TerminalSession session;
-        auto start = Clock::now();
-        if (!session.Start({file.string()}, Environment(dir, true), dir) ||
-            !ReadUntil(
-                session, [&] { return CommandLoopWaits(session); }, milliseconds{120000})) {
-            Note(what, "failed:\n" + session.Dump());
-            return std::nullopt;
-        }
-        session.Type(keys);
-        int status = session.WaitExit(milliseconds{120000});
-        if (status != 0) {
-            Note(what, "exit status " + std::to_string(status));
-            return std::nullopt;
-        }
-        times.push_back(MillisecondsSince(start) - NoticeMilliseconds);
-        peak = std::max(peak, session.PeakKilobytes());
+        const auto ran = OneLoadAndQuit(dir, file, what, keys);
+        if (!ran) return std::nullopt;
+        times.push_back(ran->first);
+        peak = std::max(peak, ran->second);
     }
     const double took = Percentile(times, 0.5);
     Note(what + ": time less the notice" +
@@ -860,7 +969,7 @@ std::optional<double> LoadAndQuit(const std::filesystem::path& dir,
 void LargeFile(const std::filesystem::path& dir) {
     const std::filesystem::path original = dir / "ORIGINAL80M.DAT";
     const std::filesystem::path file = dir / "LABELS80M.DAT";
-    labeldesk::e2e::WriteFileBytes(original, LabelFileBytes(80'000'000 / 189, true));
+    labeldesk::WriteFileBytes(original, LabelFileBytes(80'000'000 / 189, true));
     std::filesystem::copy_file(original, file, std::filesystem::copy_options::overwrite_existing);
     const std::string size = Fixed(static_cast<double>(std::filesystem::file_size(file)) / 1e6);
     Results.LargeQuit = LoadAndQuit(dir, file, "load and quit, an 80 MB file (" + size + " MB)", 3);
@@ -878,6 +987,199 @@ void LargeFile(const std::filesystem::path& dir) {
     ratio("load, delete and quit: times the cp and sync", Results.LargeRewrite, Results.CopySynced);
     std::filesystem::remove(file);
     std::filesystem::remove(original);
+}
+
+// The instructions labeldesk runs from its start on `file` to its quit, as callgrind counts them:
+// the same from run to run, where times on a busy machine are not. Nothing where valgrind is not
+// there or the run failed, with a row saying so.
+std::optional<double> Instructions(const std::filesystem::path& dir,
+                                   const std::filesystem::path& file, const std::string& what) {
+    const std::string valgrind = "/usr/bin/valgrind";
+    if (::access(valgrind.c_str(), X_OK) != 0) {
+        Note(what, "not measured: valgrind is not installed (scripts/install-deps.sh --bench)");
+        return std::nullopt;
+    }
+    const std::filesystem::path counts = dir / "callgrind.out";
+    std::filesystem::remove(counts);
+    TerminalSession session;
+    if (!session.Start({"--tool=callgrind", "--callgrind-out-file=" + counts.string(),
+                        LABELDESK_BINARY, file.string()},
+                       Environment(dir, true), dir, 25, 80, valgrind) ||
+        !ReadUntil(
+            session, [&] { return CommandLoopWaits(session); }, milliseconds{300000})) {
+        Note(what, "failed under callgrind:\n" + session.Dump());
+        return std::nullopt;
+    }
+    session.Type("q");
+    if (const int status = session.WaitExit(milliseconds{300000}); status != 0) {
+        Note(what, "exit status " + std::to_string(status) + " under callgrind");
+        return std::nullopt;
+    }
+    std::ifstream out(counts);
+    std::string line;
+    while (std::getline(out, line))
+        if (line.rfind("totals:", 0) == 0) return std::stod(line.substr(7));
+    Note(what, "callgrind wrote no count");
+    return std::nullopt;
+}
+
+std::string Millions(double count) { return Fixed(count / 1e6) + " M"; }
+
+std::string TimesAsMuch(double value, double to) { return Fixed(value / to, 2) + "\u00D7"; }
+
+// Accented labels held both ways, in a UTF-8 file and in its code page 437 twin, and what each
+// costs beside the other and beside nano.
+struct {
+    std::optional<double> IdleUtf8, IdleTwin, IdleNano;  // exec to idle, ms
+    std::optional<double> PeakUtf8, PeakTwin, PeakNano;  // kilobytes
+    std::optional<double> StartUtf8, StartTwin;          // instructions from start to quit
+    std::optional<double> LargeUtf8, LargeTwin;          // the 80 MB files loaded and quit, ms
+} Accented;
+
+// The same 300 labels of names and addresses with accented letters in a UTF-8 file and in its code
+// page 437 twin: start-up to the command loop (exec to idle, less the notice) and peak memory,
+// beside nano without its rc file on the UTF-8 file as it shows its first screen, the three taken
+// in turn so that a busy moment of the machine falls on each alike; the instructions from start to
+// quit; and 80 MB of such labels each way loaded and quit, in turn too.
+void Utf8BesideCp437(const std::filesystem::path& dir) {
+    constexpr int Runs = 7;
+    const std::filesystem::path utf8 = dir / "ACCENTED300.DAT", twin = dir / "ACCENTED300-437.DAT";
+    const std::string utf8Bytes = AccentedLabelFileBytes(300, true);
+    const std::string twinBytes = AccentedLabelFileBytes(300, false);
+    const std::string nano = "/usr/bin/nano";
+    const bool withNano = ::access(nano.c_str(), X_OK) == 0;
+    const std::string started = "start-up, 300 accented labels";
+    std::vector<double> idle[3], peak[3];
+    for (int run = 0; run < Runs; ++run)
+        for (int kind = 0; kind < 3; ++kind) {
+            if (kind == 2 && !withNano) continue;
+            labeldesk::WriteFileBytes(utf8, utf8Bytes);
+            labeldesk::WriteFileBytes(twin, twinBytes);
+            TerminalSession session;
+            StartUp start;
+            const auto before = Clock::now();
+            bool ok = false;
+            double took = 0;
+            if (kind < 2) {
+                ok = TimeStartUp(
+                    session, {(kind == 0 ? utf8 : twin).string()}, Environment(dir, true), dir, {},
+                    [&] { return CommandLoopWaits(session); }, start);
+                took = start.Complete - NoticeMilliseconds;
+            } else {
+                // nano's first screen is whole once its output has paused for 100 ms; it was
+                // idle from its last byte on.
+                std::size_t seen = 0;
+                Clock::time_point lastByte = before;
+                auto paused = [&] {
+                    auto grew = [&] {
+                        if (session.Output().size() == seen) return false;
+                        seen = session.Output().size();
+                        lastByte = Clock::now();
+                        return true;
+                    };
+                    grew();
+                    if (seen == 0) return false;
+                    session.ReadFor(milliseconds{100});
+                    return !grew();
+                };
+                ok = TimeStartUp(session, {"-I", utf8.string()}, Environment(dir, true), dir, nano,
+                                 paused, start);
+                took = std::chrono::duration<double, std::milli>(lastByte - before).count();
+            }
+            if (!ok) {
+                Note(started, "failed:\n" + session.Dump());
+                return;
+            }
+            idle[kind].push_back(took);
+            peak[kind].push_back(static_cast<double>(StatusNumber(session.ProcessId(), "VmHWM")));
+            if (kind < 2) {
+                session.Type("q");
+                session.WaitExit(milliseconds{60000});
+            } else {
+                session.SendSignal(SIGKILL);
+                session.WaitExit(milliseconds{5000});
+            }
+        }
+    auto median = [](const std::vector<double>& values) -> std::optional<double> {
+        if (values.empty()) return std::nullopt;
+        return Percentile(values, 0.5);
+    };
+    Accented.IdleUtf8 = median(idle[0]);
+    Accented.IdleTwin = median(idle[1]);
+    Accented.IdleNano = median(idle[2]);
+    Accented.PeakUtf8 = median(peak[0]);
+    Accented.PeakTwin = median(peak[1]);
+    Accented.PeakNano = median(peak[2]);
+    auto three = [](std::optional<double> a, std::optional<double> b, std::optional<double> c,
+                    const std::function<std::string(double)>& shown) {
+        auto one = [&](std::optional<double> v) { return v ? shown(*v) : std::string("-"); };
+        return one(a) + " / " + one(b) + " / " + one(c);
+    };
+    const std::string beside = ", median of " + std::to_string(Runs) +
+                               " taken in turn: the UTF-8 file / its code page 437 twin / nano -I "
+                               "(without its rc file) on the UTF-8 file";
+    Note(started +
+             ": exec to idle (the form complete less the 500 ms notice; nano's first screen)" +
+             beside,
+         three(Accented.IdleUtf8, Accented.IdleTwin, Accented.IdleNano, [](double v) {
+             return Fixed(v);
+         }) + " ms");
+    Note(started + ": peak memory (VmHWM)" + beside,
+         three(Accented.PeakUtf8, Accented.PeakTwin, Accented.PeakNano, [](double v) {
+             return Fixed(v / 1024.0, 2);
+         }) + " MB");
+
+    labeldesk::WriteFileBytes(utf8, utf8Bytes);
+    labeldesk::WriteFileBytes(twin, twinBytes);
+    const std::string counted = "start to quit, 300 accented labels: instructions (callgrind)";
+    Accented.StartUtf8 = Instructions(dir, utf8, counted + ", the UTF-8 file");
+    Accented.StartTwin = Instructions(dir, twin, counted + ", its code page 437 twin");
+    if (Accented.StartUtf8 && Accented.StartTwin)
+        Note(counted + ": the UTF-8 file / its code page 437 twin",
+             Millions(*Accented.StartUtf8) + " / " + Millions(*Accented.StartTwin) + ", " +
+                 TimesAsMuch(*Accented.StartUtf8, *Accented.StartTwin));
+    std::filesystem::remove(utf8);
+    std::filesystem::remove(twin);
+
+    // Wide labels fill every field, about 200 bytes a label in UTF-8.
+    constexpr long LargeLabels = 400'000;
+    const std::filesystem::path largeUtf8 = dir / "ACCENTED80M.DAT";
+    const std::filesystem::path largeTwin = dir / "ACCENTED80M-437.DAT";
+    labeldesk::WriteFileBytes(largeUtf8, AccentedLabelFileBytes(LargeLabels, true, true));
+    labeldesk::WriteFileBytes(largeTwin, AccentedLabelFileBytes(LargeLabels, false, true));
+    auto megabytes = [](const std::filesystem::path& file) {
+        return Fixed(static_cast<double>(std::filesystem::file_size(file)) / 1e6) + " MB";
+    };
+    const std::string large = "load and quit, 80 MB of accented labels";
+    constexpr int LargeRuns = 5;
+    std::vector<double> times[2];
+    for (int run = 0; run < LargeRuns; ++run)
+        for (int kind = 0; kind < 2; ++kind) {
+            const auto ran = OneLoadAndQuit(dir, kind == 0 ? largeUtf8 : largeTwin, large);
+            if (!ran) {
+                std::filesystem::remove(largeUtf8);
+                std::filesystem::remove(largeTwin);
+                return;
+            }
+            times[kind].push_back(ran->first);
+        }
+    Accented.LargeUtf8 = median(times[0]);
+    Accented.LargeTwin = median(times[1]);
+    Note(large + ": time less the notice, median of " + std::to_string(LargeRuns) +
+             " taken in turn: the UTF-8 file (" + megabytes(largeUtf8) +
+             ") / its code page 437 twin (" + megabytes(largeTwin) + ")",
+         Fixed(*Accented.LargeUtf8) + " / " + Fixed(*Accented.LargeTwin) + " ms, " +
+             TimesAsMuch(*Accented.LargeUtf8, *Accented.LargeTwin));
+    const std::string largeCounted = large + ": instructions (callgrind)";
+    const auto largeUtf8Count = Instructions(dir, largeUtf8, largeCounted + ", the UTF-8 file");
+    const auto largeTwinCount =
+        Instructions(dir, largeTwin, largeCounted + ", its code page 437 twin");
+    if (largeUtf8Count && largeTwinCount)
+        Note(largeCounted + ": the UTF-8 file / its code page 437 twin",
+             Millions(*largeUtf8Count) + " / " + Millions(*largeTwinCount) + ", " +
+                 TimesAsMuch(*largeUtf8Count, *largeTwinCount));
+    std::filesystem::remove(largeUtf8);
+    std::filesystem::remove(largeTwin);
 }
 
 std::optional<PeerStart> Peer(const std::filesystem::path& dir, const std::string& name,
@@ -922,10 +1224,10 @@ void FloorUpdate(const std::filesystem::path& dir, const FloorInputs& inputs) {
         std::to_string(Steps);
     std::vector<std::string> args;
     args.push_back((dir / "update-screen.bin").string());
-    e2e::WriteFileBytes(args.back(), DrawingOf(inputs.Start, inputs.Cursor));
+    WriteFileBytes(args.back(), DrawingOf(inputs.Start, inputs.Cursor));
     for (std::size_t step = 0; step < inputs.Steps.size(); ++step) {
         args.push_back((dir / ("step" + std::to_string(step) + ".bin")).string());
-        e2e::WriteFileBytes(args.back(), inputs.Steps[step]);
+        WriteFileBytes(args.back(), inputs.Steps[step]);
     }
     TerminalSession session;
     StepCounts steps;
@@ -1031,6 +1333,13 @@ void Targets() {
     }
     NeverDearerInC(
         "N/P step over code page 437 glyphs (C): none dearer than the same step in UTF-8");
+    for (const PlainTerminal& plain : Results.Plain) {
+        const std::string within = " on " + plain.Name + ": every one at most 1.2\u00D7 its floor";
+        EveryWithin("S banner" + within, plain.Banner, 1.2);
+        EveryWithin("\"Code Found!\"" + within, plain.CodeFound, 1.2);
+        EveryWithin("the form back after a search" + within, plain.Back, 1.2);
+        EveryWithin("N/P step" + within, plain.Steps, 1.2);
+    }
     Target("load and quit, 80 MB: at most 3\u00D7 cp of the file", Results.LargeQuit,
            Times(3, Results.Copy), " ms", 0);
     Target("load, delete and quit, 80 MB: at most 3\u00D7 cp of the file", Results.LargeRewrite,
@@ -1038,6 +1347,26 @@ void Targets() {
     // A save waits until the new file is on the disk; cp does not wait for its copy.
     Target("load, delete and quit, 80 MB: at most 3\u00D7 cp and sync of the copy",
            Results.LargeRewrite, Times(3, Results.CopySynced), " ms", 0);
+}
+
+// The same labels in UTF-8 cost what they cost in code page 437, and no more than nano.
+void AccentedTargets() {
+    Target(
+        "start to quit, 300 accented labels (UTF-8): instructions at most 1.3\u00D7 its code "
+        "page 437 twin's",
+        Times(1e-6, Accented.StartUtf8), Times(1.3e-6, Accented.StartTwin), " M", 1);
+    Target(
+        "load and quit, 80 MB of accented labels (UTF-8): at most 1.5\u00D7 its code page 437 "
+        "twin's time",
+        Accented.LargeUtf8, Times(1.5, Accented.LargeTwin), " ms", 1);
+    for (bool utf8 : {true, false}) {
+        const std::string file = utf8 ? " (UTF-8)" : " (its code page 437 twin)";
+        Target("exec to idle, 300 accented labels" + file + ": at most 1.0\u00D7 nano -I's",
+               utf8 ? Accented.IdleUtf8 : Accented.IdleTwin, Accented.IdleNano, " ms", 1);
+        Target("peak memory, 300 accented labels" + file + ": at most 1.1\u00D7 nano -I's",
+               Times(1 / 1024.0, utf8 ? Accented.PeakUtf8 : Accented.PeakTwin),
+               Times(1.1 / 1024.0, Accented.PeakNano), " MB", 3);
+    }
 }
 
 }  // namespace
@@ -1052,9 +1381,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     Abilities = *can;
-    labeldesk::e2e::TempDir dir;
+    labeldesk::TempDir dir;
     auto write = [&](const std::string& name, const std::string& bytes) {
-        labeldesk::e2e::WriteFileBytes(dir / name, bytes);
+        labeldesk::WriteFileBytes(dir / name, bytes);
         return dir / name;
     };
     const std::string labels300 = LabelFileBytes(300);
@@ -1068,12 +1397,18 @@ int main(int argc, char** argv) {
     SlowLine(dir.Path(), false);
     Cp437Steps(dir.Path(), true);
     Cp437Steps(dir.Path(), false);
+    for (const char* terminal : TerminalsWithoutColours)
+        for (bool utf8 : {true, false}) {
+            write("LABELS300.DAT", labels300);
+            WithoutColours(dir.Path(), file300, labels300, terminal, utf8);
+        }
 
     write("LABELS300.DAT", labels300);
     LoadAndQuit(dir.Path(), file300, "load and quit, 300 labels");
     auto file10k = write("LABELS10K.DAT", LabelFileBytes(10000));
     LoadAndQuit(dir.Path(), file10k, "load and quit, 10 000 labels");
     LargeFile(dir.Path());
+    Utf8BesideCp437(dir.Path());
 
     Results.Nano = Peer(dir.Path(), "nano", "/usr/bin/nano", {file300.string()});
     Peer(dir.Path(), "less", "/usr/bin/less", {file300.string()});
@@ -1084,6 +1419,7 @@ int main(int argc, char** argv) {
         FloorUpdate(dir.Path(), floorInputs);
     }
     Targets();
+    AccentedTargets();
 
     std::ostringstream table;
     table << "| measure | value |\n| --- | --- |\n";

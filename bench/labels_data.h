@@ -114,6 +114,96 @@ inline std::string Cp437LabelFileBytes(long count) {
     return bytes;
 }
 
+// The accented letters of AccentedLabelFileBytes, each as UTF-8 and as its code page 437 byte.
+struct AccentedLetter {
+    std::string_view Utf8;
+    char Cp437;
+};
+inline constexpr std::array<AccentedLetter, 25> AccentedLetters{{
+    {"ä", '\x84'}, {"ö", '\x94'}, {"ü", '\x81'}, {"Ä", '\x8E'}, {"Ö", '\x99'},
+    {"Ü", '\x9A'}, {"ß", '\xE1'}, {"é", '\x82'}, {"è", '\x8A'}, {"ê", '\x88'},
+    {"ë", '\x89'}, {"à", '\x85'}, {"â", '\x83'}, {"ç", '\x87'}, {"ñ", '\xA4'},
+    {"á", '\xA0'}, {"í", '\xA1'}, {"ó", '\xA2'}, {"ú", '\xA3'}, {"å", '\x86'},
+    {"Å", '\x8F'}, {"É", '\x90'}, {"æ", '\x91'}, {"Æ", '\x92'}, {"ô", '\x93'},
+}};
+
+// UTF-8 text of ASCII and the letters above as code page 437 bytes.
+inline std::string AccentedInCp437(std::string_view utf8) {
+    std::string bytes;
+    for (std::size_t at = 0; at < utf8.size();) {
+        const std::string_view rest = utf8.substr(at);
+        std::size_t taken = 1;
+        char byte = rest[0];
+        for (const AccentedLetter& letter : AccentedLetters)
+            if (rest.substr(0, letter.Utf8.size()) == letter.Utf8) {
+                byte = letter.Cp437;
+                taken = letter.Utf8.size();
+            }
+        bytes += byte;
+        at += taken;
+    }
+    return bytes;
+}
+
+// `text`, blanks and `number`, `width` characters in all (a letter above is one character of two
+// bytes): the text cut where it leaves the number no room.
+inline std::string AccentedFilled(std::string_view text, long number, std::size_t width) {
+    const std::string tail = " " + std::to_string(number);
+    std::string kept;
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const bool starts = (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+        if (starts && characters + tail.size() == width) break;
+        characters += starts;
+        kept += text[at];
+    }
+    return kept + std::string(width - characters - tail.size(), ' ') + tail;
+}
+
+// `count` labels of names and addresses in German, French, Spanish and Nordic spellings, their
+// codes ASCII ("U" and the label's number) and nearly every other field holding an accented
+// letter, in UTF-8 or, with `utf8` false, as the same labels' code page 437 twin: each letter its
+// one byte there, which no UTF-8 reading takes. Wide labels fill every field to its width, to
+// make a large file out of fewer labels.
+inline std::string AccentedLabelFileBytes(long count, bool utf8, bool wide = false) {
+    static constexpr std::array<std::string_view, 8> Names{
+        "Jürgen Müller", "Zoë Bähr",         "José Núñez",      "Åsa Ångström",
+        "Hélène Côté",   "Sören Ærö Hansen", "Françoise Léger", "Oscar Ibáñez"};
+    static constexpr std::array<std::string_view, 8> Streets{
+        "Hauptstraße", "Rue de la Paix", "Calle Mayor", "Ölgasse",
+        "Grünerlökka", "Avenue Émile",   "Königsallee", "Paseo de Gràcia"};
+    static constexpr std::array<std::string_view, 8> Cities{
+        "Köln", "Zürich", "Málaga", "Göteborg", "Genève", "Århus", "Düsseldorf", "Córdoba"};
+    std::string text;
+    auto add = [&](const std::string& field) { text += field + "\r\n"; };
+    for (long label = 1; label <= count; ++label) {
+        const auto pick = [label](const auto& list, long step) {
+            return std::string(list[static_cast<std::size_t>((label * step) % 8)]);
+        };
+        const std::string name = pick(Names, 1), street = pick(Streets, 3), city = pick(Cities, 5);
+        const std::string number = std::to_string(label % 997 + 1);
+        char code[24];
+        std::snprintf(code, sizeof code, wide ? "U%014ld" : "U%05ld", label);
+        add(code);
+        if (wide) {
+            add(AccentedFilled(city, label % 100, 10));
+            add(AccentedFilled(name, label, 30));
+            add(AccentedFilled(street + " " + number, label, 30));
+            add(AccentedFilled(city, label, 30));
+            add(AccentedFilled("Für " + name, label, 30));
+            add(AccentedFilled("Größe " + number, label, 30));
+        } else {
+            add(city);
+            add(name);
+            add(street + " " + number);
+            add(std::to_string(10000 + label * 37 % 90000) + " " + city);
+            add(label % 3 == 0 ? "Überweisung erbeten" : "");
+            add("");
+        }
+    }
+    return utf8 ? text : AccentedInCp437(text);
+}
+
 // The seven fields of label `label` (from 1) of a file of CR LF lines.
 inline std::array<std::string, 7> LabelFields(const std::string& fileBytes, long label) {
     std::array<std::string, 7> fields;

@@ -57,5 +57,44 @@ TEST(LabelsData, Cp437LabelsAreFullOfGlyphsInRunsAndNeighboursDiffer) {
     }
 }
 
+// The characters of UTF-8 text, a byte past ASCII that continues none counting as none.
+std::size_t CharactersIn(const std::string& utf8) {
+    std::size_t count = 0;
+    for (char c : utf8) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+TEST(LabelsData, AccentedLabelsHoldTheSameLettersInUtf8AndInTheirCodePage437Twin) {
+    constexpr std::size_t FieldWidths[] = {15, 10, 30, 30, 30, 30, 30};
+    const long count = 40;
+    for (bool wide : {false, true}) {
+        const std::string utf8 = AccentedLabelFileBytes(count, true, wide);
+        const std::string twin = AccentedLabelFileBytes(count, false, wide);
+        int accented = 0;
+        for (long label = 1; label <= count; ++label) {
+            const auto fields = LabelFields(utf8, label), twinFields = LabelFields(twin, label);
+            EXPECT_EQ(fields[0], twinFields[0]) << "label " << label;
+            EXPECT_EQ(fields[0].substr(0, 1), "U");
+            for (std::size_t field = 0; field < fields.size(); ++field) {
+                EXPECT_EQ(AccentedInCp437(fields[field]), twinFields[field])
+                    << "label " << label << " field " << field;
+                EXPECT_EQ(CharactersIn(fields[field]), twinFields[field].size());
+                if (wide) {
+                    EXPECT_EQ(twinFields[field].size(), FieldWidths[field])
+                        << "label " << label << " field " << field;
+                }
+                accented += fields[field] != twinFields[field];
+            }
+        }
+        EXPECT_GT(accented, count * 3) << (wide ? "wide" : "narrow");
+        // A byte that continues a UTF-8 character right after ASCII: the twin is no UTF-8.
+        bool brokenUtf8 = false;
+        for (std::size_t at = 1; at < twin.size(); ++at)
+            brokenUtf8 = brokenUtf8 || (static_cast<unsigned char>(twin[at - 1]) < 0x80 &&
+                                        (static_cast<unsigned char>(twin[at]) & 0xC0) == 0x80);
+        EXPECT_TRUE(brokenUtf8);
+    }
+}
+
 }  // namespace
 }  // namespace labeldesk::bench

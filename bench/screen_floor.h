@@ -17,7 +17,7 @@
 
 #include "bench/terminal_description.h"
 #include "console/terminal_colours.h"
-#include "e2e/terminal_session.h"
+#include "support/terminal_session.h"
 
 namespace labeldesk::bench {
 
@@ -35,8 +35,10 @@ struct FloorCount {
 
 // What a terminal can do besides writing glyphs and the ANSI moves, as its terminfo description
 // gives it, padding left out (a program sends none of it as bytes). A string is empty where the
-// description lacks it. Erasing fills cells with the current background only with `bce`, and
-// only then is an erase as good as the blanks it replaces.
+// description lacks it. Erasing fills cells with the current background only with `bce`;
+// without it, with the terminal's own, so that an erase is as good as the blanks it replaces
+// only where they are in the terminal's own background (everywhere, on a terminal without
+// colours).
 struct FloorAbilities {
     bool BackgroundErase = false;  // bce
     std::string EraseLine;         // el: from the cursor to the end of its row
@@ -136,11 +138,16 @@ class FloorPlan {
           Cells(static_cast<int>(std::min(before.size(), after.size()))),
           Utf8(utf8),
           Began(start) {
-        Erase = can.BackgroundErase;
-        EraseLine = Erase ? can.EraseLine : std::string();
-        EraseBelow = Erase ? can.EraseBelow : std::string();
-        ClearScreen = Erase ? can.ClearScreen : std::string();
+        BackgroundErase = can.BackgroundErase;
+        Erase = !can.EraseLine.empty() || !can.EraseBelow.empty() || !can.ClearScreen.empty() ||
+                !can.EraseCharacters.empty();
+        EraseLine = can.EraseLine;
+        EraseBelow = can.EraseBelow;
+        ClearScreen = can.ClearScreen;
         // A repeat writes glyphs, so it needs no bce; it is usable where it puts its glyph once.
+        // terminfo's rep takes that glyph as one byte, and a terminal may repeat only a glyph it
+        // took as one (tmux, which answers to xterm, repeats no UTF-8 character): only a glyph
+        // of one byte is repeated.
         RepeatTails.assign(static_cast<std::size_t>(Columns) + 1, std::string());
         EraseRuns.assign(static_cast<std::size_t>(Columns) + 1, std::string());
         for (int n = 2; n <= Columns && !can.RepeatGlyph.empty(); ++n) {
@@ -287,9 +294,12 @@ class FloorPlan {
     static const e2e::CellView& CellAt(const std::vector<e2e::CellView>& screen, int at) {
         return screen[Index(at)];
     }
-    // The terminals give an erased cell the pen's background, libvterm the whole pen: a blank is
-    // erased with the pen of its look, never a bold one.
-    static bool Erasable(const e2e::CellView& cell) { return cell.Text == " " && !cell.Bold; }
+    // The terminals give an erased cell the pen's background (with bce; the terminal's own
+    // without), libvterm the whole pen: a blank is erased with the pen of its look, and without
+    // bce only one in the terminal's own background. Bold does not show on a blank.
+    bool Erasable(const e2e::CellView& cell) const {
+        return cell.Text == " " && (BackgroundErase || cell.Background == e2e::DefaultColour);
+    }
     static bool HasLook(Kind kind) { return kind != Kind::At && kind != Kind::Wrapped; }
     int LookCount() const { return static_cast<int>(Looks.size()); }
     int PenCount() const { return static_cast<int>(Pens.size()); }
@@ -392,8 +402,11 @@ class FloorPlan {
         for (int at = 0; at < Cells; ++at) {
             const std::string& text = CellAt(After, at).Text;
             if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) {
-                // The line-drawing sets change only the lower-case range and what acsc names.
-                bool either = text[0] >= ' ' && text[0] < '_';
+                // The line-drawing sets change only the lower-case range and what acsc names,
+                // and on some terminals (tmux) the arrows and the block (+ , - . 0) whatever
+                // acsc says.
+                bool either = text[0] >= ' ' && text[0] < '_' &&
+                              std::string_view("+,-.0").find(text[0]) == std::string_view::npos;
                 for (std::size_t pair = 1; either && pair < map.size(); pair += 2)
                     either = map[pair] != text[0];
                 CellNeeds[Index(at)] = either ? Needs::Either : Needs::Plain;
@@ -637,7 +650,7 @@ class FloorPlan {
         // the row, and the next glyph would go to the next row; so such a run is repeated one
         // cell shorter.
         if ((state.At + same) % Columns == Columns - 1) --same;
-        if (same >= 2 && !RepeatTails[Index(same)].empty())
+        if (same >= 2 && !RepeatTails[Index(same)].empty() && GlyphBytes(cell, Utf8) == 1)
             written(same,
                     static_cast<int>(RepeatTails[Index(same)].size()) - 1 + GlyphBytes(cell, Utf8),
                     Op::Repeat);
@@ -718,7 +731,8 @@ class FloorPlan {
     const int Cells;
     const bool Utf8;
     const FloorStart Began;
-    bool Erase = false;
+    bool Erase = false;  // the terminal has an erase at all
+    bool BackgroundErase = false;
     std::string EraseLine, EraseBelow, ClearScreen;
     std::vector<std::string> RepeatTails;  // by count: rep with its glyph as the byte 1
     std::vector<std::string> EraseRuns;    // by count: ech

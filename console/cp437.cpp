@@ -1,6 +1,5 @@
 #include "console/cp437.h"
 
-#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -43,9 +42,9 @@ static_assert(AsciiLow.size() == 32 && AsciiHigh.size() == 128 && LineDrawingBox
 
 std::optional<std::uint8_t> UnicodeToCp437(char32_t glyph) {
     if (glyph >= U' ' && glyph < 0x7F) return static_cast<std::uint8_t>(glyph);
-    auto found = std::find(Cp437Glyphs.begin(), Cp437Glyphs.end(), glyph);
-    if (found == Cp437Glyphs.end()) return std::nullopt;
-    return static_cast<std::uint8_t>(found - Cp437Glyphs.begin());
+    const std::uint8_t byte = Cp437ByteOfGlyph(glyph);
+    if (byte == 0) return std::nullopt;
+    return byte;
 }
 
 PlainGlyph PlainGlyphOf(std::uint8_t byte) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -52,6 +53,29 @@ inline constexpr std::array<char32_t, 256> Cp437Glyphs = {
 // clang-format on
 
 constexpr char32_t Cp437ToUnicode(std::uint8_t byte) { return Cp437Glyphs[byte]; }
+
+// The way back from a glyph past ASCII to its byte, by direct table: a byte for each code point up
+// to the furthest glyph (♫, U+266B), 0 where the code page has none (no glyph past ASCII is byte
+// 0). Ten kilobytes, a look for each cell of every frame.
+inline constexpr char32_t LastCp437Glyph = 0x266B;
+inline constexpr std::array<std::uint8_t, LastCp437Glyph + 1> Cp437BytesOfGlyphs = [] {
+    std::array<std::uint8_t, LastCp437Glyph + 1> bytes{};
+    for (std::size_t byte = 0; byte < Cp437Glyphs.size(); ++byte)
+        if (Cp437Glyphs[byte] >= 0x80) bytes[Cp437Glyphs[byte]] = static_cast<std::uint8_t>(byte);
+    return bytes;
+}();
+static_assert(
+    [] {
+        char32_t last = 0;
+        for (char32_t glyph : Cp437Glyphs) last = glyph > last ? glyph : last;
+        return last;
+    }() == LastCp437Glyph,
+    "the table reaches the furthest glyph");
+
+// The byte of a glyph past ASCII; 0 for any other character.
+constexpr std::uint8_t Cp437ByteOfGlyph(char32_t glyph) {
+    return glyph >= 0x80 && glyph <= LastCp437Glyph ? Cp437BytesOfGlyphs[glyph] : 0;
+}
 
 // Code page 437 bytes as the UTF-8 text of their glyphs (for CSV, a PDF, a printer driver's text
 // filter). Inline, so the CUPS module, which links none of the program's libraries, can use it.

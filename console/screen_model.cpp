@@ -95,17 +95,23 @@ void ScreenModel::WriteText(std::string_view text) {
 }
 
 void ScreenModel::WriteText(std::string_view text, TextEncoding encoding) {
-    if (encoding == TextEncoding::Cp437)
+    if (encoding == TextEncoding::Cp437) {
         WriteText(text);
-    else
-        WriteCharacters(CharactersOf(text, encoding));
+        return;
+    }
+    ForEachUtf8Character(text, [this](char32_t character, std::string_view) {
+        WriteCharacter(character);
+        return true;
+    });
 }
 
 void ScreenModel::WriteCharacters(std::u32string_view characters) {
-    for (char32_t character : characters) {
-        if (Control(character)) continue;
-        if (const int width = CellWidth(character); width > 0) Put(character, width);
-    }
+    for (char32_t character : characters) WriteCharacter(character);
+}
+
+void ScreenModel::WriteCharacter(char32_t character) {
+    if (Control(character)) return;
+    if (const int width = CellWidth(character); width > 0) Put(character, width);
 }
 
 void ScreenModel::WriteLine(std::string_view text) {

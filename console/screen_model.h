@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "console/cp437.h"
 #include "console/text_encoding.h"
@@ -56,16 +58,28 @@ constexpr char32_t CharacterOfByte(std::uint8_t byte) {
     return byte == 0 ? char32_t{0} : Cp437ToUnicode(byte);
 }
 
+// Four bytes, as a PC's text screen has two: a screen of them is copied and compared whole at
+// each step from label to label.
 struct Cell {
-    // The character shown. A code page 437 byte is its glyph, but for 0, a blank the PC keeps
-    // apart from the space.
-    char32_t Char = U' ';
-    std::uint8_t Attr = StartAttribute;
+    // The character shown: 21 bits hold any, and the second-half mark. A code page 437 byte is
+    // its glyph, but for 0, a blank the PC keeps apart from the space.
+    char32_t Char : 24 = U' ';
+    std::uint8_t Attr = StartAttribute;  // in the fourth byte
     friend bool operator==(const Cell&, const Cell&) = default;
+};
+static_assert(sizeof(Cell) == 4 && std::has_unique_object_representations_v<Cell> &&
+              SecondHalf < (char32_t{1} << 24));
+
+// One row of cells, compared whole: as the bytes of its cells, which hold nothing else, rather
+// than a cell at a time.
+struct ScreenRow : std::array<Cell, ScreenColumns> {
+    friend bool operator==(const ScreenRow& one, const ScreenRow& other) {
+        return std::memcmp(one.data(), other.data(), sizeof(Cell) * ScreenColumns) == 0;
+    }
 };
 
 struct ScreenModel {
-    std::array<std::array<Cell, ScreenColumns>, ScreenRows> Cells{};
+    std::array<ScreenRow, ScreenRows> Cells{};
     int CursorColumn = 1;  // 1-based
     int CursorRow = 1;     // 1-based
     std::uint8_t CurrentAttribute = StartAttribute;
@@ -100,6 +114,7 @@ struct ScreenModel {
   private:
     // Bell, backspace, line feed and carriage return; false for any other character.
     bool Control(char32_t character);
+    void WriteCharacter(char32_t character);
     // Puts a character of `width` cells at the cursor and moves the cursor on.
     void Put(char32_t character, int width);
     // Blanks what is left of a two-cell character whose other half the cell at `column` was.

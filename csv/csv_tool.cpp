@@ -7,15 +7,20 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "csv/input_text.h"
 #include "csv/label_csv.h"
+#include "csv/label_input.h"
 #include "store/data_file.h"
 #include "store/every_label.h"
 #include "store/file_encoding.h"
+#include "system/data_file_clash.h"
 #include "system/failure.h"
 #include "system/file_calls.h"
 #include "system/files.h"
@@ -30,14 +35,18 @@ namespace {
 // 300 labels take well under a megabyte of CSV however they are written; a bigger text is no
 // list of labels, and reading it whole (a device that never ends) must not fill the memory.
 constexpr std::size_t MaxCsvBytes = 4 * 1024 * 1024;
+// A vCard file carries its contacts' photos: 300 of them may take tens of megabytes.
+constexpr std::size_t MaxVcardBytes = 64 * 1024 * 1024;
 // How much export gathers before it writes.
 constexpr std::size_t OutputChunk = 64 * 1024;
 
 constexpr const char* Usage =
-    "Usage: labeldesk-csv export [--crlf] [--spreadsheet] DATAFILE\n"
+    "Usage: labeldesk-csv export [--crlf] [--spreadsheet] [-o FILE] DATAFILE\n"
     "       labeldesk-csv import [--append] [--encoding utf-8|cp437] [--cut]\n"
     "                            [--separator SEP] [--lines TEMPLATES\n"
-    "                            [--code TEMPLATE] [--key TEMPLATE]] CSVFILE DATAFILE\n"
+    "                            [--code TEMPLATE] [--key TEMPLATE]]\n"
+    "                            [--input-encoding NAME] [--address work|home]\n"
+    "                            CSVFILE|VCFFILE DATAFILE\n"
     "       labeldesk-csv --help | --version\n";
 
 constexpr const char* Help =
@@ -48,7 +57,11 @@ constexpr const char* Help =
     "                           to standard output\n"
     "  import CSVFILE DATAFILE  writes the labels of the CSV file (- for\n"
     "                           standard input) to a new data file; bad input is\n"
-    "                           refused by its row and column\n"
+    "                           refused by its row and column; a vCard file\n"
+    "                           (.vcf) of contacts gives a label a contact\n"
+    "  -o FILE                  writes the CSV text to FILE in place of standard\n"
+    "                           output, once it is whole; never over the data\n"
+    "                           file or a backup or save of it (export)\n"
     "  --crlf                   ends the CSV rows with CR LF instead of LF (export)\n"
     "  --spreadsheet            writes no field a spreadsheet would run as a formula\n"
     "                           ('=1+1 for =1+1) or turn into a number (=\"00042\"\n"
@@ -60,10 +73,16 @@ constexpr const char* Help =
     "                           with {Column} places, as \"{First} {Last}|{City}\";\n"
     "                           a line whose places are all empty is left out\n"
     "                           (import)\n"
-    "  --code TEMPLATE          makes the code likewise; {#} is the label's number\n"
+    "  --code TEMPLATE          makes the code likewise; {#} is the label's number,\n"
+    "                           {#:4} with four digits (0001), {#+1000} from 1001\n"
     "  --key TEMPLATE           makes the sort key likewise\n"
     "  --cut                    keeps the first characters of a field too long for\n"
     "                           it instead of refusing it (import)\n"
+    "  --input-encoding NAME    the file is in NAME, any encoding iconv knows, as\n"
+    "                           windows-1252 or iso-8859-2, where it has no\n"
+    "                           byte-order mark; UTF-8 unless set (import)\n"
+    "  --address work|home      a contact's work or home address, where it has one;\n"
+    "                           else the preferred one, or the first (import)\n"
     "  --append                 adds the labels at the end of the data file (import)\n"
     "  --encoding utf-8|cp437   makes the new data file UTF-8, or code page 437 and\n"
     "                           refuses a character it lacks (import); without it,\n"
@@ -85,12 +104,48 @@ int BadUsage(std::string_view sentence) {
 
 std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
-int CannotWriteOutput(int error) {
-    Say(std::string("cannot write the CSV text to standard output: ") + std::strerror(error));
+int CannotWriteOutput(const std::string& output, int error) {
+    Say("cannot write the CSV text to " +
+        (output.empty() ? std::string("standard output") : Quoted(output)) + ": " +
+        std::strerror(error));
     return CsvRefused;
 }
 
-int Export(const std::string& name, bool crlf, CsvForm form) {
+// Refuses CSV text that would go over the data file `name`, or over a backup or an emergency save
+// of it, by whatever name (as the form's pdf: printer refuses a PDF there): -o FILE, or standard
+// output where a shell made it a file (>> QEVA.DAT). For -o, `target` is the file to replace, as
+// the check found it.
+bool OutputRefused(const std::string& name, const std::string& output, std::string& target) {
+    target = output;
+    const std::string outputFile = output.empty() ? NameOfStandardFile(STDOUT_FILENO) : output;
+    if (outputFile.empty()) return false;
+    const DataFileClash clash =
+        ClashWithDataFile(outputFile, name, output.empty() ? nullptr : &target);
+    if (!clash.Found()) return false;
+    const std::string own = clash.What + " " + Quoted(clash.Name);
+    Say(output.empty() ? "standard output is " + own + ": the CSV text is not written over it"
+                       : "-o " + Quoted(output) + " would write the CSV text over " + own +
+                             ": name a file of its own for it");
+    return true;
+}
+
+// Gives the CSV text of the labels to `put` a piece at a time; 0 or the errno `put` gave.
+int PutCsv(const std::vector<LabelRecord>& labels, std::string_view lineEnd, TextEncoding encoding,
+           CsvForm form, const std::function<int(std::string_view)>& put) {
+    std::string out = CsvHeaderLine(lineEnd);
+    for (const LabelRecord& record : labels) {
+        out += CsvLabelLine(record, lineEnd, encoding, form);
+        if (out.size() >= OutputChunk) {
+            if (int error = put(out)) return error;
+            out.clear();
+        }
+    }
+    return put(out);
+}
+
+int Export(const std::string& name, bool crlf, CsvForm form, const std::string& output) {
+    std::string target;
+    if (OutputRefused(name, output, target)) return CsvRefused;
     const std::string_view lineEnd = crlf ? "\r\n" : "\n";
     // The labels' encoding is the file's, which the reading gives when it ends: they are turned
     // into text after it.
@@ -101,15 +156,31 @@ int Export(const std::string& name, bool crlf, CsvForm form) {
         Say(read.Failure);
         return CsvRefused;
     }
-    std::string out = CsvHeaderLine(lineEnd);
-    for (const LabelRecord& record : labels) {
-        out += CsvLabelLine(record, lineEnd, read.Encoding, form);
-        if (out.size() >= OutputChunk) {
-            if (int error = WriteAll(STDOUT_FILENO, out)) return CannotWriteOutput(error);
-            out.clear();
-        }
+    if (output.empty()) {
+        const auto toStandardOutput = [](std::string_view piece) {
+            return WriteAll(STDOUT_FILENO, piece);
+        };
+        if (int error = PutCsv(labels, lineEnd, read.Encoding, form, toStandardOutput))
+            return CannotWriteOutput(output, error);
+    } else {
+        // The file takes the whole text or keeps what it held: the text is made twice, once to
+        // know its size (the room a write in place takes first), once to write it.
+        std::size_t size = 0;
+        PutCsv(labels, lineEnd, read.Encoding, form, [&size](std::string_view piece) {
+            size += piece.size();
+            return 0;
+        });
+        const NewText text{size, [&](int fd, bool) {
+                               const auto toFile = [fd](std::string_view piece) {
+                                   return WriteAll(fd, piece);
+                               };
+                               return PutCsv(labels, lineEnd, read.Encoding, form, toFile);
+                           }};
+        // Stopped by a signal, export ends through its unwinding, which takes away the new file.
+        CatchBreakSignals();
+        if (const std::optional<ReplaceFailure> failure = ReplaceFile(target, text))
+            return CannotWriteOutput(output, failure->Error);
     }
-    if (int error = WriteAll(STDOUT_FILENO, out)) return CannotWriteOutput(error);
     if (read.LeftOut)
         Say("data file " + Quoted(name) +
             " holds text that labeldesk does not read (a line longer than its field, text after "
@@ -118,8 +189,11 @@ int Export(const std::string& name, bool crlf, CsvForm form) {
     return 0;
 }
 
-// Reads the whole CSV text. 0 or the errno; EFBIG for a text too big to be labels.
-int ReadCsvText(int fd, std::string& text) { return ReadWholeInput(fd, text, MaxCsvBytes); }
+// Reads the whole CSV text or vCard file. 0 or the errno; EFBIG for a text too big to be labels.
+int ReadCsvText(int fd, std::string& text, const std::optional<std::string>& encoding) {
+    if (int error = ReadWholeInput(fd, text, MaxVcardBytes)) return error;
+    return text.size() > MaxCsvBytes && !IsVcardFile(text, encoding) ? EFBIG : 0;
+}
 
 std::string DataFileExists(const std::string& name) {
     return "data file " + Quoted(name) + " exists already; --append adds the labels at its end";
@@ -156,7 +230,7 @@ std::optional<TextEncoding> EncodingForLabels(const std::optional<std::string>& 
 std::optional<CsvLabels> TakeLabels(std::string_view text, const std::string& name,
                                     const std::optional<std::string>& fileBytes,
                                     EncodingSetting setting, const CsvReading& reading) {
-    CsvLabels taken = LabelsFromCsv(text, EncodingForLabels(fileBytes, setting), reading);
+    CsvLabels taken = LabelsFromInput(text, EncodingForLabels(fileBytes, setting), reading);
     if (taken.Refusal.empty()) return taken;
     // Only a data file that is there already has an encoding to be changed; a new one is asked
     // for in code page 437 by name.
@@ -240,8 +314,8 @@ int ImportAtEnd(std::string_view text, const std::string& name, EncodingSetting 
             pastTable ? 0 : static_cast<std::size_t>(MaxLabels - store->RecordCount);
         if (taken.Labels.size() > room) {
             ForgetMadeDatabase(file);
-            Say("row " + std::to_string(taken.Rows[room]) + ": data file " + Quoted(name) +
-                " holds " + (pastTable ? "more than " : "") + std::to_string(store->RecordCount) +
+            Say(taken.Places[room] + ": data file " + Quoted(name) + " holds " +
+                (pastTable ? "more than " : "") + std::to_string(store->RecordCount) +
                 " labels; with this one it would hold more "
                 "than " +
                 std::to_string(MaxLabels));
@@ -287,9 +361,13 @@ int Import(const std::string& csvName, const std::string& name, bool append,
             return CsvRefused;
         }
     std::string text;
-    if (int error = ReadCsvText(standardInput ? STDIN_FILENO : opened.Get(), text)) {
+    if (int error =
+            ReadCsvText(standardInput ? STDIN_FILENO : opened.Get(), text, reading.InputEncoding)) {
         if (error == EFBIG)
-            Say(csvShown + " holds more than " + std::to_string(MaxCsvBytes / (1024 * 1024)) +
+            Say(csvShown + " holds more than " +
+                std::to_string(
+                    (IsVcardFile(text, reading.InputEncoding) ? MaxVcardBytes : MaxCsvBytes) /
+                    (1024 * 1024)) +
                 " MiB of text, more than any " + std::to_string(MaxLabels) + " labels take");
         else
             Say("cannot read " + csvShown + ": " + std::strerror(error));
@@ -305,7 +383,21 @@ int Import(const std::string& csvName, const std::string& name, bool append,
 std::string ReadingAsAsked(const std::optional<std::string>& separator,
                            const std::optional<std::string>& lines,
                            const std::optional<std::string>& code,
-                           const std::optional<std::string>& key, bool cut, CsvReading& reading) {
+                           const std::optional<std::string>& key, bool cut,
+                           const std::optional<std::string>& inputEncoding,
+                           const std::optional<std::string>& address, CsvReading& reading) {
+    if (inputEncoding) {
+        if (!IsKnownEncoding(*inputEncoding))
+            return "--input-encoding " + Quoted(*inputEncoding) +
+                   " is no encoding iconv knows (iconv --list lists them), as windows-1252 or "
+                   "iso-8859-2";
+        reading.InputEncoding = inputEncoding;
+    }
+    if (address) {
+        const std::optional<VcardChoice> choice = AddressNamed(*address);
+        if (!choice) return "--address takes work or home, not " + Quoted(*address);
+        reading.Address = *choice;
+    }
     if (separator) {
         const std::optional<char> found = SeparatorNamed(*separator);
         if (!found)
@@ -336,9 +428,11 @@ int RunCsvTool(int argc, char** argv) {
         Lines,
         Code,
         Key,
-        Cut
+        Cut,
+        InputEncoding,
+        Address
     };
-    ArgumentReader arguments(argc, argv, "h",
+    ArgumentReader arguments(argc, argv, "ho:",
                              {{"crlf", no_argument, nullptr, Crlf},
                               {"spreadsheet", no_argument, nullptr, Spreadsheet},
                               {"separator", required_argument, nullptr, Separator},
@@ -346,13 +440,16 @@ int RunCsvTool(int argc, char** argv) {
                               {"code", required_argument, nullptr, Code},
                               {"key", required_argument, nullptr, Key},
                               {"cut", no_argument, nullptr, Cut},
+                              {"input-encoding", required_argument, nullptr, InputEncoding},
+                              {"address", required_argument, nullptr, Address},
                               {"append", no_argument, nullptr, Append},
                               {"encoding", required_argument, nullptr, Encoding},
                               {"help", no_argument, nullptr, LongHelp},
                               {"version", no_argument, nullptr, Version}});
     bool crlf = false, append = false, help = false, version = false, spreadsheet = false,
          cut = false;
-    std::optional<std::string> encoding, separator, lines, code, key;
+    std::optional<std::string> encoding, separator, lines, code, key, output, inputEncoding,
+        address;
     std::string missingOf;
     std::vector<std::string> operands;
     std::string unknownOption;
@@ -375,6 +472,9 @@ int RunCsvTool(int argc, char** argv) {
                 if (next.Option == Code) code = next.Text;
                 if (next.Option == Key) key = next.Text;
                 if (next.Option == Cut) cut = true;
+                if (next.Option == 'o') output = next.Text;
+                if (next.Option == InputEncoding) inputEncoding = next.Text;
+                if (next.Option == Address) address = next.Text;
                 break;
             case NextArgument::Kind::MissingValue:
                 missingValue = true;
@@ -398,7 +498,8 @@ int RunCsvTool(int argc, char** argv) {
     }
     if (!unknownOption.empty()) return BadUsage("unknown option " + Quoted(unknownOption));
     if (missingValue)
-        return BadUsage(missingOf.find("encoding") != std::string::npos
+        return BadUsage(missingOf.find("encoding") != std::string::npos &&
+                                missingOf.find("input") == std::string::npos
                             ? "--encoding needs a value: utf-8 or cp437"
                             : missingOf + " needs a value");
     EncodingSetting setting = EncodingSetting::Detect;
@@ -417,15 +518,19 @@ int RunCsvTool(int argc, char** argv) {
             if (encoding) return BadUsage("--encoding is an option of import");
             for (const auto& [given, option] :
                  {std::pair{separator.has_value(), "--separator"}, {lines.has_value(), "--lines"},
-                  {code.has_value(), "--code"}, {key.has_value(), "--key"}, {cut, "--cut"}})
+                  {code.has_value(), "--code"}, {key.has_value(), "--key"}, {cut, "--cut"},
+                  {inputEncoding.has_value(), "--input-encoding"},
+                  {address.has_value(), "--address"}})
                 if (given) return BadUsage(std::string(option) + " is an option of import");
             if (operands.size() != 2) return BadUsage("export takes one data file");
-            return Export(operands[1], crlf,
-                          spreadsheet ? CsvForm::Spreadsheet : CsvForm::Plain);
+            if (output && output->empty()) return BadUsage("-o needs the name of a file");
+            return Export(operands[1], crlf, spreadsheet ? CsvForm::Spreadsheet : CsvForm::Plain,
+                          output.value_or(""));
         }
         if (command == "import") {
             if (crlf) return BadUsage("--crlf is an option of export");
             if (spreadsheet) return BadUsage("--spreadsheet is an option of export");
+            if (output) return BadUsage("-o is an option of export");
             if (operands.size() != 3) return BadUsage("import takes a CSV file and a data file");
             if (!encoding) {
                 const EncodingChoice asked = EncodingFromEnvironment();
@@ -436,7 +541,8 @@ int RunCsvTool(int argc, char** argv) {
                 setting = asked.Setting;
             }
             CsvReading reading;
-            if (std::string refusal = ReadingAsAsked(separator, lines, code, key, cut, reading);
+            if (std::string refusal = ReadingAsAsked(separator, lines, code, key, cut,
+                                                     inputEncoding, address, reading);
                 !refusal.empty())
                 return BadUsage(refusal);
             return Import(operands[1], operands[2], append, setting, reading);

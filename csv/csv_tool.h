@@ -11,7 +11,7 @@ constexpr int CsvRefused = 1;  // bad input, a data file that may not be written
 constexpr int CsvBadUsage = 2;
 
 // The whole program: reads the command line, does the command, and gives the exit status.
-//   labeldesk-csv export [--crlf] DATAFILE
+//   labeldesk-csv export [--crlf] [-o FILE] DATAFILE
 //   labeldesk-csv import [--append] CSVFILE DATAFILE
 //   labeldesk-csv --help | -h | --version
 int RunCsvTool(int argc, char** argv);

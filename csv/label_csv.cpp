@@ -27,6 +27,7 @@ std::string Shown(char32_t character, bool itself = true) {
 struct FieldProblem {
     std::string Sentence;
     bool LacksCp437 = false;
+    bool NotUtf8 = false;
 };
 
 // The code page 437 byte a field holds for a character: none where code page 437 has no form
@@ -108,7 +109,7 @@ std::optional<FieldProblem> FieldBytes(std::string_view text, int width, TextEnc
                                        bool cut, std::string& bytes) {
     bytes.clear();
     // Any other form could pass for some other text.
-    if (!IsUtf8(text)) return FieldProblem{"the text is not valid UTF-8"};
+    if (!IsUtf8(text)) return FieldProblem{"the text is not valid UTF-8", false, true};
     const std::string composed = ComposedUtf8(text);
     return encoding == TextEncoding::Utf8 ? Utf8FieldBytes(composed, width, cut, bytes)
                                           : Cp437FieldBytes(composed, width, cut, bytes);
@@ -199,14 +200,6 @@ std::string FieldsShown(std::size_t count) {
     return std::to_string(count) + (count == 1 ? " field" : " fields");
 }
 
-// A label's fields as UTF-8 from the CSV text, before they are put in the data file's encoding;
-// the row it is in, and the name each field has in a refusal.
-struct RowLabel {
-    std::size_t Row = 0;
-    LabelRecord Fields;
-    std::array<std::string, FieldCount> Columns;
-};
-
 }  // namespace
 
 std::string CsvHeaderLine(std::string_view lineEnd) {
@@ -275,13 +268,61 @@ std::optional<char> SeparatorNamed(std::string_view name) {
     return std::nullopt;
 }
 
+LabelSource SourceOfFilled(const LabelTemplates& templates, const FilledLabel& filled,
+                           std::string_view columnWord) {
+    LabelSource label;
+    label.Fields = filled.Label;
+    auto named = [&](std::string_view column, const FieldTemplate* from) {
+        return std::string(columnWord) + std::string(column) +
+               (from ? " (" + from->Written + ")" : "");
+    };
+    label.Columns[0] = named("code", templates.Code ? &*templates.Code : nullptr);
+    label.Columns[1] = named("sort_key", templates.Key ? &*templates.Key : nullptr);
+    for (std::size_t line = 0; line < LineCount; ++line)
+        label.Columns[2 + line] = named(
+            CsvColumnNames[2 + line],
+            filled.FromTemplate[line] ? &templates.Lines[filled.FromTemplate[line] - 1] : nullptr);
+    return label;
+}
+
+bool TakeLabelSources(const std::vector<LabelSource>& sources, std::optional<TextEncoding> encoding,
+                      bool cut, CsvLabels& taken) {
+    if (!encoding) {
+        encoding = TextEncoding::Cp437;
+        for (const LabelSource& label : sources)
+            for (Field field : AllFields)
+                if (NeedsUtf8(FieldOf(label.Fields, field))) encoding = TextEncoding::Utf8;
+    }
+    taken.Encoding = *encoding;
+    for (const LabelSource& label : sources) {
+        LabelRecord& record = taken.Labels.emplace_back();
+        taken.Rows.push_back(label.Number);
+        taken.Places.push_back(label.Place);
+        for (Field field : AllFields) {
+            const std::size_t k = FieldIndex(field);
+            std::optional<FieldProblem> problem =
+                FieldBytes(FieldOf(label.Fields, field), FieldWidth(field), taken.Encoding,
+                           cut || label.Cut[k], FieldOf(record, field));
+            if (!problem) continue;
+            taken.Labels.clear();
+            taken.Rows.clear();
+            taken.Places.clear();
+            taken.LacksCp437 = problem->LacksCp437;
+            taken.NotUtf8 = problem->NotUtf8;
+            taken.Refusal = label.Place + ", " + label.Columns[k] + ": " + problem->Sentence;
+            return false;
+        }
+    }
+    return true;
+}
+
 namespace {
 
 // The labels of the rows below the header, made by the templates; a refusal otherwise.
 std::optional<std::string> RowsByTemplates(std::vector<CsvRow>& rows,
                                            const std::vector<std::size_t>& numbers,
                                            LabelTemplates templates, char separator,
-                                           std::vector<RowLabel>& labels) {
+                                           std::vector<LabelSource>& labels) {
     CsvRow& header = rows[0];
     DropEmptyEnd(header, 0);
     if (std::string refusal = BindTemplates(templates, header); !refusal.empty())
@@ -299,17 +340,11 @@ std::optional<std::string> RowsByTemplates(std::vector<CsvRow>& rows,
                    (fields.size() < header.size() ? SeparatorHint(fields, separator) : "");
         for (std::string& field : fields) field = UnprotectedField(field);
         const FilledLabel filled = FillTemplates(templates, fields, labels.size() + 1);
-        RowLabel& label = labels.emplace_back();
-        label.Row = numbers[at];
-        label.Fields = filled.Label;
-        label.Columns[0] = "code" + (templates.Code ? " (" + templates.Code->Written + ")" : "");
-        label.Columns[1] = "sort_key" + (templates.Key ? " (" + templates.Key->Written + ")" : "");
-        for (std::size_t line = 0; line < LineCount; ++line)
-            label.Columns[2 + line] =
-                std::string(CsvColumnNames[2 + line]) +
-                (filled.FromTemplate[line]
-                     ? " (" + templates.Lines[filled.FromTemplate[line] - 1].Written + ")"
-                     : "");
+        if (std::string tooMany = TooManyLines(templates, filled); !tooMany.empty())
+            return row + ": " + tooMany;
+        LabelSource& label = labels.emplace_back(SourceOfFilled(templates, filled, "column "));
+        label.Number = numbers[at];
+        label.Place = row;
     }
     return std::nullopt;
 }
@@ -318,7 +353,7 @@ std::optional<std::string> RowsByTemplates(std::vector<CsvRow>& rows,
 // refusal otherwise. `first` is where the labels' rows start.
 std::optional<std::string> RowsByColumns(std::vector<CsvRow>& rows,
                                          const std::vector<std::size_t>& numbers, char separator,
-                                         std::vector<RowLabel>& labels, std::size_t& first,
+                                         std::vector<LabelSource>& labels, std::size_t& first,
                                          std::vector<std::string>& columns) {
     std::array<Field, FieldCount> order = AllFields;  // the field each column holds
     for (Field field : order) columns.emplace_back(CsvColumnNames[FieldIndex(field)]);
@@ -357,11 +392,12 @@ std::optional<std::string> RowsByColumns(std::vector<CsvRow>& rows,
             return row + ": the row has " + FieldsShown(fields.size()) + "; a label has " +
                    std::to_string(FieldCount) +
                    (fields.size() < FieldCount ? SeparatorHint(fields, separator) : "");
-        RowLabel& label = labels.emplace_back();
-        label.Row = numbers[at];
+        LabelSource& label = labels.emplace_back();
+        label.Number = numbers[at];
+        label.Place = row;
         for (std::size_t k = 0; k < FieldCount; ++k) {
             FieldOf(label.Fields, order[k]) = UnprotectedField(fields[k]);
-            label.Columns[FieldIndex(order[k])] = columns[k];
+            label.Columns[FieldIndex(order[k])] = "column " + columns[k];
         }
     }
     return std::nullopt;
@@ -377,12 +413,9 @@ CsvLabels LabelsFromCsv(std::string_view text, std::optional<TextEncoding> encod
     auto refuse = [&](std::string refusal) {
         taken.Labels.clear();
         taken.Rows.clear();
+        taken.Places.clear();
         taken.Refusal = std::move(refusal);
         return std::move(taken);
-    };
-    auto refuseField = [&](std::string place, FieldProblem problem) {
-        taken.LacksCp437 = problem.LacksCp437;
-        return refuse(std::move(place) + ": " + problem.Sentence);
     };
     // The rows that hold anything, and the number each has in a refusal. The rows before a
     // broken one hold no line break, so their number is their line.
@@ -397,7 +430,7 @@ CsvLabels LabelsFromCsv(std::string_view text, std::optional<TextEncoding> encod
         rows.push_back(std::move(table.Rows[at]));
         numbers.push_back(at + 1);
     }
-    std::vector<RowLabel> labels;
+    std::vector<LabelSource> labels;
     std::optional<std::string> refusal;
     std::size_t first = 1;
     // The name of each column of the table, for a broken quote.
@@ -413,24 +446,7 @@ CsvLabels LabelsFromCsv(std::string_view text, std::optional<TextEncoding> encod
     taken.FirstRow = first < numbers.size() ? numbers[first] : first + 1;
     // The labels before a row that is refused are looked at first, so that the refusal names the
     // first row that is wrong: a broken quote stands after every row read.
-    if (!encoding) {
-        encoding = TextEncoding::Cp437;
-        for (const RowLabel& label : labels)
-            for (Field field : AllFields)
-                if (NeedsUtf8(FieldOf(label.Fields, field))) encoding = TextEncoding::Utf8;
-    }
-    taken.Encoding = *encoding;
-    for (const RowLabel& label : labels) {
-        LabelRecord& record = taken.Labels.emplace_back();
-        taken.Rows.push_back(label.Row);
-        for (Field field : AllFields)
-            if (std::optional<FieldProblem> problem =
-                    FieldBytes(FieldOf(label.Fields, field), FieldWidth(field), taken.Encoding,
-                               reading.Cut, FieldOf(record, field)))
-                return refuseField("row " + std::to_string(label.Row) + ", column " +
-                                       label.Columns[FieldIndex(field)],
-                                   std::move(*problem));
-    }
+    if (!TakeLabelSources(labels, encoding, reading.Cut, taken)) return taken;
     if (refusal) return refuse(*refusal);
     if (table.Error) {
         const std::size_t number = table.Error->Column;

@@ -12,6 +12,7 @@
 #include "console/cp437.h"
 #include "console/text_encoding.h"
 #include "csv/label_template.h"
+#include "csv/vcard.h"
 #include "store/label_table.h"
 
 namespace labeldesk {
@@ -54,8 +55,10 @@ struct CsvLabels {
     std::vector<LabelRecord> Labels;
     // The row the first label is in: 2 after a header row, 1 without.
     std::size_t FirstRow = 1;
-    // The row each label is in, counted from 1 as a refusal counts them.
+    // The row each label is in, counted from 1 as a refusal counts them (for a vCard file, its
+    // card), and how a refusal names it: "row 3", "card 2 (line 14)".
     std::vector<std::size_t> Rows;
+    std::vector<std::string> Places;
     // Empty when the text is taken; else one sentence naming the row and, where there is one,
     // the column ("row 3, column line2: the text is longer than 30 characters"), and then no
     // labels are given.
@@ -65,6 +68,10 @@ struct CsvLabels {
     // The refusal is for a character that a code page 437 field cannot hold, which a UTF-8 data
     // file could.
     bool LacksCp437 = false;
+    // The refusal is for text that is not UTF-8, as a file in another encoding would be.
+    bool NotUtf8 = false;
+    // The labels are a vCard file's contacts, a label a card.
+    bool FromVcards = false;
 };
 
 // How a CSV text is read beside its encoding.
@@ -77,6 +84,11 @@ struct CsvReading {
     // A field longer than its width keeps as many of its first characters as it holds, and the
     // blanks it then ends with go, where it would be refused.
     bool Cut = false;
+    // The encoding of a file without a byte-order mark, an iconv name; UTF-8 where none is given
+    // (see ReadInputText).
+    std::optional<std::string> InputEncoding;
+    // Which of a contact's addresses a vCard's label takes.
+    VcardChoice Address = VcardChoice::Preferred;
 };
 
 // The separator an option names: "," ";" or "tab" (or a tab itself); none for any other.
@@ -107,5 +119,26 @@ std::optional<char> SeparatorNamed(std::string_view name);
 // the separators, which the file seems to be separated by.
 CsvLabels LabelsFromCsv(std::string_view text, std::optional<TextEncoding> encoding = {},
                         const CsvReading& reading = {});
+
+// A label's fields as UTF-8 from a row or a card, before they are put in the data file's encoding:
+// where it comes from, and what a refusal calls each field.
+struct LabelSource {
+    std::size_t Number = 0;  // its row or card, counted from 1
+    std::string Place;       // "row 3", "card 2 (line 14)"
+    LabelRecord Fields;
+    std::array<std::string, FieldCount> Columns;  // "column line2 ({Street})"
+    std::array<bool, FieldCount> Cut{};           // cut to its width whatever is asked
+};
+
+// The label the templates filled, each field called in a refusal by its column as CSV names it,
+// after `columnWord`, and the template it came from: "column line2 ({Street})".
+LabelSource SourceOfFilled(const LabelTemplates& templates, const FilledLabel& filled,
+                           std::string_view columnWord);
+
+// Puts the labels' fields into `taken` in `encoding`, or in the one they choose where none is
+// given, and checks each as LabelsFromCsv does; false, with the refusal of the first field that
+// cannot be taken and no labels, otherwise.
+bool TakeLabelSources(const std::vector<LabelSource>& sources, std::optional<TextEncoding> encoding,
+                      bool cut, CsvLabels& taken);
 
 }  // namespace labeldesk

@@ -1,6 +1,7 @@
 // CSV text of any bytes. What ParseCsv reads, written back with CsvLine, reads as the same rows;
 // labels that LabelsFromCsv takes, in the encoding the text chooses or in UTF-8, fit their fields
-// by cells and, written as CSV, are taken again the same.
+// by cells and, written as CSV, are taken again the same. Read in any encoding by LabelsFromInput,
+// the text gives labels that fit or a refusal and none.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "console/text_encoding.h"
 #include "csv/csv.h"
 #include "csv/label_csv.h"
+#include "csv/label_input.h"
 #include "fuzz_support.h"
 
 using namespace labeldesk;
@@ -64,6 +66,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(back.Refusal.empty(), "exported labels are taken again");
         FUZZ_CHECK(back.Encoding == encoding, "exported labels choose the same encoding");
         FUZZ_CHECK(back.Labels == labels.Labels, "exported labels come back the same");
+    }
+
+    for (const char* encoding : {"", "windows-1252", "UTF-16LE", "UTF-16BE"}) {
+        CsvReading reading;
+        if (*encoding) reading.InputEncoding = encoding;
+        const CsvLabels labels = LabelsFromInput(text, TextEncoding::Utf8, reading);
+        FUZZ_CHECK(labels.Refusal.empty() || labels.Labels.empty(),
+                   "a refused text gives no labels");
+        for (const LabelRecord& label : labels.Labels)
+            for (Field field : AllFields)
+                FUZZ_CHECK(
+                    TextWidth(FieldOf(label, field), TextEncoding::Utf8) <= FieldWidth(field),
+                    "a field fits its width");
     }
     return 0;
 }

@@ -11,7 +11,7 @@ extern "C" {
 #endif
 
 // Raised whenever what follows changes, so that a module left from another build is refused.
-#define LABELDESK_CUPS_MODULE_VERSION 2
+#define LABELDESK_CUPS_MODULE_VERSION 3
 
 // What the module asks of the program that loads it. It links none of the program's libraries,
 // so the break flag it looks at is the program's own. Each callback gets Context back, returns
@@ -25,8 +25,9 @@ typedef struct LabeldeskCupsHost {
     int (*EndIfBreakRequested)(void* context);
     // Nonzero when the user has asked to stop a wait (Escape).
     int (*CancelAsked)(void* context);
-    // How long a step of a job (setting it up, some bytes, its end) waits on a server that says
-    // nothing before the server is taken as not responding.
+    // How long a job (setting it up, its document, its end) waits on a server that takes none of
+    // its bytes and answers nothing before the server is taken as not responding: the time runs
+    // from the server's last progress, across the job's calls, and not anew at each write.
     int ReplyMilliseconds;
 } LabeldeskCupsHost;
 

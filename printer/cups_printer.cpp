@@ -1,8 +1,11 @@
 // A CUPS queue, the module labeldesk-cups.so. A job is streamed over a connection of its own, so
 // a server restarted between two print commands is simply found again: raw bytes for a raw queue,
-// UTF-8 text for a queue with a driver to lay it out. What it is given and gives back is plain C
-// (printer/cups_module.h); the form makes a printer of it.
+// UTF-8 text for a queue with a driver to lay it out. The job stays held on the server until its
+// document is there whole, so that a job that fails never prints. What it is given and gives back
+// is plain C (printer/cups_module.h); the form makes a printer of it.
 #include <cups/cups.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -43,8 +46,17 @@ std::string ServerName() {
     return host + ":" + std::to_string(ippPort());
 }
 
-// How often a wait for the server looks at the break flag and for Escape.
+// How often a wait for the server looks at the break flag, for Escape and at what the server has
+// taken.
 constexpr double LookSeconds = 0.25;
+// How long a cancel left for a server that has stopped answering may take to connect: a server
+// that still takes connections takes them at once.
+constexpr int LeaveCancelConnectMilliseconds = 250;
+
+// The words of a failed print whose job the server may print all the same: it may have been
+// asked to let it go, and the cancel it was left may come too late.
+constexpr const char* MayStillPrint = "; the job may print";
+constexpr const char* NotResponding = "print server not responding";
 
 http_t* Connect() {
     return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
@@ -145,12 +157,13 @@ class ServerQueue {
     ServerQueue(const ServerQueue&) = delete;
     ServerQueue& operator=(const ServerQueue&) = delete;
 
-    // A job its caller never ended must not stay half sent.
+    // A job its caller never ended must not stay half sent. Each call of the module that starts
+    // something begins here, with the server's whole time to answer.
     void CancelUnended() {
-        BeginStep();
         CancelJob();
         Disconnect();
         Failure.clear();
+        BeginWait();
     }
 
     // The job and its one document. Without a format it is the print command's lines: raw bytes
@@ -159,11 +172,15 @@ class ServerQueue {
         CancelUnended();
         Title = title;
         AsText = false;
+        Released = false;
         Http = ConnectToServer();
         if (!Http) return Fail("No print server at " + ServerName());
+        if (const http_addr_t* address = httpGetAddress(Http)) ServerAddress = *address;
         CancelUnfinished(Http);
         if (std::optional<std::string> why = WaitGivenUp()) return Fail(*why);
+        Progress();
         if (!FindQueue()) return false;
+        Progress();
         if (!Accepting) return Fail(NotAccepting());
         if (!format) {
             AsText = !Model.empty() && Model != RawQueueModel;
@@ -178,14 +195,24 @@ class ServerQueue {
             for (const auto& [name, value] : *set)
                 optionCount = cupsAddOption(name.c_str(), value.c_str(), optionCount, &options);
         }
+        // The job is made held, and let go only once the server has said it has all of its
+        // document: a job that fails on the way never prints, whatever the server makes of a
+        // document cut short (cupsd takes one whose connection ended as whole). When it goes, it
+        // goes as the options would have had it.
+        const char* holdUntil = cupsGetOption("job-hold-until", optionCount, options);
+        HoldUntil = holdUntil ? holdUntil : "no-hold";
+        optionCount = cupsAddOption("job-hold-until", "indefinite", optionCount, &options);
         int id = cupsCreateJob(Http, Queue.c_str(), Title.c_str(), optionCount, options);
         cupsFreeOptions(optionCount, options);
         if (id <= 0) return Fail(Refusal(cupsLastError()));
         JobId = id;
+        Progress();
         if (cupsStartDocument(Http, Queue.c_str(), JobId, Title.c_str(), format, 1) !=
-            HTTP_STATUS_CONTINUE) {
+                HTTP_STATUS_CONTINUE ||
+            Ended != WaitEnd::None) {
             return Fail(Refusal(cupsLastError()));
         }
+        Progress();
         return true;
     }
 
@@ -199,12 +226,14 @@ class ServerQueue {
         if (!Http) return Fail("No print server at " + ServerName());
         if (std::optional<std::string> why = WaitGivenUp()) return Fail(*why);
         if (!FindQueue()) return false;
+        Progress();
         paper.Raw = Model.empty() || Model == RawQueueModel;
         cups_dest_t* dest =
             cupsGetNamedDest(Http, Queue.c_str(), Instance.empty() ? nullptr : Instance.c_str());
         if (!dest) return Fail(ServerTrouble());
         cups_dinfo_t* info = cupsCopyDestInfo(Http, dest);
         if (info) {
+            Progress();
             // libcups' own lookups by size and by name can answer with another size of the
             // queue's, and its default is the first media, or the locale's paper, where the
             // queue's media-default is not among what it asked: the queue's list is searched here,
@@ -244,16 +273,21 @@ class ServerQueue {
 
     const std::string& FailureWords() const { return Failure; }
 
+    // The bytes are the connection's once the call is back. libcups drops a piece of the document
+    // it could not send and goes on as if it had: a wait given up on the way fails the job, which
+    // is cancelled with the document cut short.
     bool Write(std::string_view bytes) {
         if (!Failure.empty() || JobId == 0) return false;
-        BeginStep();
-        if (cupsWriteRequestData(Http, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE)
+        if (cupsWriteRequestData(Http, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE ||
+            Ended != WaitEnd::None)
             return Fail(JobLost());
+        Progress();
         return true;
     }
 
+    // The job's end waits on the server as its document did, from the last bytes the server
+    // took.
     Outcome EndJob() {
-        BeginStep();
         Outcome outcome;
         if (!Failure.empty()) {
             outcome = {LabeldeskCupsFailed, Failure};
@@ -263,6 +297,7 @@ class ServerQueue {
         CancelJob();
         Disconnect();
         Failure.clear();
+        Released = false;
         return outcome;
     }
 
@@ -282,10 +317,31 @@ class ServerQueue {
             Fail(response ? Refusal(status) : JobLost());
             return {LabeldeskCupsFailed, Failure};
         }
+        Progress();
+        if (!Release()) return {LabeldeskCupsFailed, Failure};
         int id = JobId;
         // The job is the server's now: nothing below may cancel it.
         JobId = 0;
+        Released = false;
+        Progress();
         return WatchJob(id);
+    }
+
+    // Lets the held job go, its document whole on the server, as its options would have it.
+    bool Release() {
+        ipp_t* request = JobRequest(IPP_OP_SET_JOB_ATTRIBUTES, JobId);
+        cupsEncodeOption(request, IPP_TAG_JOB, "job-hold-until", HoldUntil.c_str());
+        // From here the server may have the request, even where no answer comes back.
+        Released = true;
+        ipp_t* response = cupsDoRequest(Http, request, "/jobs/");
+        const ipp_status_t status = response ? cupsLastError() : IPP_STATUS_ERROR_INTERNAL;
+        ippDelete(response);
+        if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
+            // A refusal leaves the job held.
+            if (response) Released = false;
+            return Fail(response ? Refusal(status) : JobLost());
+        }
+        return true;
     }
 
     // Waits a little for the job to settle, to tell a held or failed job from one on its way.
@@ -299,6 +355,7 @@ class ServerQueue {
             std::optional<JobState> job = QueryJob(id);
             // A server that cannot say has the job all the same.
             if (!job) return {};
+            Progress();
             switch (job->State) {
                 case IPP_JSTATE_COMPLETED:
                     return {};
@@ -477,18 +534,20 @@ class ServerQueue {
         return false;
     }
     // The job's connection may be in the middle of its document, so the cancel goes over a new
-    // one. A server that cannot be reached now, or has just left a wait unanswered, keeps the job
-    // (without all of its document it would wait there held); it is cancelled at the next job,
+    // one. A server that has just left a wait unanswered is not waited for again: the cancel is
+    // left with it, to be carried out when it goes on. A server that cannot be reached now keeps
+    // the job, held, where it cannot print. Either way the job is cancelled again at the next job,
     // once the server is back.
     void CancelJob() {
         if (JobId == 0) return;
-        if (Http) {
-            httpClose(Http);
-            Http = nullptr;
-        }
+        Disconnect();
         Unfinished.push_back({Queue, JobId});
         JobId = 0;
-        if (WaitGivenUp()) return;
+        if (WaitGivenUp() || BreakRequested()) {
+            LeaveCancel(Unfinished.back().Id);
+            return;
+        }
+        Progress();
         if (http_t* http = ConnectToServer()) {
             CancelUnfinished(http);
             httpClose(http);
@@ -505,6 +564,48 @@ class ServerQueue {
         });
     }
 
+    // A request about job `id`, made as its owner.
+    static ipp_t* JobRequest(ipp_op_t operation, int id) {
+        char uri[HTTP_MAX_URI];
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                         "/jobs/%d", id);
+        ipp_t* request = ippNewRequest(operation);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                     cupsUser());
+        return request;
+    }
+
+    // Sends Cancel-Job for job `id` without waiting for its answer, to the address the job went
+    // to, and closes the connection at once: a server that has stopped reads the request when it
+    // goes on. Nothing here waits on the server: a write that would is not made.
+    void LeaveCancel(int id) {
+        // A connection that must be encrypted first waits on the server for its handshake.
+        if (!ServerAddress || cupsEncryption() == HTTP_ENCRYPTION_ALWAYS) return;
+        http_addrlist_t address{nullptr, *ServerAddress};
+        http_t* http = httpConnect2(cupsServer(), ippPort(), &address, AF_UNSPEC, cupsEncryption(),
+                                    1, LeaveCancelConnectMilliseconds, nullptr);
+        if (!http) return;
+        httpSetTimeout(http, LookSeconds, WaitNever, nullptr);
+        ipp_t* request = JobRequest(IPP_OP_CANCEL_JOB, id);
+        Send(http, request);
+        ippDelete(request);
+        httpClose(http);
+    }
+    static int WaitNever(http_t*, void*) { return 0; }
+
+    // Posts `request` to /jobs/ on a fresh connection and returns without waiting for anything
+    // of the server's, libcups' wait for its go-ahead included.
+    static void Send(http_t* http, ipp_t* request) {
+        httpClearFields(http);
+        httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
+        httpSetLength(http, ippLength(request));
+        if (httpPost(http, "/jobs/") != 0) return;
+        ipp_state_t state = IPP_STATE_IDLE;
+        while (state != IPP_STATE_DATA && state != IPP_STATE_ERROR) state = ippWrite(http, request);
+        if (state == IPP_STATE_DATA) httpFlushWrite(http);
+    }
+
     void Disconnect() {
         if (Http) httpClose(Http);
         Http = nullptr;
@@ -514,46 +615,63 @@ class ServerQueue {
     http_t* ConnectToServer() {
         http_t* http = Connect();
         if (http) httpSetTimeout(http, LookSeconds, KeepWaiting, this);
+        Looked = {};
         return http;
     }
 
-    // A step of the job begins: the server has ReplyTime from now to answer, and what ended a
-    // wait in the step before is forgotten.
-    void BeginStep() {
-        StepStart = Clock::now();
+    // A job, a question about paper or a cancel begins: the server has ReplyTime from now, and a
+    // wait given up before is forgotten.
+    void BeginWait() {
         Ended = WaitEnd::None;
+        Progress();
+    }
+    // The server took bytes or answered: it has ReplyTime again from now.
+    void Progress() { Heard = Clock::now(); }
+
+    // Progress seen in a wait: the bytes of `http` the server has not yet taken (not yet
+    // acknowledged over TCP, not yet read over a local socket) are fewer than at the last look.
+    void LookAtUntaken(http_t* http) {
+        const int fd = httpGetFd(http);
+        int untaken = 0;
+        if (fd < 0 || ioctl(fd, SIOCOUTQ, &untaken) != 0) return;
+        if (fd == Looked.Fd && untaken < Looked.Untaken) Progress();
+        Looked = {fd, untaken};
     }
 
-    // libcups asks this each LookSeconds that the server has said nothing: go on waiting (1), or
-    // give up (0) at a break, at Escape, or once the step has had no answer for ReplyTime. A
-    // wait given up stays given up for the rest of the step, so that the requests after it
-    // (libcups' own tries again, the job's cancel) do not wait on the server all over again.
-    static int KeepWaiting(http_t*, void* queue) {
+    // libcups asks this each LookSeconds that a wait on the server has seen nothing: go on
+    // waiting (1), or give up (0) at a break, at Escape, or once the server has taken nothing of
+    // the job and answered nothing for ReplyTime. The time runs across the job's requests and
+    // writes, from the job's start or the server's last progress, never anew at each write. A
+    // wait given up stays given up for the rest of the job, so that what comes after it (libcups'
+    // own tries again, the rest of the document) does not wait on the server all over again.
+    static int KeepWaiting(http_t* http, void* queue) {
         ServerQueue& self = *static_cast<ServerQueue*>(queue);
+        self.LookAtUntaken(http);
         if (self.Ended == WaitEnd::None) {
             if (self.BreakRequested())
                 self.Ended = WaitEnd::Break;
             else if (self.CancelAsked())
                 self.Ended = WaitEnd::Escape;
-            else if (Clock::now() - self.StepStart >= self.ReplyTime)
+            else if (Clock::now() - self.Heard >= self.ReplyTime)
                 self.Ended = WaitEnd::Silence;
         }
         return self.Ended == WaitEnd::None ? 1 : 0;
     }
 
-    // Why the step's wait for the server was given up, if it was. After a break the words are
-    // never seen: the failure ends the program.
+    // Why the wait for the server was given up, if it was. After a break the words are never
+    // seen: the failure ends the program. A job the server was asked to let go may print all the
+    // same, and the words say so, in the room the banner has.
     std::optional<std::string> WaitGivenUp() const {
         switch (Ended) {
             case WaitEnd::None:
                 return std::nullopt;
             case WaitEnd::Escape:
-                return PrintingCancelled;
+                return std::string(PrintingCancelled) + (Released ? MayStillPrint : "");
             case WaitEnd::Break:
             case WaitEnd::Silence:
                 break;
         }
-        return "print server not responding: " + ServerName();
+        return std::string(NotResponding) + (Released ? MayStillPrint : ": " + ServerName());
     }
 
     LabeldeskCupsHost Host;
@@ -569,8 +687,18 @@ class ServerQueue {
     std::string Model;  // printer-make-and-model; empty where the queue names none
     int JobId = 0;
     bool AsText = false;  // the job's lines go as UTF-8 text, for the queue's driver
-    Clock::time_point StepStart = Clock::now();
+    // The job's job-hold-until once it has all of its document: the options' own, or none.
+    std::string HoldUntil;
+    // The server has been asked to let the held job go: it prints unless the cancel comes first.
+    bool Released = false;
+    std::optional<http_addr_t> ServerAddress;  // where the last job went
+    Clock::time_point Heard = Clock::now();    // the server's last progress
     WaitEnd Ended = WaitEnd::None;
+    struct Look {
+        int Fd = -1;
+        int Untaken = 0;
+    };
+    Look Looked;  // what LookAtUntaken saw last
     struct UnfinishedJob {
         std::string Queue;
         int Id;

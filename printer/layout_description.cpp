@@ -1,4 +1,6 @@
-// The writer of a described layout (printer/sheet_layout.h); labeldesk-sheet alone calls it.
+// The writers of a described layout and of described settings (printer/sheet_layout.h):
+// labeldesk-sheet tells the form what a label product is, the form tells labeldesk-sheet what a
+// print is.
 #include <charconv>
 #include <string>
 
@@ -30,7 +32,7 @@ void AddGrid(std::string& text, const LabelGrid& grid) {
 
 }  // namespace
 
-std::string DescribeLayout(const SheetLayout& l) {
+std::string LayoutGeometry(const SheetLayout& l) {
     std::string text(CustomLayoutPrefix);
     Add(text, l.PageWidth, 'x', l.PageHeight);
     // The custom form gives the label's size between the first grid's count and its corner.
@@ -41,12 +43,50 @@ std::string DescribeLayout(const SheetLayout& l) {
     text += ':';
     Add(text, l.ColumnPitch, ',', l.RowPitch);
     for (const LabelGrid& grid : l.MoreGrids) AddGrid(text, grid);
+    return text;
+}
+
+std::string DescribeLayout(const SheetLayout& l) {
+    std::string text = LayoutGeometry(l);
     text += '\n';
     text += DescribedPadding;
     Add(text, l.Padding);
     text += '\n';
     text += DescribedTurned;
     text += l.Turned ? "1\n" : "0\n";
+    return text;
+}
+
+std::string DescribeSettings(const SheetSettings& settings) {
+    const SheetLayout& l = settings.Layout;
+    const PageMargins& m = settings.Margins;
+    std::string text;
+    // Each line's name, in the order DescribedSettingNames gives them.
+    const std::string_view* name = DescribedSettingNames;
+    auto line = [&text, &name](auto&& write) {
+        text += *name++;
+        text += ' ';
+        write();
+        text += '\n';
+    };
+    line([&] { text += LayoutGeometry(l); });
+    line([&] { Add(text, l.Padding); });
+    line([&] { text += l.Turned ? '1' : '0'; });
+    line([&] {
+        if (l.Continuous)
+            Add(text, l.MinimumLength, ',', l.MaximumLength);
+        else
+            text += '0';
+    });
+    line([&] { text += std::to_string(settings.Start); });
+    line([&] { Add(text, settings.OffsetX, ',', settings.OffsetY); });
+    line([&] {
+        Add(text, m.Left, ',', m.Top);
+        text += ',';
+        Add(text, m.Right, ',', m.Bottom);
+    });
+    line([&] { text += settings.Outline ? '1' : '0'; });
+    line([&] { text += FormOf(settings.Barcode).Name; });
     return text;
 }
 

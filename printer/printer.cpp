@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "printer/cups_printer.h"
-#include "printer/pdf_file.h"
 #include "printer/sheet_printer.h"
+#include "system/data_file_clash.h"
 
 namespace labeldesk {
 

@@ -515,6 +515,24 @@ LayoutChoice ReadDescribedLayout(std::string_view description) {
     return {layout, {}};
 }
 
+namespace {
+
+std::string StartRefusal(std::string_view start, int positions) {
+    return "start position \"" + std::string(start) + "\" is not a label of the sheet: 1 to " +
+           std::to_string(positions) + " by rows from the top left";
+}
+
+std::string OffsetRefusal(std::string_view offset) {
+    return "offset \"" + std::string(offset) +
+           "\" is not X,Y in millimetres (right and down, at most 100)";
+}
+
+bool OffsetWithin(double x, double y) {
+    return std::abs(x) <= OffsetLimit && std::abs(y) <= OffsetLimit;
+}
+
+}  // namespace
+
 SettingsChoice ParseSettings(std::string_view layoutText, std::string_view start,
                              std::string_view offset, std::string_view outline,
                              std::string_view barcode, std::string_view padding,
@@ -527,16 +545,12 @@ SettingsChoice ParseSettings(std::string_view layoutText, std::string_view start
     if (!start.empty()) {
         const std::optional<int> at = Count(start);
         if (!at || *at < 1 || *at > positions)
-            return {std::nullopt, "start position \"" + std::string(start) +
-                                      "\" is not a label of the sheet: 1 to " +
-                                      std::to_string(positions) + " by rows from the top left"};
+            return {std::nullopt, StartRefusal(start, positions)};
         settings.Start = *at;
     }
-    if (!offset.empty() &&
-        (!Pair(offset, ',', settings.OffsetX, settings.OffsetY) ||
-         std::abs(settings.OffsetX) > OffsetLimit || std::abs(settings.OffsetY) > OffsetLimit))
-        return {std::nullopt, "offset \"" + std::string(offset) +
-                                  "\" is not X,Y in millimetres (right and down, at most 100)"};
+    if (!offset.empty() && (!Pair(offset, ',', settings.OffsetX, settings.OffsetY) ||
+                            !OffsetWithin(settings.OffsetX, settings.OffsetY)))
+        return {std::nullopt, OffsetRefusal(offset)};
     if (outline == "1")
         settings.Outline = true;
     else if (!outline.empty() && outline != "0")
@@ -559,6 +573,91 @@ SettingsChoice ParseSettings(std::string_view layoutText, std::string_view start
     if (std::optional<std::string> why = BarcodeUnfit(settings.Layout, settings.Barcode))
         return {std::nullopt, "label sheet \"" + settings.Layout.Name + "\" " + *why};
     return {settings, {}};
+}
+
+std::optional<SheetLayout> ReadLayoutGeometry(std::string_view text) {
+    if (!text.starts_with(CustomPrefix)) return std::nullopt;
+    return Custom(text);
+}
+
+SettingsChoice ReadDescribedSettings(std::span<const std::string_view> lines) {
+    SheetSettings settings;
+    SheetLayout& l = settings.Layout;
+    auto flag = [](std::string_view value, bool& set) {
+        set = value == "1";
+        return value == "0" || value == "1";
+    };
+    // Each setting's reader, in the order of DescribedSettingNames: true where its value is
+    // written as it must be.
+    const std::function<bool(std::string_view)> readers[] = {
+        [&](std::string_view value) {  // layout
+            std::optional<SheetLayout> geometry = ReadLayoutGeometry(value);
+            if (geometry) l = std::move(*geometry);
+            return geometry.has_value();
+        },
+        [&](std::string_view value) {  // padding
+            const std::optional<double> padding = Number(value);
+            l.Padding = padding.value_or(0);
+            return padding.has_value();
+        },
+        [&](std::string_view value) { return flag(value, l.Turned); },
+        [&](std::string_view value) {  // continuous
+            l.Continuous = value != "0";
+            return !l.Continuous || Pair(value, ',', l.MinimumLength, l.MaximumLength);
+        },
+        [&](std::string_view value) {  // start
+            const std::optional<int> start = Count(value);
+            settings.Start = start.value_or(0);
+            return start.has_value();
+        },
+        [&](std::string_view value) {  // offset
+            return Pair(value, ',', settings.OffsetX, settings.OffsetY);
+        },
+        [&](std::string_view value) {  // margins
+            const std::optional<PageMargins> margins = ParseMargins(value);
+            settings.Margins = margins.value_or(PageMargins{});
+            return margins.has_value();
+        },
+        [&](std::string_view value) { return flag(value, settings.Outline); },
+        [&](std::string_view value) {  // barcode: named, "" is no kind here
+            const BarcodeChoice barcode = ParseBarcode(value);
+            settings.Barcode = barcode.Kind.value_or(BarcodeKind::None);
+            return barcode.Kind && !value.empty();
+        },
+    };
+    static_assert(sizeof readers / sizeof readers[0] == DescribedSettingCount);
+    for (std::size_t at = 0; at < DescribedSettingCount; ++at) {
+        const std::string_view name = DescribedSettingNames[at];
+        const std::string_view line = at < lines.size() ? lines[at] : std::string_view();
+        if (!line.starts_with(name) || line.size() == name.size() || line[name.size()] != ' ')
+            return {std::nullopt, "the label stream's header has no \"" + std::string(name) +
+                                      "\" line where it is due"};
+        if (!readers[at](line.substr(name.size() + 1)))
+            return {std::nullopt, "the label stream's header line \"" +
+                                      std::string(line.substr(0, 80)) +
+                                      "\" does not give its setting in the stream's form"};
+    }
+    return {settings, {}};
+}
+
+std::string SettingsRefusal(const SheetSettings& settings) {
+    const SheetLayout& l = settings.Layout;
+    const std::string sheet = "label sheet \"" + l.Name + "\" ";
+    if (!(l.Padding >= 0)) return "padding \"" + Figure(l.Padding) + "\" is below 0";
+    if (std::optional<std::string> why = LayoutUnfit(l)) return sheet + *why;
+    if (l.Continuous && !(l.MinimumLength > 0 && l.MinimumLength <= l.MaximumLength &&
+                          l.MaximumLength <= l.PageHeight + Slack))
+        return sheet + "has no continuous roll's label lengths, from above 0 to its page's";
+    if (settings.Start < 1 || settings.Start > l.LabelsPerPage())
+        return StartRefusal(std::to_string(settings.Start), l.LabelsPerPage());
+    if (!OffsetWithin(settings.OffsetX, settings.OffsetY))
+        return OffsetRefusal(Figure(settings.OffsetX) + "," + Figure(settings.OffsetY));
+    if (std::optional<std::string> why = BarcodeUnfit(l, settings.Barcode)) return sheet + *why;
+    const PageMargins& m = settings.Margins;
+    if (m.Left > 0 || m.Top > 0 || m.Right > 0 || m.Bottom > 0)
+        if (std::string refusal = MarginsRefusal(settings); !refusal.empty())
+            return sheet + "with the margins " + MarginsText(m) + " mm: " + refusal;
+    return {};
 }
 
 SettingsChoice SettingsFromEnvironment() {

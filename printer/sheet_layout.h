@@ -3,7 +3,9 @@
 // printer shifts the page, whether each label's border is drawn).
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -173,13 +175,18 @@ std::optional<std::string> LayoutUnfit(const SheetLayout& layout);
 
 // A layout as one text that ReadDescribedLayout takes back whole: the geometry in the custom form,
 // then a line of its padding and one of whether it is turned. It is how labeldesk-sheet tells the
-// form what a label product is. The writer has a file of its own, so that the form, which only
-// reads, does not carry it.
+// form what a label product is. The writer has a file of its own (printer/layout_description.cpp).
 std::string DescribeLayout(const SheetLayout& layout);
 LayoutChoice ReadDescribedLayout(std::string_view description);
 constexpr std::string_view CustomLayoutPrefix = "custom:";
 constexpr std::string_view DescribedPadding = "padding ";
 constexpr std::string_view DescribedTurned = "turned ";
+
+// A layout's geometry in the custom form, every grid of it, each figure the shortest that reads
+// back as the same number; and that form read back, nothing of it checked (LayoutUnfit checks
+// it), with the padding LabelPadding. Nothing where the text is not the custom form.
+std::string LayoutGeometry(const SheetLayout& layout);
+std::optional<SheetLayout> ReadLayoutGeometry(std::string_view text);
 
 // How a print is placed on its layout.
 struct SheetSettings {
@@ -245,10 +252,40 @@ SettingsChoice ParseSettings(std::string_view layout, std::string_view start,
                              std::string_view barcode = {}, std::string_view padding = {},
                              const ProductLookup& products = {});
 
+// A print's settings whole, as the form resolved and checked them, in the lines of a label
+// stream's header (printer/label_stream.h), so that labeldesk-sheet resolves nothing again: one
+// line "NAME VALUE" a setting, every one of DescribedSettingNames, in that order:
+//   layout custom:...              the geometry (LayoutGeometry), never a name to look up
+//   padding MM                     kept clear inside each label's border
+//   turned 0|1                     the lines run down the label
+//   continuous 0|SHORTEST,LONGEST  a continuous roll's label lengths, in millimetres
+//   start N                        the first label's position on the first sheet
+//   offset X,Y                     millimetres right and down
+//   margins LEFT,TOP,RIGHT,BOTTOM  the printer's, in millimetres
+//   outline 0|1                    each label's border drawn
+//   barcode KIND                   none, code128, qr or datamatrix
+// Figures are written the shortest that read back as the same number, so that the labels are
+// drawn exactly where the form placed them.
+constexpr std::string_view DescribedSettingNames[] = {"layout",     "padding", "turned",
+                                                      "continuous", "start",   "offset",
+                                                      "margins",    "outline", "barcode"};
+constexpr std::size_t DescribedSettingCount = std::size(DescribedSettingNames);
+std::string DescribeSettings(const SheetSettings& settings);
+// Settings from such lines, one a setting, or the sentence that says which setting is missing
+// where it is due or is not written as its line must be. Only how each is written is checked
+// here: SettingsRefusal says whether they can be printed on.
+SettingsChoice ReadDescribedSettings(std::span<const std::string_view> lines);
+// Why settings given whole cannot be printed on, in the sentences ParseSettings and the margins'
+// check refuse them with, or "": the layout unfit, a start past its labels, an offset past
+// OffsetLimit, a padding below 0, a continuous roll's lengths out of order, a barcode the labels
+// cannot hold, or margins (where any are given) that leave the lines or the barcode no room.
+std::string SettingsRefusal(const SheetSettings& settings);
+
 // The environment's settings, a label product looked up by labeldesk-sheet (DescribeProduct in
-// printer/sheet_printer.h), so that the catalogue's reader never loads into the form. No settings
-// at all (LABELDESK_SHEET unset or empty) is neither settings nor a refusal: the labels are printed
-// as text.
+// printer/sheet_printer.h), so that the catalogue's reader never loads into the form. The form's
+// one reading of these variables: labeldesk-sheet gets the settings whole (DescribeSettings). No
+// settings at all (LABELDESK_SHEET unset or empty) is neither settings nor a refusal: the labels
+// are printed as text.
 SettingsChoice SettingsFromEnvironment();
 
 // The exit status of a run of the form refused for its sheet settings: above every system error

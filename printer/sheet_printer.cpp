@@ -9,14 +9,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -35,12 +36,6 @@ extern char** environ;
 namespace labeldesk {
 
 namespace {
-
-std::string Millimetres(double value) {
-    char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-    return error == std::errc() ? std::string(text, end) : "0";
-}
 
 FileDescriptor MemoryFile(const char* name) {
     return FileDescriptor(memfd_create(name, MFD_CLOEXEC));
@@ -62,6 +57,16 @@ constexpr int GraceMilliseconds = 500;
 constexpr int KilledMilliseconds = 1000;
 // What is kept of what the program says on standard error: its first line is all that is shown.
 constexpr std::size_t MostSaid = 4096;
+// The most of the program's standard output the form keeps: past it the print fails and the
+// program is ended, so that one that writes without end cannot fill the form's memory. The
+// biggest job the form sends, 32,767 copies of a label of five full lines with a QR code, each on
+// a page of its own on the continuous roll, draws about 66 MB (2 KB a label); a quarter of a
+// gigabyte leaves room four times over for a PDF of glyphs heavier than any measured.
+constexpr std::size_t MostDrawnMiB = 256;
+constexpr std::size_t MostDrawn = MostDrawnMiB * 1024 * 1024;
+// What one look at a pipe takes at most, so that a program that writes faster than the form
+// reads never keeps it from looking at Escape, the break and the cap.
+constexpr std::size_t MostTakenAtOnce = 1024 * 1024;
 
 using Clock = std::chrono::steady_clock;
 
@@ -132,20 +137,24 @@ class SheetChild {
     FileDescriptor ExitWatch;
 };
 
-// The read end of a pipe from the sheet program, and what came through it.
+// The read end of a pipe from the sheet program, and what came through it: its first `Most`
+// bytes, and whether more came than that.
 struct ChildOutput {
     FileDescriptor From;
     std::string Bytes;
     std::size_t Most = std::string::npos;
+    bool Overflowed = false;
 
-    // Takes what is there without waiting; true when something came.
+    // Takes what is there without waiting, up to MostTakenAtOnce; true when something came.
     bool Take() {
         if (!From.IsOpen()) return false;
         std::string got;
-        const int error = ReadAll(From.Get(), got);
+        const int error = ReadUpTo(From.Get(), got, MostTakenAtOnce);
         // The end of the pipe, or a pipe that cannot be read: nothing more comes through it.
-        if (error != EAGAIN) From.Close();
-        Bytes.append(got, 0, std::min(got.size(), Most - std::min(Most, Bytes.size())));
+        if (error != EAGAIN && error != EFBIG) From.Close();
+        const std::size_t room = Most - std::min(Most, Bytes.size());
+        if (got.size() > room) Overflowed = true;
+        Bytes.append(got, 0, std::min(got.size(), room));
         return !got.empty();
     }
 };
@@ -200,7 +209,7 @@ class SheetPrinter final : public Printer {
 
     bool PrintLabel(const LabelToPrint& label) override {
         EndIfBreakRequested();
-        if (Labels.empty()) Labels = LabelStreamStartIn(label.Encoding);
+        if (Labels.empty()) Encoding = label.Encoding;
         AddToLabelStream(Labels, label);
         ++LabelCount;
         MostDrawnLines = std::max(MostDrawnLines, DrawnLineCount(label.Lines));
@@ -245,7 +254,8 @@ class SheetPrinter final : public Printer {
 
   private:
     DrawnSheet Draw(const SheetSettings& settings) {
-        DrawnSheet drawn = DrawSheet(Labels, settings, Program, [this] { return CancelAsked(); });
+        DrawnSheet drawn =
+            DrawSheet(Labels, Encoding, settings, Program, [this] { return CancelAsked(); });
         Labels.clear();
         return drawn;
     }
@@ -259,9 +269,10 @@ class SheetPrinter final : public Printer {
     std::string Title;
     SheetSettings Settings;
     std::string Program;
-    std::string Labels;      // the job's label stream, empty while the job has no label
-    int LabelCount = 0;      // the labels in it
-    int MostDrawnLines = 0;  // of its labels' drawn blocks, the longest
+    std::string Labels;  // the job's labels' fields, empty while the job has no label
+    TextEncoding Encoding = TextEncoding::Cp437;  // theirs
+    int LabelCount = 0;                           // the labels in it
+    int MostDrawnLines = 0;                       // of its labels' drawn blocks, the longest
 };
 
 // A CUPS queue printed to without a sheet layout. A label printer's driver (its default media at
@@ -354,17 +365,52 @@ struct SheetRun {
     std::string Failure;
 };
 
-// Runs the sheet program with `args` (its path first), `input` on its standard input, and waits
-// for it as DrawSheet says.
-SheetRun RunSheetProgram(std::vector<std::string> args, const std::string& input,
+// Whether labeldesk-sheet is started with the form's variable `name` to draw: what it needs to
+// run and to find and cache its fonts, the locale and the time zone its PDF's date is in, and the
+// sanitizers' options of a checked build. Nothing else, so that no setting can change a print
+// the label stream carries whole: no LABELDESK_SHEET_ variable, no font or Pango setting.
+bool KeptForDrawing(std::string_view name) {
+    static constexpr std::string_view Kept[] = {
+        // To run it and to give it a home and temporary files.
+        "PATH", "LD_LIBRARY_PATH", "HOME", "TMPDIR",
+        // The locale (and LC_ below) and the time zone.
+        "LANG", "LANGUAGE", "TZ",
+        // Which fonts fontconfig knows, and where it keeps its caches and the user's settings.
+        "FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "XDG_CACHE_HOME",
+        "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME",
+        // A checked build's sanitizers.
+        "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
+    return name.starts_with("LC_") ||
+           std::find(std::begin(Kept), std::end(Kept), name) != std::end(Kept);
+}
+
+// The environment labeldesk-sheet draws in: the form's variables KeptForDrawing.
+std::vector<std::string> DrawingEnvironment() {
+    std::vector<std::string> kept;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view variable(*entry);
+        if (KeptForDrawing(variable.substr(0, variable.find('=')))) kept.emplace_back(variable);
+    }
+    return kept;
+}
+
+// Runs the sheet program with `args` (its path first), the pieces of `input` one after another
+// on its standard input, in `environment` (NAME=VALUE entries; the form's own where it is not
+// given), and waits for it as DrawSheet says.
+SheetRun RunSheetProgram(std::vector<std::string> args,
+                         std::initializer_list<std::string_view> input,
+                         const std::optional<std::vector<std::string>>& environment,
                          const std::function<bool()>& cancelled) {
     const std::string& sheetProgram = args.front();
     FileDescriptor in = MemoryFile("labeldesk-sheet-labels");
     if (!in.IsOpen()) return {{}, std::string("cannot draw the labels: ") + std::strerror(errno)};
-    if (int error = WriteAll(in.Get(), input); error || SeekTo(in.Get(), 0))
-        return {{}, std::string("cannot draw the labels: ") + std::strerror(error ? error : errno)};
+    for (std::string_view piece : input)
+        if (int error = WriteAll(in.Get(), piece))
+            return {{}, std::string("cannot draw the labels: ") + std::strerror(error)};
+    if (SeekTo(in.Get(), 0))
+        return {{}, std::string("cannot draw the labels: ") + std::strerror(errno)};
     // Pipes, not files, so that the wait sees each piece the program writes and knows it alive.
-    ChildOutput out;
+    ChildOutput out{{}, {}, MostDrawn};
     ChildOutput err{{}, {}, MostSaid};
     FileDescriptor outEnd;
     FileDescriptor errEnd;
@@ -374,6 +420,12 @@ SheetRun RunSheetProgram(std::vector<std::string> args, const std::string& input
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
+    std::vector<char*> envp;
+    if (environment) {
+        for (const std::string& entry : *environment)
+            envp.push_back(const_cast<char*>(entry.c_str()));
+        envp.push_back(nullptr);
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -396,8 +448,8 @@ SheetRun RunSheetProgram(std::vector<std::string> args, const std::string& input
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setsigmask(&attributes, &none);
     pid_t pid = -1;
-    const int spawned =
-        posix_spawn(&pid, sheetProgram.c_str(), &actions, &attributes, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, sheetProgram.c_str(), &actions, &attributes, argv.data(),
+                                    environment ? envp.data() : environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (spawned != 0) return {{}, std::string(std::strerror(spawned)) + ": " + sheetProgram};
@@ -411,12 +463,18 @@ SheetRun RunSheetProgram(std::vector<std::string> args, const std::string& input
     // comes) end it, so it never keeps the form.
     const int stallMilliseconds = PrinterWaitMilliseconds();
     Clock::time_point heard = Clock::now();
+    const std::string tooMuch =
+        std::string(SheetProgramName) + " wrote more than " + std::to_string(MostDrawnMiB) + " MiB";
     for (;;) {
         const bool saidOnOutput = out.Take();
         if (err.Take() || saidOnOutput) heard = Clock::now();
+        if (out.Overflowed) return {{}, tooMuch};
         if (child.Ended()) {
-            out.Take();
+            // What it wrote before it ended; what it left running may write on, up to the cap.
+            while (out.Take() && !out.Overflowed) {
+            }
             err.Take();
+            if (out.Overflowed) return {{}, tooMuch};
             break;
         }
         EndIfBreakRequested();
@@ -482,39 +540,26 @@ CupsQueue::JobOptions SheetJobOptions(const QueueSheet& sheet) {
     return {{"media", sheet.Media}, {"print-scaling", "none"}};
 }
 
-DrawnSheet DrawSheet(const std::string& labelStream, const SheetSettings& settings,
-                     const std::string& sheetProgram, const std::function<bool()>& cancelled) {
-    std::vector<std::string> args{
-        sheetProgram,
-        "--sheet",
-        settings.Layout.Name,
-        "--start",
-        std::to_string(settings.Start),
-        "--offset",
-        Millimetres(settings.OffsetX) + "," + Millimetres(settings.OffsetY)};
-    if (settings.Outline) args.emplace_back("--outline");
-    // The layout's padding, a label product's own or the one set, as the form checked it.
-    args.emplace_back("--padding");
-    args.emplace_back(Millimetres(settings.Layout.Padding));
-    const PageMargins& m = settings.Margins;
-    if (m.Left > 0 || m.Top > 0 || m.Right > 0 || m.Bottom > 0) {
-        args.emplace_back("--margins");
-        args.push_back(MarginsText(m));
-    }
-    args.emplace_back("--labels");
-    args.emplace_back("-");
-    SheetRun run = RunSheetProgram(std::move(args), labelStream, cancelled);
+DrawnSheet DrawSheet(std::string_view labelFields, TextEncoding encoding,
+                     const SheetSettings& settings, const std::string& sheetProgram,
+                     const std::function<bool()>& cancelled) {
+    // The print whole in the stream's header, as the form resolved and checked it: the sheet
+    // program reads no setting of its own for it and looks nothing up again.
+    const std::string header = LabelStreamStartFor(settings, encoding);
+    SheetRun run = RunSheetProgram({sheetProgram, "--labels", "-"}, {header, labelFields},
+                                   DrawingEnvironment(), cancelled);
     if (!run.Failure.empty()) return {{}, std::move(run.Failure)};
     if (!run.Output.starts_with("%PDF-")) return {{}, "labeldesk-sheet drew no PDF"};
     return {std::move(run.Output), {}};
 }
 
 LayoutChoice DescribeProduct(std::string_view product, const std::string& sheetProgram) {
-    SheetRun run =
-        RunSheetProgram({sheetProgram, "--describe", std::string(product)}, {}, nullptr);
+    // In the form's own environment: where the label products are is the user's to say.
+    SheetRun run = RunSheetProgram({sheetProgram, "--describe", std::string(product)}, {},
+                                   std::nullopt, nullptr);
     if (!run.Failure.empty()) return {std::nullopt, std::move(run.Failure)};
     LayoutChoice described = ReadDescribedLayout(run.Output);
-    // Printed by the product's name, so that labeldesk-sheet looks it up again for each sheet.
+    // Named as it was asked for, in what the form says of it; each print carries its geometry.
     if (described.Layout) described.Layout->Name = std::string(product);
     return described;
 }

@@ -53,23 +53,30 @@ QueueSheet SheetOnQueue(CupsQueue& queue, const SheetSettings& settings, int mos
 // The job options of such a sheet: its media, unscaled.
 CupsQueue::JobOptions SheetJobOptions(const QueueSheet& sheet);
 
-// The labels of a job drawn as a PDF: the job's labels (a label stream, printer/label_stream.h)
-// given to `sheetProgram` on its standard input with the settings on its command line; its
-// standard output is the PDF. Gives "" and the PDF, or why it failed.
+// The labels of a job drawn as a PDF: the job's labels' fields (AddToLabelStream, in `encoding`)
+// given to `sheetProgram --labels` on its standard input in a label stream whose header carries
+// `settings` whole (LabelStreamStartFor, printer/label_stream.h); its standard output is the PDF.
+// It runs with only the form's variables it needs to run and find its fonts (PATH, HOME and the
+// XDG folders, TMPDIR, the locale, FONTCONFIG_FILE...), none that could change the print. Gives
+// "" and the PDF, or why it failed.
 // The program is never waited for without end: one that says nothing for as long as a printer is
 // waited for (PrinterWaitMilliseconds), or that the user stops with Escape (`cancelled`), fails
-// the job, and a break ends the print as it does everywhere; either way the program is ended
-// (SIGTERM, then SIGKILL after half a second) and reaped before this returns.
+// the job, and a break ends the print as it does everywhere; so does one that writes more than
+// any sheet's PDF takes (256 MiB, "labeldesk-sheet wrote more than 256 MiB"), so that it cannot
+// fill the form's memory. Either way the program is ended (SIGTERM, then SIGKILL after half a
+// second) and reaped before this returns.
 struct DrawnSheet {
     std::string Pdf;
     std::string Failure;
 };
-DrawnSheet DrawSheet(const std::string& labelStream, const SheetSettings& settings,
-                     const std::string& sheetProgram, const std::function<bool()>& cancelled);
+DrawnSheet DrawSheet(std::string_view labelFields, TextEncoding encoding,
+                     const SheetSettings& settings, const std::string& sheetProgram,
+                     const std::function<bool()>& cancelled);
 
 // A label product's layout (LABELDESK_SHEET="Avery L7160"), as `sheetProgram --describe` gives
 // it, named by `product`; or the program's sentence on why there is none. The catalogue's reader
-// stays in labeldesk-sheet. Waited for as DrawSheet waits.
+// stays in labeldesk-sheet, run in the form's environment (LABELDESK_TEMPLATES_DIR,
+// XDG_DATA_DIRS), once, at start. Waited for as DrawSheet waits.
 LayoutChoice DescribeProduct(std::string_view product, const std::string& sheetProgram);
 
 // The position the next print starts at, once a print starting at `start` has used `labels`

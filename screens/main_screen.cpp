@@ -170,6 +170,21 @@ void ShowRecord(ScreenModel& screen, const LabelRecord& record, TextEncoding enc
     }
 }
 
+void ShowRecordPaintedOver(ScreenModel& screen, const LabelRecord& record, TextEncoding encoding) {
+    // Painted, a slot's fields lie within the fields of the form, which the next painting writes
+    // over whole, dots first; but for these bytes, which act and show nothing in either encoding.
+    int bells = 0;
+    for (Field field : AllFields)
+        for (char byte : FieldOf(record, field)) {
+            if (byte == '\b' || byte == '\n' || byte == '\r') {
+                ShowRecord(screen, record, encoding);
+                return;
+            }
+            bells += byte == '\a';
+        }
+    screen.BellsRung += bells;
+}
+
 void ShowCurrentLabel(ScreenModel& screen, const LabelStore& store) {
     DrawMainScreen(screen);
     if (store.CurrentIsSlot()) ShowRecord(screen, store.Slot(store.CurrentIndex), store.Encoding);

@@ -50,6 +50,12 @@ void WriteFieldDots(ScreenModel& screen, Field field, int count);
 // cursor ends at column 1 of row 16.
 void ShowRecord(ScreenModel& screen, const LabelRecord& record,
                 TextEncoding encoding = TextEncoding::Cp437);
+// Paints one slot that another is painted over before any frame can show it (the labels a load
+// paints in turn): the model ends as ShowRecord and the painting over would leave it. Only a slot
+// whose bytes move the cursor off its fields (a backspace, a line feed, a carriage return) is
+// painted; of any other only the bells it rings are counted, for those are heard all the same.
+void ShowRecordPaintedOver(ScreenModel& screen, const LabelRecord& record,
+                           TextEncoding encoding = TextEncoding::Cp437);
 // Draws the main screen and shows the current slot in it. Before any label has been current no
 // slot is named, and the form keeps its dots.
 void ShowCurrentLabel(ScreenModel& screen, const LabelStore& store);

@@ -22,10 +22,12 @@ trap 'rm -f "$table" "$stores"' EXIT
   echo
   echo "Made by scripts/bench.sh: labeldesk in an 80x25 pseudo-terminal read through libvterm."
   echo "Start-up times leave out the 500 ms the start-up notice stays; the floor of a screen"
-  echo "change is the fewest bytes that make it on the terminal (xterm-256color): the changed"
-  echo "cells' glyphs, the cheapest cursor moves, and el, ech, ed, clear and rep where its terminfo"
-  echo "description lists them (the erases only with bce), and the cheapest colour changes and"
-  echo "switches in and out of line drawing the changed cells need, from the pen the output left."
+  echo "change is the fewest bytes that make it on the terminal (xterm-256color, or vt100 and"
+  echo "vt220 where named): the changed cells' glyphs, the cheapest cursor moves, and el, ech, ed,"
+  echo "clear and rep where its terminfo description lists them (the erases with bce, or for blanks"
+  echo "in the terminal's own background; rep only after a glyph of one byte, as tmux takes it),"
+  echo "and the cheapest colour changes and switches in and out of line drawing the changed cells"
+  echo "need, from the pen the output left."
   echo
   cat "$table"
   echo

@@ -10,8 +10,10 @@ status=0
 check() {
     local pattern=$1 allowed=$2
     local found
-    found=$(grep -rnE --include='*.h' --include='*.cpp' "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]($pattern)" \
-        --exclude-dir=build --exclude-dir='build-*' --exclude-dir=.git . | grep -vE "^\./($allowed)" || true)
+    # The options come before the pattern and the folder, as POSIX grep (POSIXLY_CORRECT) wants.
+    found=$(grep -rnE --include='*.h' --include='*.cpp' --exclude-dir=build --exclude-dir='build-*' \
+        --exclude-dir=.git -e "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]($pattern)" . |
+        grep -vE "^\./($allowed)" || true)
     if [ -n "$found" ]; then
         echo "$found"
         status=1

@@ -8,7 +8,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-30}
 build="$root/build-fuzz"
-targets=(load_save_fuzz append_fuzz entry_fuzz screen_fuzz command_loop_fuzz csv_fuzz terminal_fuzz)
+targets=(load_save_fuzz append_fuzz entry_fuzz screen_fuzz command_loop_fuzz csv_fuzz vcard_fuzz
+  terminal_fuzz)
 
 "$root/scripts/install-deps.sh" --tests
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DLABELDESK_FUZZ=ON \

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building labeldesk needs on Debian, where it is missing; with --tests, also what
 # the tests need (GoogleTest and GoogleMock, libvterm, and the programs and fonts below); with
-# --bench, what the benchmark needs (the tests' packages, Google Benchmark, and the peers it
-# measures labeldesk against). It installs as root or through sudo; without either it names the
+# --bench, what the benchmark needs (the tests' packages, Google Benchmark, the peers it
+# measures labeldesk against, and valgrind, whose callgrind counts instructions). It installs as root or through sudo; without either it names the
 # command to run as root and exits with status 3. The printing tests run a private cupsd with the
 # socket backend, which comes with the cups package; the manual page is checked with mandoc, and
 # the package test makes the Debian package with cpack, reads its dependencies with
@@ -24,11 +24,11 @@ packages=(g++ cmake make pkg-config libncurses-dev libcups2-dev libcairo2-dev li
   libexpat1-dev)
 if [ "${1:-}" = "--tests" ] || [ "${1:-}" = "--bench" ]; then
   packages+=(libgtest-dev libgmock-dev libvterm-dev cups-daemon cups-client cups mandoc dpkg-dev file clang
-    libclang-rt-dev poppler-utils ncurses-term lintian fonts-wqy-microhei zbar-tools dmtx-utils
+    libclang-rt-dev poppler-utils ncurses-term tmux lintian fonts-wqy-microhei zbar-tools dmtx-utils
     glabels-data cups-filters cups-ipp-utils printer-driver-dymo printer-driver-ptouch)
 fi
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(libbenchmark-dev nano less)
+  packages+=(libbenchmark-dev nano less valgrind)
 fi
 missing=()
 for package in "${packages[@]}"; do

@@ -2,6 +2,7 @@
 
 #include <expat.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +15,7 @@
 #include <map>
 #include <system_error>
 
+#include "system/file_calls.h"
 #include "system/files.h"
 
 namespace labeldesk {
@@ -149,8 +151,18 @@ void XMLCALL EndElement(void* data, const XML_Char* name) {
 std::string ReadTemplateFile(const fs::path& path, Reading& reading) {
     FileDescriptor file;
     std::string bytes;
-    if (int error = OpenFile(path.string(), O_RDONLY | O_CLOEXEC, 0, file);
-        error || (error = ReadWholeInput(file.Get(), bytes, MostTemplateBytes)))
+    // Opened without waiting, and passed over unless it is still a regular file once open: a
+    // pipe put in its place since the folder was listed would wait for a writer for good.
+    int error = OpenFile(path.string(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, file);
+    if (!error) {
+        struct stat info;
+        if (Files().Stat(file.Get(), &info) != 0)
+            error = errno;
+        else if (!S_ISREG(info.st_mode))
+            return "";
+    }
+    if (!error) error = ReadWholeInput(file.Get(), bytes, MostTemplateBytes);
+    if (error)
         return "cannot read the label products in \"" + path.string() +
                "\": " + std::strerror(error);
     XML_Parser parser = XML_ParserCreate(nullptr);
@@ -334,10 +346,15 @@ Catalogue ReadCatalogue(const std::string& folder) {
     Catalogue catalogue;
     std::vector<fs::path> files;
     std::error_code error;
+    // Only regular files (or links to them) are read: a pipe would keep the reading waiting
+    // for good, and a folder holds no templates.
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
-         entry.increment(error))
-        if (entry->path().filename().string().ends_with(TemplatesEnding))
+         entry.increment(error)) {
+        std::error_code kind;
+        if (entry->path().filename().string().ends_with(TemplatesEnding) &&
+            entry->is_regular_file(kind))
             files.push_back(entry->path());
+    }
     if (files.empty()) {
         catalogue.Failure = "no label products are installed (\"" + folder +
                             "\" holds none): install the " + TemplatesPackage + " package";
@@ -347,7 +364,7 @@ Catalogue ReadCatalogue(const std::string& folder) {
     std::sort(files.begin(), files.end());
     Reading reading;
     // A missing paper list leaves the products of named papers unprintable, not the others.
-    if (fs::exists(fs::path(folder) / PaperSizesFile, error))
+    if (fs::is_regular_file(fs::path(folder) / PaperSizesFile, error))
         if (std::string failure = ReadTemplateFile(fs::path(folder) / PaperSizesFile, reading);
             !failure.empty()) {
             catalogue.Failure = failure;

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -12,9 +14,12 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "sheet/barcode_symbol.h"
+#include "system/file_calls.h"
 #include "system/files.h"
+#include "system/replace_file.h"
 
 namespace labeldesk {
 
@@ -260,15 +265,25 @@ std::string RenderSheet(const std::vector<LabelRecord>& labels, const SheetSetti
 }
 
 std::string RenderSheetToFile(const std::vector<LabelRecord>& labels, const SheetSettings& settings,
-                              const std::string& path, TextEncoding encoding) {
-    FileDescriptor file;
-    if (int error = OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666, file))
-        return "cannot open \"" + path + "\": " + std::strerror(error);
-    std::string failure = RenderSheet(labels, settings, file.Get(), encoding);
-    if (failure.empty())
-        if (int error = file.Close())
-            return "cannot write \"" + path + "\": " + std::strerror(error);
-    return failure;
+                              const std::string& path, TextEncoding encoding,
+                              const std::string& shown) {
+    // Drawn in memory, so that nothing of the file is touched before the whole PDF is there.
+    FileDescriptor drawn(memfd_create("labeldesk-sheet-pdf", MFD_CLOEXEC));
+    if (!drawn.IsOpen()) return std::string("cannot draw the PDF: ") + std::strerror(errno);
+    if (std::string failure = RenderSheet(labels, settings, drawn.Get(), encoding);
+        !failure.empty())
+        return failure;
+    struct stat info;
+    if (Files().Stat(drawn.Get(), &info) != 0)
+        return std::string("cannot draw the PDF: ") + std::strerror(errno);
+    const off_t size = info.st_size;
+    const NewText pdf{static_cast<std::size_t>(size), [&drawn, size](int fd, bool) {
+                          return CopyFileBytes(drawn.Get(), 0, size, fd);
+                      }};
+    if (const std::optional<ReplaceFailure> failure = ReplaceFile(path, pdf))
+        return "cannot write \"" + (shown.empty() ? path : shown) +
+               "\": " + std::strerror(failure->Error);
+    return {};
 }
 
 }  // namespace labeldesk

@@ -21,9 +21,12 @@ namespace labeldesk {
 // barcode cannot carry fails the whole print before anything is written.
 std::string RenderSheet(const std::vector<LabelRecord>& labels, const SheetSettings& settings,
                         int fd, TextEncoding encoding = TextEncoding::Cp437);
-// The same to a new file at `path`, made or emptied.
+// The same to the file at `path`, which the PDF, drawn whole first, replaces whole
+// (system/replace_file.h): a print that fails or is refused leaves what the file held as it was.
+// A failure to write names the file as `shown` where given (the name the user typed for it).
 std::string RenderSheetToFile(const std::vector<LabelRecord>& labels, const SheetSettings& settings,
-                              const std::string& path, TextEncoding encoding = TextEncoding::Cp437);
+                              const std::string& path, TextEncoding encoding = TextEncoding::Cp437,
+                              const std::string& shown = "");
 
 // The label's lines in the block that is drawn: the last non-blank line ends it.
 int DrawnLineCount(const LabelRecord& label);

@@ -17,7 +17,9 @@
 
 #include "console/cp437.h"
 #include "console/text_encoding.h"
+#include "csv/input_text.h"
 #include "csv/label_csv.h"
+#include "csv/label_input.h"
 #include "printer/cups_printer.h"
 #include "printer/label_stream.h"
 #include "printer/sheet_layout.h"
@@ -26,6 +28,7 @@
 #include "sheet/render_sheet.h"
 #include "store/data_file.h"
 #include "store/every_label.h"
+#include "system/data_file_clash.h"
 #include "system/failure.h"
 #include "system/files.h"
 #include "system/options.h"
@@ -44,8 +47,10 @@ constexpr const char* Usage =
     "                       [--start N] [--offset X,Y] [--padding MM] [--outline]\n"
     "                       [--barcode KIND] [--margins L,T,R,B]\n"
     "                       [-o FILE | --queue NAME] DATAFILE\n"
-    "       labeldesk-sheet --csv CSVFILE [--separator SEP] [--lines TEMPLATES\n"
-    "                       [--code-template T] [--key-template T]] [--cut]\n"
+    "       labeldesk-sheet --csv CSVFILE|VCFFILE [--separator SEP]\n"
+    "                       [--lines TEMPLATES [--code-template T]\n"
+    "                       [--key-template T]] [--cut] [--input-encoding NAME]\n"
+    "                       [--address work|home]\n"
     "                       [OPTION ...]\n"
     "       labeldesk-sheet --lp-options [--sheet LAYOUT]\n"
     "       labeldesk-sheet --list [WORDS...] | --describe LAYOUT\n"
@@ -80,20 +85,29 @@ constexpr const char* Help =
     "  --margins L,T,R,B what the printer cannot print at the page's left, top,\n"
     "                    right and bottom edges, in mm: each label's lines stay\n"
     "                    inside, their type shrinking as far as 6 points\n"
-    "  -o FILE           writes the PDF to FILE instead of standard output\n"
+    "  -o FILE           writes the PDF to FILE instead of standard output; FILE\n"
+    "                    is replaced once the whole PDF is drawn, never when it\n"
+    "                    is the labels' own file or a backup or save of it\n"
     "  --queue NAME      prints the PDF to the CUPS queue NAME (NAME/INSTANCE for\n"
     "                    an instance), unscaled, on the queue's own media for the\n"
     "                    layout's page, each label's lines inside its margins\n"
-    "  --labels          DATAFILE holds labels as labeldesk hands them over\n"
+    "  --labels          DATAFILE holds labels as labeldesk hands them over, with\n"
+    "                    the print's settings, which no option or variable changes\n"
     "  --csv CSVFILE     draws the labels of a CSV file (- for standard input),\n"
     "                    read as labeldesk-csv import reads it, in place of\n"
-    "                    a data file\n"
+    "                    a data file; of a vCard file, a label a contact\n"
     "  --separator SEP   the CSV fields are separated by SEP: , ; or tab\n"
     "  --lines TEMPLATES makes the lines from the CSV's columns, as in\n"
     "                    \"{First} {Last}|{Company}|{Street}|{Postcode} {City}\"\n"
     "  --code-template T, --key-template T\n"
     "                    make the code and the sort key likewise ({#} numbers)\n"
     "  --cut             keeps the first characters of a CSV field too long\n"
+    "  --input-encoding NAME\n"
+    "                    the CSV or vCard file is in NAME, an encoding iconv knows\n"
+    "                    (windows-1252, iso-8859-2...), where it has no byte-order\n"
+    "                    mark\n"
+    "  --address work|home\n"
+    "                    a vCard contact's work or home address, where it has one\n"
     "  --lp-options      shows the lp options that print the layout's PDF on its\n"
     "                    own paper, unscaled, and draws nothing (roll-62: the\n"
     "                    longest label's, 62 x 26 mm)\n"
@@ -135,8 +149,11 @@ std::string FromCommandLine(std::string_view text, int width, TextEncoding encod
     return field;
 }
 
-std::string EnvironmentOr(const char* name, std::string_view otherwise) {
-    const char* value = std::getenv(name);
+// A setting as its option gave it, else as its variable does, else `otherwise`.
+std::string OptionOrVariable(const std::optional<std::string>& option, const char* variable,
+                             std::string_view otherwise = {}) {
+    if (option) return *option;
+    const char* value = std::getenv(variable);
     return value && *value ? value : std::string(otherwise);
 }
 
@@ -144,18 +161,15 @@ struct Request {
     std::optional<std::string> Key;   // as typed
     std::optional<std::string> Code;  // as typed
     int Copies = 1;
-    std::string Layout = EnvironmentOr(SheetVariable, DefaultLayout);
-    std::string Start = EnvironmentOr(SheetStartVariable, "");
-    std::string Offset = EnvironmentOr(SheetOffsetVariable, "");
-    std::string Outline = EnvironmentOr(SheetOutlineVariable, "");
-    std::string Barcode = EnvironmentOr(SheetBarcodeVariable, "");
-    std::string Padding = EnvironmentOr(SheetPaddingVariable, "");
+    // The settings' options, where they are given; their variables are read only where a print
+    // is made of them (CommandLineSettings), never for a stream that carries its own.
+    std::optional<std::string> Layout, Start, Offset, Outline, Barcode, Padding;
     std::optional<PageMargins> Margins;
     std::string Output;                // empty for standard output
     std::optional<std::string> Queue;  // a CUPS queue to print to instead
     std::string DataFileName;
     std::optional<std::string> CsvFileName;  // the labels are a CSV file's, not a data file's
-    std::optional<std::string> Separator, Lines, CodeTemplate, KeyTemplate;
+    std::optional<std::string> Separator, Lines, CodeTemplate, KeyTemplate, InputEncoding, Address;
     bool Cut = false;
     bool LabelStream = false;  // the input is a label stream (printer/label_stream.h)
     bool LpOptions = false;    // only the layout's options for lp are asked for
@@ -164,10 +178,10 @@ struct Request {
     std::optional<std::string> Describe;  // only this layout's description is asked for
 };
 
-// The labels of a label stream, from the file `name` or standard input ("-"), and their
-// encoding; gives the exit status of a failure, or 0.
+// The labels of a label stream, from the file `name` or standard input ("-"), their encoding,
+// and the settings of a stream that carries them; gives the exit status of a failure, or 0.
 int ReadStreamedLabels(const std::string& name, std::vector<LabelRecord>& labels,
-                       TextEncoding& encoding) {
+                       TextEncoding& encoding, std::optional<SheetSettings>& settings) {
     FileDescriptor opened;
     const bool standardInput = name == "-";
     if (!standardInput) {
@@ -190,6 +204,7 @@ int ReadStreamedLabels(const std::string& name, std::vector<LabelRecord>& labels
         return SheetFailed;
     }
     encoding = read.Encoding;
+    settings = std::move(read.Settings);
     for (StreamedLabel& streamed : read.Labels) {
         LabelRecord& record = labels.emplace_back();
         record.LabelCode = std::move(streamed.Code);
@@ -208,6 +223,8 @@ CsvReading ReadingOf(const Request& request) {
         reading.Templates =
             ParseTemplates(*request.Lines, request.CodeTemplate, request.KeyTemplate).Templates;
     reading.Cut = request.Cut;
+    reading.InputEncoding = request.InputEncoding;
+    if (request.Address) reading.Address = AddressNamed(*request.Address).value_or(reading.Address);
     return reading;
 }
 
@@ -216,6 +233,12 @@ std::optional<int> CheckCsvReading(const Request& request) {
     if (request.Key && request.Code) return BadUsage("--key and --code do not go together");
     if (request.Separator && !SeparatorNamed(*request.Separator))
         return BadUsage("--separator " + Quoted(*request.Separator) + " is none of , ; and tab");
+    if (request.InputEncoding && !IsKnownEncoding(*request.InputEncoding))
+        return BadUsage("--input-encoding " + Quoted(*request.InputEncoding) +
+                        " is no encoding iconv knows (iconv --list lists them), as windows-1252 "
+                        "or iso-8859-2");
+    if (request.Address && !AddressNamed(*request.Address))
+        return BadUsage("--address takes work or home, not " + Quoted(*request.Address));
     if ((request.CodeTemplate || request.KeyTemplate) && !request.Lines)
         return BadUsage(std::string(request.CodeTemplate ? "--code-template" : "--key-template") +
                         " goes with --lines");
@@ -227,10 +250,15 @@ std::optional<int> CheckCsvReading(const Request& request) {
     return std::nullopt;
 }
 
-// The labels of the CSV file `name`, or of standard input ("-"), in UTF-8; gives the exit
-// status of a failure, or 0.
+// How a refusal names the CSV or vCard file `name`, or standard input ("-").
+std::string CsvShown(const std::string& name, bool vcard) {
+    return name == "-" ? "standard input" : (vcard ? "vCard file " : "CSV file ") + Quoted(name);
+}
+
+// The labels of the CSV or vCard file `name`, or of standard input ("-"), in UTF-8, and whether
+// it was a vCard file; gives the exit status of a failure, or 0.
 int ReadCsvLabels(const std::string& name, const CsvReading& reading,
-                  std::vector<LabelRecord>& labels) {
+                  std::vector<LabelRecord>& labels, bool& vcard) {
     FileDescriptor opened;
     const bool standardInput = name == "-";
     const std::string shown = standardInput ? "standard input" : "CSV file " + Quoted(name);
@@ -246,9 +274,10 @@ int ReadCsvLabels(const std::string& name, const CsvReading& reading,
         Say("cannot read " + shown + ": " + std::strerror(error));
         return SheetFailed;
     }
-    CsvLabels taken = LabelsFromCsv(text, TextEncoding::Utf8, reading);
+    CsvLabels taken = LabelsFromInput(text, TextEncoding::Utf8, reading);
+    vcard = taken.FromVcards;
     if (!taken.Refusal.empty()) {
-        Say(shown + ", " + taken.Refusal);
+        Say(CsvShown(name, vcard) + ", " + taken.Refusal);
         return SheetFailed;
     }
     labels = std::move(taken.Labels);
@@ -281,7 +310,9 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
         Lines,
         CodeTemplate,
         KeyTemplate,
-        Cut
+        Cut,
+        InputEncoding,
+        Address
     };
     ArgumentReader arguments(argc, argv, "ho:",
                              {{"key", required_argument, nullptr, Key},
@@ -302,6 +333,8 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
                               {"code-template", required_argument, nullptr, CodeTemplate},
                               {"key-template", required_argument, nullptr, KeyTemplate},
                               {"cut", no_argument, nullptr, Cut},
+                              {"input-encoding", required_argument, nullptr, InputEncoding},
+                              {"address", required_argument, nullptr, Address},
                               {"padding", required_argument, nullptr, Padding},
                               {"list", no_argument, nullptr, List},
                               {"describe", required_argument, nullptr, Describe},
@@ -395,6 +428,12 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
             case Cut:
                 request.Cut = true;
                 break;
+            case InputEncoding:
+                request.InputEncoding = text;
+                break;
+            case Address:
+                request.Address = text;
+                break;
             case Copies: {
                 const auto [end, error] =
                     std::from_chars(text.data(), text.data() + text.size(), request.Copies);
@@ -436,7 +475,9 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
     for (const auto& [given, option] :
          {std::pair{request.Separator.has_value(), "--separator"},
           {request.Lines.has_value(), "--lines"}, {request.CodeTemplate.has_value(), "--code-template"},
-          {request.KeyTemplate.has_value(), "--key-template"}, {request.Cut, "--cut"}})
+          {request.KeyTemplate.has_value(), "--key-template"}, {request.Cut, "--cut"},
+          {request.InputEncoding.has_value(), "--input-encoding"},
+          {request.Address.has_value(), "--address"}})
         if (given) return BadUsage(std::string(option) + " goes with --csv");
     if (!gotFile) return BadUsage("the data file is missing");
     if (request.Key && request.Code) return BadUsage("--key and --code do not go together");
@@ -445,18 +486,94 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
     return std::nullopt;
 }
 
+// Refuses a PDF that would go over the file the labels are read from, or over a backup or an
+// emergency save of it, by whatever name (the form's pdf: printer refuses the same files): -o
+// FILE, or standard output where a shell made it a file (>> QEVA.DAT). Gives the exit status of
+// the refusal, or nothing and, for -o, the file the PDF is to replace, as the check found it.
+std::optional<int> CheckOutput(const Request& request, std::string& target) {
+    target = request.Output;
+    if (request.Queue) return std::nullopt;
+    const std::string& input = request.CsvFileName ? *request.CsvFileName : request.DataFileName;
+    const std::string inputFile = input == "-" ? NameOfStandardFile(STDIN_FILENO) : input;
+    const bool toFile = !request.Output.empty();
+    const std::string output = toFile ? request.Output : NameOfStandardFile(STDOUT_FILENO);
+    // Labels from a pipe come from no file the PDF could be written over.
+    if (inputFile.empty() || output.empty()) return std::nullopt;
+    const DataFileClash clash =
+        ClashWithDataFile(output, inputFile, toFile ? &target : nullptr,
+                          request.CsvFileName ? "the CSV file" : "the data file");
+    if (!clash.Found()) return std::nullopt;
+    const std::string own = clash.What + " " + Quoted(clash.Name);
+    Say(toFile ? "-o " + Quoted(request.Output) + " would write the PDF over " + own +
+                     ": name a file of its own for the PDF"
+               : "standard output is " + own + ": the PDF is not written over it");
+    return SheetFailed;
+}
+
+// The settings of a print made on the command line: each option given, else its variable, as
+// the manual says; a label product looked up by `lookup`. Gives the exit status of a refusal, or
+// nothing, the settings, and the layout as it was asked for, which the sentences name.
+std::optional<int> CommandLineSettings(const Request& request, const ProductLookup& lookup,
+                                       SheetSettings& settings, std::string& layout) {
+    layout = OptionOrVariable(request.Layout, SheetVariable, DefaultLayout);
+    SettingsChoice choice =
+        ParseSettings(layout, OptionOrVariable(request.Start, SheetStartVariable),
+                      OptionOrVariable(request.Offset, SheetOffsetVariable),
+                      OptionOrVariable(request.Outline, SheetOutlineVariable),
+                      OptionOrVariable(request.Barcode, SheetBarcodeVariable),
+                      OptionOrVariable(request.Padding, SheetPaddingVariable), lookup);
+    if (!choice.Settings) {
+        Say(choice.Refusal);
+        return SheetLayoutRefused;
+    }
+    settings = std::move(*choice.Settings);
+    if (request.Margins) {
+        settings.Margins = *request.Margins;
+        if (std::string refusal = MarginsRefusal(settings); !refusal.empty()) {
+            Say("label sheet " + Quoted(layout) + " with the margins " +
+                MarginsText(*request.Margins) + " mm: " + refusal);
+            return SheetLayoutRefused;
+        }
+    }
+    return std::nullopt;
+}
+
+// A label stream that carries its print's settings (the form's) is drawn with those alone, as
+// the form checked them: an option of a setting beside it, or --queue, which would ask a queue
+// for its margins again, is bad usage, and settings it cannot have checked are refused. Gives the
+// exit status of a refusal, or nothing.
+std::optional<int> CheckCarriedSettings(const Request& request, const SheetSettings& settings) {
+    for (const auto& [given, option] : {std::pair{request.Layout.has_value(), "--sheet"},
+                                        {request.Start.has_value(), "--start"},
+                                        {request.Offset.has_value(), "--offset"},
+                                        {request.Padding.has_value(), "--padding"},
+                                        {request.Outline.has_value(), "--outline"},
+                                        {request.Barcode.has_value(), "--barcode"},
+                                        {request.Margins.has_value(), "--margins"},
+                                        {request.Queue.has_value(), "--queue"}})
+        if (given)
+            return BadUsage(std::string(option) +
+                            " does not go with a label stream that carries its print's settings");
+    if (std::string refusal = SettingsRefusal(settings); !refusal.empty()) {
+        Say(refusal);
+        return SheetLayoutRefused;
+    }
+    return std::nullopt;
+}
+
 // Draws the labels and prints them to the CUPS queue `queue` as the form prints a sheet: the
 // queue is asked what it prints on first, and a sheet it cannot hold is refused unsent.
 int PrintToQueue(const std::string& queue, const std::vector<LabelRecord>& labels,
-                 SheetSettings settings, const Request& request, TextEncoding encoding) {
+                 SheetSettings settings, const std::string& layout, const Request& request,
+                 TextEncoding encoding) {
     std::unique_ptr<CupsQueue> printer = OpenCupsPrinter(queue);
     int mostDrawnLines = 0;
     for (const LabelRecord& label : labels)
         mostDrawnLines = std::max(mostDrawnLines, DrawnLineCount(label));
     const QueueSheet sheet = SheetOnQueue(*printer, settings, mostDrawnLines);
     if (!sheet.Failure.empty()) {
-        Say("cannot print label sheet " + Quoted(request.Layout) + " to queue " + Quoted(queue) +
-            ": " + Cp437ToUtf8(sheet.Failure));
+        Say("cannot print label sheet " + Quoted(layout) + " to queue " + Quoted(queue) + ": " +
+            Cp437ToUtf8(sheet.Failure));
         return sheet.Refused ? SheetLayoutRefused : SheetFailed;
     }
     settings.Margins = sheet.Margins;
@@ -527,20 +644,13 @@ int RunSheetTool(int argc, char** argv) {
         std::fputs(DescribeLayout(*layout.Layout).c_str(), stdout);
         return 0;
     }
-    SettingsChoice settings =
-        ParseSettings(request.Layout, request.Start, request.Offset, request.Outline,
-                      request.Barcode, request.Padding, lookup);
-    if (!settings.Settings) {
-        Say(settings.Refusal);
-        return SheetLayoutRefused;
-    }
-    if (request.Margins) {
-        settings.Settings->Margins = *request.Margins;
-        if (std::string refusal = MarginsRefusal(*settings.Settings); !refusal.empty()) {
-            Say("label sheet " + Quoted(request.Layout) + " with the margins " +
-                MarginsText(*request.Margins) + " mm: " + refusal);
-            return SheetLayoutRefused;
-        }
+    // The settings of the command line, and the layout as it was asked for; a label stream that
+    // carries its print's settings is read before them.
+    SheetSettings settings;
+    std::string layout;
+    if (!request.LabelStream || request.LpOptions) {
+        if (std::optional<int> status = CommandLineSettings(request, lookup, settings, layout))
+            return *status;
     }
     if (request.LpOptions) {
         // What the form asks of a CUPS queue for each sheet: the layout's own paper, and the
@@ -548,20 +658,34 @@ int RunSheetTool(int argc, char** argv) {
         // Without the labels, a continuous roll's is that of the longest label it can have, on
         // which none is cut short.
         std::printf("-o media=%s -o print-scaling=none\n",
-                    MediaName(settings.Settings->Layout, settings.Settings->Barcode).c_str());
+                    MediaName(settings.Layout, settings.Barcode).c_str());
         return 0;
     }
+
+    std::string target;
+    if (std::optional<int> status = CheckOutput(request, target)) return *status;
 
     // The key and the code are compared as the file holds them, so every label is read, and its
     // encoding known, first.
     std::vector<LabelRecord> every;
     TextEncoding encoding = TextEncoding::Cp437;
+    bool vcard = false;
     if (request.CsvFileName) {
         encoding = TextEncoding::Utf8;
-        if (int status = ReadCsvLabels(*request.CsvFileName, ReadingOf(request), every))
+        if (int status = ReadCsvLabels(*request.CsvFileName, ReadingOf(request), every, vcard))
             return status;
     } else if (request.LabelStream) {
-        if (int status = ReadStreamedLabels(request.DataFileName, every, encoding)) return status;
+        std::optional<SheetSettings> carried;
+        if (int status = ReadStreamedLabels(request.DataFileName, every, encoding, carried))
+            return status;
+        if (carried) {
+            if (std::optional<int> status = CheckCarriedSettings(request, *carried)) return *status;
+            settings = std::move(*carried);
+            layout = settings.Layout.Name;
+        } else if (std::optional<int> status =
+                       CommandLineSettings(request, lookup, settings, layout)) {
+            return *status;
+        }
     } else {
         const EveryLabelRead read =
             ReadEveryLabel({request.DataFileName, true},
@@ -588,18 +712,16 @@ int RunSheetTool(int argc, char** argv) {
         Say(key    ? "no label has the sort key " + Quoted(*key)
             : code ? "no label has the code " + Quoted(*code)
             : request.CsvFileName
-                ? (*request.CsvFileName == "-" ? std::string("standard input")
-                                               : "CSV file " + Quoted(*request.CsvFileName)) +
-                      " holds no labels"
+                ? CsvShown(*request.CsvFileName, vcard) + " holds no labels"
                 : "data file " + Quoted(request.DataFileName) + " holds no labels");
         return SheetFailed;
     }
     if (request.Queue)
-        return PrintToQueue(*request.Queue, labels, *settings.Settings, request, encoding);
+        return PrintToQueue(*request.Queue, labels, settings, layout, request, encoding);
     const std::string failure =
         request.Output.empty()
-            ? RenderSheet(labels, *settings.Settings, STDOUT_FILENO, encoding)
-            : RenderSheetToFile(labels, *settings.Settings, request.Output, encoding);
+            ? RenderSheet(labels, settings, STDOUT_FILENO, encoding)
+            : RenderSheetToFile(labels, settings, target, encoding, request.Output);
     if (!failure.empty()) {
         Say(failure);
         return SheetFailed;

@@ -29,9 +29,14 @@ void StartUp(Session& session) {
     screen.WriteLine(IsUtf8(name) ? Utf8ToCp437(name) : name);
     session.TheConsole.Delay(StartUpNoticePause);
     DrawMainScreen(screen);
-    LoadDatabase(session.Store, session.File, [&screen, &session](const LabelRecord& record) {
-        ShowRecord(screen, record, session.Store.Encoding);
+    // The load paints each label in turn, with no frame shown until the last is painted: each
+    // one is painted over by the next.
+    const LabelRecord* last = nullptr;
+    LoadDatabase(session.Store, session.File, [&](const LabelRecord& record) {
+        if (last) ShowRecordPaintedOver(screen, *last, session.Store.Encoding);
+        last = &record;
     });
+    if (last) ShowRecord(screen, *last, session.Store.Encoding);
 }
 
 void CommandLoop(Session& session) {
@@ -56,9 +61,13 @@ namespace {
 // Said on standard error once the terminal is given back; the save itself is made before, so
 // that a terminal slow to take its restore, and the kill that follows a terminate signal at a
 // shutdown, cannot come between the labels and their file.
-void SayWhereTheLabelsAre(const EmergencySaveResult& saved) {
+void SayWhereTheLabelsAre(const EmergencySaveResult& saved, const DataFile& file) {
     if (saved.NothingToSave)
         SayOnStandardError("no label was changed: the data file holds every label");
+    else if (!saved.Name.empty() && saved.DataFileDamaged)
+        SayOnStandardError("data file \"" + file.DataFileName +
+                           "\" is damaged: it holds part of the new text; every label is in \"" +
+                           saved.Name + "\"");
     else if (!saved.Name.empty())
         SayOnStandardError("the labels were saved in \"" + saved.Name + "\"");
     else
@@ -82,7 +91,13 @@ void SayBackup(const DataFile& file) {
     if (file.MadeUtf8)
         SayOnStandardError("data file \"" + file.DataFileName +
                            "\" was made UTF-8, as LABELDESK_ENCODING asks");
-    if (WrittenFileReadsAsUtf8(file))
+    if (const FileEncoding next = NextStartReading(file); next.HasByteOrderMark)
+        SayOnStandardError("data file \"" + file.DataFileName +
+                           "\" was written in code page 437, but it begins with the bytes of a "
+                           "UTF-8 byte-order mark and the rest of its bytes form UTF-8 too, so "
+                           "the next start reads it as UTF-8 and takes those three bytes for the "
+                           "mark; LABELDESK_ENCODING=cp437 reads it as code page 437");
+    else if (next.Encoding == TextEncoding::Utf8)
         SayOnStandardError("data file \"" + file.DataFileName +
                            "\" was written in code page 437, but its bytes also form UTF-8, so "
                            "the next start reads it as UTF-8; LABELDESK_ENCODING=cp437 reads it "
@@ -160,7 +175,7 @@ int RunProgram(int argc, const char* const* argv) {
         if (loaded) saved = EmergencySave(store, file);
         guard.GiveBack();
         status = RuntimeErrorReport(failure);
-        if (saved) SayWhereTheLabelsAre(*saved);
+        if (saved) SayWhereTheLabelsAre(*saved, file);
     } catch (const BreakRequest& request) {
         // Ctrl-Break is the user's own way out without saving; a closed window or a terminate
         // signal is not.
@@ -172,7 +187,7 @@ int RunProgram(int argc, const char* const* argv) {
         const bool breakSignal =
             request.Signal == SIGINT || request.Signal == SIGTERM || request.Signal == SIGHUP;
         if (breakSignal) status = BreakReport();
-        if (saved) SayWhereTheLabelsAre(*saved);
+        if (saved) SayWhereTheLabelsAre(*saved, file);
         if (!breakSignal) {
             SayBackup(file);
             EndAsSignalWould(request.Signal);

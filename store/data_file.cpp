@@ -43,6 +43,7 @@ constexpr FailureLocation AppendTrimStep{DataFileSegment, 0x0210};
 constexpr FailureLocation AppendWriteStep{DataFileSegment, 0x0220};
 constexpr FailureLocation AppendCloseStep{DataFileSegment, 0x0230};
 constexpr FailureLocation SaveCheckStep{DataFileSegment, 0x0160};
+constexpr FailureLocation SaveAsideStep{DataFileSegment, 0x0170};
 constexpr FailureLocation AppendCheckStep{DataFileSegment, 0x0240};
 
 // How much of the file is read at a time; the file is never held whole.
@@ -271,9 +272,10 @@ class LineReader {
 constexpr std::size_t Utf8BytesPerCell = 16;
 
 // Reads the next label's seven lines into `record`, each cut to its field as typing stores it
-// (StoredText: bytes that are no UTF-8 in a file its byte-order mark says is UTF-8 become U+FFFD,
-// which shows that something stood there); `cut` is set when a line held more, or, in UTF-8,
-// anything its field does not store as it stands, so the file is kept. 0 or the errno.
+// (StoredText: in a UTF-8 file that another program made no UTF-8 since it was looked over,
+// bytes that are no UTF-8 become U+FFFD, which shows that something stood there); `cut` is set
+// when a line held more, or, in UTF-8, anything its field does not store as it stands, so the
+// file is kept. 0 or the errno.
 int ReadRecord(LineReader& reader, LabelRecord& record, bool& cut, TextEncoding encoding) {
     std::string line;
     for (Field field : AllFields) {
@@ -416,36 +418,20 @@ std::string TableLines(const LabelStore& store) {
     return lines;
 }
 
-// The table's lines and then the labels past the 300th, copied from the opened file. Written over
-// the file itself, the labels past the 300th are first set aside in an unnamed file of their own,
-// since the table's lines may run over where they stand; where that fails, `failing` says so.
-// `tailSize` is what the labels past the 300th take written back, made UTF-8 with `toUtf8`.
-NewText TableText(std::string lines, const DataFile& file, bool toUtf8, off_t tailSize,
-                  const std::shared_ptr<std::string>& failing = nullptr) {
+// The table's lines and then the labels past the 300th, copied from the opened file; written over
+// the file itself, from the copy of the file as it was that ReplaceFile sets aside, since the
+// table's lines may run over where they stand. `tailSize` is what the labels past the 300th take
+// written back, made UTF-8 with `toUtf8`.
+NewText TableText(std::string lines, const DataFile& file, bool toUtf8, off_t tailSize) {
     auto head = std::make_shared<std::string>(std::move(lines));
     NewText text;
     text.Size = head->size() + static_cast<std::size_t>(tailSize);
     const TailForm form{file.UnixLines, toUtf8};
-    text.Write = [head, &file, failing, form, tailSize](int fd, bool inPlace) {
-        if (file.TailEnd == file.TailStart) return WriteAll(fd, *head);
-        if (!inPlace) {
-            if (int error = WriteAll(fd, *head)) return error;
-            return CopyBytes(file.Opened.Get(), file.TailStart, file.TailEnd, fd, form);
-        }
-        FileDescriptor aside;
-        const char* variable = std::getenv("TMPDIR");
-        const std::string temporary = variable && *variable ? variable : "/tmp";
-        if (int error = OpenFile(temporary, O_RDWR | O_TMPFILE | O_CLOEXEC, 0600, aside)) {
-            if (failing)
-                *failing = "cannot set the labels past the 300th aside in the temporary folder \"" +
-                           temporary + "\"";
-            return error;
-        }
-        if (int error =
-                CopyBytes(file.Opened.Get(), file.TailStart, file.TailEnd, aside.Get(), form))
-            return error;
+    text.Write = [head, &file, form](int fd, int oldText) {
         if (int error = WriteAll(fd, *head)) return error;
-        return CopyBytes(aside.Get(), 0, tailSize, fd, {});
+        if (file.TailEnd == file.TailStart) return 0;
+        return CopyBytes(oldText >= 0 ? oldText : file.Opened.Get(), file.TailStart, file.TailEnd,
+                         fd, form);
     };
     return text;
 }
@@ -497,8 +483,50 @@ FailureLocation SaveStep(ReplaceStep step) {
             return SaveRenameStep;
         case ReplaceStep::Check:
             return SaveCheckStep;
+        case ReplaceStep::SetAside:
+            return SaveAsideStep;
     }
     return SaveCreateStep;
+}
+
+// A failed replace of the data file in words: what failed, and where the file was written over in
+// place, whether its old text is back.
+[[noreturn]] void FailReplace(FailureLocation where, const char* doing, const DataFile& file,
+                              const ReplaceFailure& failure) {
+    std::string detail;
+    if (failure.Step == ReplaceStep::SetAside) {
+        // The disk that is full may be the temporary folder's (TMPDIR), not the data file's.
+        detail = std::string("cannot set ") +
+                 (file.TailEnd > file.TailStart ? "the labels past the 300th"
+                                                : "the data file as it was") +
+                 " aside in the temporary folder \"" + TemporaryFolder() + "\"";
+    } else if (failure.Step == ReplaceStep::Close) {
+        detail = "closing it after the write failed";
+    }
+    std::string explanation = std::string("cannot ") + doing + " data file \"" + file.DataFileName +
+                              "\": " + (detail.empty() ? "" : detail + ": ") +
+                              std::strerror(failure.Error);
+    if (failure.OldText && failure.PutBackError == 0)
+        explanation += "; it was written over in place, and its old text is put back";
+    else if (failure.OldText)
+        explanation += "; it was written over in place, and its old text could not be put back (" +
+                       std::string(std::strerror(failure.PutBackError)) +
+                       "): the data file is damaged";
+    throw RuntimeError{FileErrorCode(failure.Error), where, explanation};
+}
+
+// After a replace of the data file that failed: a file written over in place whose old text is
+// back is as read again; one whose old text could not be put back is damaged, and its labels past
+// the 300th are read from the copy of it as it was from then on.
+void AfterFailedReplace(DataFile& file, const ReplaceFailure& failure, FileChange now) {
+    file.OldText = failure.OldText;
+    file.Damaged = failure.OldText && failure.PutBackError != 0;
+    if (failure.OldText && !file.Damaged && file.Opened.IsOpen()) {
+        file.AsRead = FileAsItIs(file.Opened.Get());
+        file.Writing = false;
+    } else {
+        file.Writing = file.Damaged || now != FileChange::None;
+    }
 }
 
 bool IsNullDevice(const struct stat& info) {
@@ -525,20 +553,28 @@ bool TailReadsWhole(const DataFile& file) {
     return now.st_size >= file.AsRead.Size && StartsAsRead(file);
 }
 
-// The table's lines, then the labels past the 300th where they can be copied whole; where they
-// cannot, or the copy fails, the table alone, and `tailLeftOut` says so. The table comes first:
-// it is never lost for the labels past it.
-NewText EmergencyText(std::string lines, const DataFile& file,
+// Where the labels past the 300th are copied from for an emergency save: the data file while it
+// holds them as read, else the copy of it as it was before a write in place that failed; -1 where
+// neither has them.
+int TailSource(const DataFile& file) {
+    if (TailReadsWhole(file)) return file.Opened.Get();
+    if (file.OldText && file.OldText->IsOpen()) return file.OldText->Get();
+    return -1;
+}
+
+// The table's lines, then the labels past the 300th copied from `source` (TailSource) where it has
+// them; where it has not, or the copy fails, the table alone, and `tailLeftOut` says so. The table
+// comes first: it is never lost for the labels past it.
+NewText EmergencyText(std::string lines, const DataFile& file, int source,
                       const std::shared_ptr<bool>& tailLeftOut) {
     auto head = std::make_shared<std::string>(std::move(lines));
     const bool withTail = !*tailLeftOut && file.TailEnd > file.TailStart;
     NewText text;
     text.Size = head->size() + (withTail ? static_cast<std::size_t>(file.TailSize) : 0);
-    text.Write = [head, &file, withTail, tailLeftOut](int fd, bool) {
+    text.Write = [head, &file, source, withTail, tailLeftOut](int fd, int) {
         if (int error = WriteAll(fd, *head)) return error;
         if (!withTail || *tailLeftOut) return 0;
-        if (CopyBytes(file.Opened.Get(), file.TailStart, file.TailEnd, fd,
-                      {file.UnixLines, false}) == 0)
+        if (CopyBytes(source, file.TailStart, file.TailEnd, fd, {file.UnixLines, false}) == 0)
             return 0;
         *tailLeftOut = true;
         const off_t size = static_cast<off_t>(head->size());
@@ -694,7 +730,8 @@ void SaveDatabase(LabelStore& store, DataFile& file) {
         if (lines == file.SyncedTable) return;
         FailChangedElsewhere(SaveCheckStep, file);
     }
-    if (HoldsSavedText(file, lines)) return;
+    // A file to be made UTF-8 is written even so: that is what LABELDESK_ENCODING=utf-8 asks for.
+    if (!file.ToBeMadeUtf8 && HoldsSavedText(file, lines)) return;
     // The table is made UTF-8 once the file is: a save that fails leaves both as they were.
     const bool toUtf8 = file.ToBeMadeUtf8;
     std::unique_ptr<LabelStore> converted;
@@ -709,8 +746,7 @@ void SaveDatabase(LabelStore& store, DataFile& file) {
             FailOnFile(ReadStep, "read", file.DataFileName, error);
     }
     if (file.LoadDropped || toUtf8) KeepBackup(file, file.Opened.Get());
-    auto failing = std::make_shared<std::string>();
-    const NewText text = TableText(FileHead(file) + lines, file, toUtf8, tailSize, failing);
+    const NewText text = TableText(FileHead(file) + lines, file, toUtf8, tailSize);
     // From the first byte written on, the file is no longer the one loaded.
     file.LoadedAsSaved = false;
     FileDescriptor* lock = file.Opened.IsOpen() ? &file.Opened : nullptr;
@@ -718,19 +754,21 @@ void SaveDatabase(LabelStore& store, DataFile& file) {
     file.Writing = true;
     if (std::optional<ReplaceFailure> failure =
             ReplaceFile(file.DataFileName, text, lock, file.NullDevice ? nullptr : &expected)) {
-        // A new file renamed into place fails before the file is touched; a write in place may
-        // have left part of the new text in it.
+        // A new file renamed into place fails before the file is touched; a write in place gets
+        // the old text back, unless that fails too.
         const FileChange now = CheckFileAsRead(file);
-        file.Writing = now != FileChange::None && failure->Step != ReplaceStep::Check;
         if (failure->Step == ReplaceStep::Check) {
             // Changed while the new text was being written: the file is as the other program left
             // it.
+            file.Writing = false;
             file.ChangedElsewhere = now == FileChange::None ? "changed" : ChangeInWords(now);
             FailChangedElsewhere(SaveCheckStep, file);
         }
-        FailOnFile(SaveStep(failure->Step), "save", file.DataFileName, failure->Error, *failing);
+        AfterFailedReplace(file, *failure, now);
+        FailReplace(SaveStep(failure->Step), "save", file, *failure);
     }
     file.Writing = false;
+    file.OldText.reset();
     // The file as written is the file as read from here on.
     if (!file.NullDevice) file.AsRead = FileAsWritten(file.Opened.Get());
     file.SyncedTable = std::move(lines);
@@ -812,11 +850,11 @@ void AppendRecordToFile(LabelStore& store, DataFile& file) {
         const int source = fd.Get();
         const off_t end = shape.End;
         NewText text{static_cast<std::size_t>(end) + lines.size(),
-                     [source, end, &lines](int target, bool inPlace) {
+                     [source, end, &lines](int target, int oldText) {
                          // Written over itself, the part kept stands where it stood.
-                         if (!inPlace)
+                         if (oldText < 0)
                              if (int error = CopyBytes(source, 0, end, target, {})) return error;
-                         if (inPlace)
+                         if (oldText >= 0)
                              if (int error = SeekTo(target, end)) return error;
                          return WriteAll(target, lines);
                      }};
@@ -826,9 +864,11 @@ void AppendRecordToFile(LabelStore& store, DataFile& file) {
         const ExpectedFile expected{now.st_dev, now.st_ino, now.st_size, now.st_mtim};
         file.Writing = true;
         if (std::optional<ReplaceFailure> failure = ReplaceFile(name, text, lock, &expected)) {
-            file.Writing = CheckFileAsRead(file) != FileChange::None;
-            if (failure->Step == ReplaceStep::Check && !file.Writing) refuse(FileChange::Rewritten);
-            fail(AppendWriteStep, failure->Error);
+            const FileChange found = CheckFileAsRead(file);
+            if (failure->Step == ReplaceStep::Check && found == FileChange::None)
+                refuse(FileChange::Rewritten);
+            AfterFailedReplace(file, *failure, found);
+            FailReplace(AppendWriteStep, "append to", file, *failure);
         }
         file.Writing = false;
         AddedToFile(file, store, lock ? lock->Get() : fd.Get());
@@ -856,29 +896,37 @@ void AppendRecordToFile(LabelStore& store, DataFile& file) {
         file.Writing = CheckFileAsRead(file) != FileChange::None;
         fail(AppendWriteStep, error);
     }
-    file.Writing = false;
     file.Wrote = true;
     AddedToFile(file, store, fd.Get());
-    if (int closeError = fd.Close()) fail(AppendCloseStep, closeError);
+    // A close that fails (as a network file system tells of a write it could not finish) leaves
+    // the label maybe nowhere in the file: the table, which holds it, goes to the emergency save.
+    if (int closeError = fd.Close())
+        FailOnFile(AppendCloseStep, "append to", name, closeError,
+                   "closing it after the write failed");
+    file.Writing = false;
 }
 
-bool WrittenFileReadsAsUtf8(const DataFile& file) {
+FileEncoding NextStartReading(const DataFile& file) {
     if (!file.Wrote || file.Encoding != TextEncoding::Cp437 ||
         file.Setting != EncodingSetting::Detect || file.NullDevice)
-        return false;
+        return {};
     FileDescriptor fd;
     if (OpenFile(file.DataFileName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, fd) != 0)
-        return false;
+        return {};
     EncodingLook look;
     std::string chunk;
     for (off_t at = 0;; at += static_cast<off_t>(chunk.size())) {
-        if (ReadChunkAt(fd.Get(), at, ChunkSize, chunk) != 0) return false;
+        if (ReadChunkAt(fd.Get(), at, ChunkSize, chunk) != 0) return {};
         if (chunk.empty()) break;
         const std::size_t mark = chunk.find(EndOfFileMark);
         look.Add(std::string_view(chunk).substr(0, mark));
         if (mark != std::string::npos) break;
     }
-    return look.Result(EncodingSetting::Detect).Encoding == TextEncoding::Utf8;
+    return look.Result(EncodingSetting::Detect);
+}
+
+bool WrittenFileReadsAsUtf8(const DataFile& file) {
+    return NextStartReading(file).Encoding == TextEncoding::Utf8;
 }
 
 EmergencySaveResult EmergencySave(const LabelStore& store, const DataFile& file) {
@@ -895,8 +943,9 @@ EmergencySaveResult EmergencySave(const LabelStore& store, const DataFile& file)
     }
     // A save that failed for the file-size limit must not take this one with it.
     RaiseFileSizeLimit();
-    auto tailLeftOut = std::make_shared<bool>(!TailReadsWhole(file));
-    const NewText text = EmergencyText(FileHead(file) + lines, file, tailLeftOut);
+    const int tailSource = TailSource(file);
+    auto tailLeftOut = std::make_shared<bool>(tailSource < 0);
+    const NewText text = EmergencyText(FileHead(file) + lines, file, tailSource, tailLeftOut);
     // Beside /dev/null is no place for labels: they go to the next place at once.
     // The labels are no more open to others than the data file they come from.
     std::optional<mode_t> mode;
@@ -905,7 +954,8 @@ EmergencySaveResult EmergencySave(const LabelStore& store, const DataFile& file)
         mode = info.st_mode & NewFileMode();
     const SavedAs saved =
         SaveInFirstFreePlace(file.DataFileName, EmergencySuffix, text, !file.NullDevice, mode);
-    return {saved.Name, saved.Error, false, *tailLeftOut && file.TailEnd > file.TailStart};
+    return {saved.Name, saved.Error, false, *tailLeftOut && file.TailEnd > file.TailStart,
+            file.Damaged};
 }
 
 }  // namespace labeldesk

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -50,9 +51,8 @@ struct DataFile {
     off_t TailEnd = 0;
     off_t TailSize = 0;
     // Loading cut or skipped text the file held (a line longer than its field, text after a
-    // Ctrl-Z, line ends that fold lines together; in a UTF-8 file a character not stored, or
-    // bytes that are no UTF-8, taken as U+FFFD): the file is kept as it was before it is first
-    // replaced.
+    // Ctrl-Z, line ends that fold lines together; in a UTF-8 file a character not stored): the
+    // file is kept as it was before it is first replaced.
     bool LoadDropped = false;
     // The file as loaded held just what a save of its labels writes: whole labels of CR LF lines,
     // nothing cut and nothing from a Ctrl-Z on. A save that finds the file as it was then and the
@@ -72,6 +72,11 @@ struct DataFile {
     // A write of the program's own to the file began and did not end: the file may hold part of
     // it, so it no longer holds the labels it held.
     bool Writing = false;
+    // A write over the file in place that failed: the file as it was before it, a copy without a
+    // name, which the labels past the 300th are read from once the file no longer holds them.
+    std::shared_ptr<FileDescriptor> OldText;
+    // ... and its old text could not be put back either: the file holds part of the new one.
+    bool Damaged = false;
     // The backup's name once it has been made (NAME~, or NAME.~1~, ... where an earlier one is
     // there).
     std::string BackupName;
@@ -122,19 +127,23 @@ void LoadDatabase(LabelStore& store, DataFile& file, const PaintRecord& paint);
 // whether a line was cut to its field. A failure is thrown as LoadDatabase's are.
 bool ReadLabelsPastTable(const DataFile& file, const PaintRecord& visit);
 // Replaces the data file by slots 1 to RecordCount and the labels past the 300th. The new text is
-// written beside the file and renamed over it, so a failure leaves the previous file whole. A file
-// that already holds just that text, as loaded and untouched since, is left as it is. A file to be
-// made UTF-8 is kept as its backup first, and then written in UTF-8, the table with it.
+// written beside the file and renamed over it, so a failure leaves the previous file whole; a file
+// written over in place instead gets its old text back where the write fails (ReplaceFile), and
+// where that fails too, the failure says the file is damaged (DataFile::Damaged). A file that
+// already holds just that text, as loaded and untouched since, is left as it is, unless it is to
+// be made UTF-8: that is kept as its backup first, and then written in UTF-8, the table with it.
 void SaveDatabase(LabelStore& store, DataFile& file);
 // Adds the current slot's seven lines to the data file, all or nothing, where the next load reads
 // them: at its end, or in place of a Ctrl-Z that ends it early. A file to be made UTF-8 is saved
 // whole instead, unless another program added to it: then the label goes at its end in code page
 // 437, over nothing of that program's.
 void AppendRecordToFile(LabelStore& store, DataFile& file);
-// Whether a code page 437 file the program wrote now reads as UTF-8 by the rule, its bytes
-// happening to form UTF-8 (a label begun with the glyphs ∩╗┐ of a byte-order mark, or ├⌐, the
-// bytes of é): every byte is kept, but the next start shows them otherwise unless
-// LABELDESK_ENCODING=cp437 says. False for a file that could not be read.
+// How the next start reads a code page 437 file the program wrote, by the rule: as UTF-8 where its
+// bytes happen to form UTF-8 (├⌐ are the bytes of é), with a byte-order mark where they begin with
+// one too (a label begun with the glyphs ∩╗┐), otherwise as written. Every byte is kept, but the
+// next start shows them otherwise unless LABELDESK_ENCODING=cp437 says. Code page 437 for a file
+// the program did not write in code page 437 or could not read.
+FileEncoding NextStartReading(const DataFile& file);
 bool WrittenFileReadsAsUtf8(const DataFile& file);
 // Writes the table as SaveDatabase would, but as a new file of a name of its own: beside the data
 // file, else in the first place of SaveInFirstFreePlace's that takes it; never over the data file
@@ -147,6 +156,9 @@ struct EmergencySaveResult {
     // The labels past the 300th could no longer be read whole from the data file as it was read:
     // only the table is in the file saved.
     bool TailLeftOut = false;
+    // The data file holds part of a write in place that failed (DataFile::Damaged): the file
+    // saved is the one that holds every label.
+    bool DataFileDamaged = false;
 };
 EmergencySaveResult EmergencySave(const LabelStore& store, const DataFile& file);
 

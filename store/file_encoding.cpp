@@ -50,38 +50,25 @@ std::size_t AsciiPrefix(std::string_view text) {
 void EncodingLook::Add(std::string_view chunk) {
     if (Start.size() < ByteOrderMark.size())
         Start += chunk.substr(0, ByteOrderMark.size() - Start.size());
-    // Text of ASCII alone, the most of any file, is passed over without decoding.
-    std::size_t at = 0;
-    if (Pending.empty()) at = AsciiPrefix(chunk);
-    if (at == chunk.size() || !Utf8) {
-        if (!PastAscii)
-            for (; at < chunk.size() && !PastAscii; ++at)
-                PastAscii = static_cast<unsigned char>(chunk[at]) >= 0x80;
-        return;
+    // Text of ASCII alone, the most of any file, leaves the check between characters: it is
+    // passed over without a step.
+    if (!PastAscii) {
+        const std::size_t ascii = AsciiPrefix(chunk);
+        if (ascii == chunk.size()) return;
+        PastAscii = true;
+        chunk.remove_prefix(ascii);
     }
-    PastAscii = true;
-    std::string joined = Pending + std::string(chunk.substr(at));
-    std::string_view rest = joined;
-    Pending.clear();
-    while (!rest.empty()) {
-        const Utf8Character read = DecodeUtf8(rest);
-        if (read.How == Utf8Character::Read::Broken) {
-            Utf8 = false;
-            return;
-        }
-        if (read.How == Utf8Character::Read::CutShort) {
-            Pending = std::string(rest);
-            return;
-        }
-        rest.remove_prefix(read.Length);
-    }
+    // The chunk is looked over where it lies: a character it ends inside is carried over in the
+    // check's state, not in a copy of its bytes.
+    if (Check.Valid()) Check.Add(chunk);
 }
 
 FileEncoding EncodingLook::Result(EncodingSetting setting) const {
     if (setting == EncodingSetting::Cp437) return {};
-    if (Start == ByteOrderMark) return {TextEncoding::Utf8, true, false};
-    // A character the file ends inside makes it no UTF-8.
-    if (PastAscii && Utf8 && Pending.empty()) return {TextEncoding::Utf8, false, false};
+    // A character the file ends inside makes it no UTF-8. A byte-order mark is a character of
+    // more than one byte: it makes a file UTF-8 only where every byte after it is UTF-8 too, for
+    // the glyphs ∩╗┐ typed into a code page 437 file are its bytes.
+    if (PastAscii && Check.Whole()) return {TextEncoding::Utf8, Start == ByteOrderMark, false};
     if (setting != EncodingSetting::Utf8) return {};
     if (!PastAscii) return {TextEncoding::Utf8, false, false};
     return {TextEncoding::Cp437, false, true};

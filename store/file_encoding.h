@@ -1,10 +1,12 @@
-// Which encoding a data file's text is in. One rule tells them apart: a file is UTF-8 when it
-// begins with a UTF-8 byte-order mark, or when its bytes are strictly UTF-8 and hold at least one
-// character of more than one byte; any other file is code page 437, as every file always was. A
-// file of ASCII alone reads the same either way and is taken as code page 437 unless the user asks
-// for UTF-8. LABELDESK_ENCODING says what the user asks for: "utf-8" (new files and files of
-// ASCII alone are UTF-8, and a code page 437 file is made UTF-8 at its first write) or "cp437"
-// (every file is read as code page 437: the way back for one that happens to be valid UTF-8).
+// Which encoding a data file's text is in. One rule tells them apart: a file is UTF-8 when its
+// bytes are strictly UTF-8 and hold at least one character of more than one byte, a UTF-8
+// byte-order mark at its start among them (it is then no part of the text); any other file is
+// code page 437, byte for byte, as every file always was, one that begins with the bytes of a
+// mark too. A file of ASCII alone reads the same either way and is taken as code page 437 unless
+// the user asks for UTF-8. LABELDESK_ENCODING says what the user asks for: "utf-8" (new files and
+// files of ASCII alone are UTF-8, and a code page 437 file is made UTF-8 at its first write, or
+// at the quit, changed or not) or "cp437" (every file is read as code page 437: the way back for
+// one that happens to be valid UTF-8).
 #pragma once
 
 #include <optional>
@@ -12,6 +14,7 @@
 #include <string_view>
 
 #include "console/text_encoding.h"
+#include "console/utf8.h"
 
 namespace labeldesk {
 
@@ -47,10 +50,9 @@ class EncodingLook {
     FileEncoding Result(EncodingSetting setting) const;
 
   private:
-    std::string Start;    // the first bytes, for the mark
-    std::string Pending;  // a character the last chunk ended inside
+    std::string Start;  // the first bytes, for the mark
     bool PastAscii = false;
-    bool Utf8 = true;
+    Utf8Check Check;
 };
 // The encoding of a file that does not exist yet.
 TextEncoding EncodingOfNewFile(EncodingSetting setting);

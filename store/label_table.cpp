@@ -20,6 +20,12 @@ void PutText(std::string& field, std::string_view text, int width, TextEncoding 
 
 std::string StoredText(std::string_view text, int width, TextEncoding encoding) {
     if (encoding == TextEncoding::Cp437) return FitToWidth(text, width, encoding);
+    if (const std::optional<std::size_t> fit = SettledFit(text, width))
+        return std::string(text.substr(0, *fit));
+    return StoredUtf8ByComposition(text, width);
+}
+
+std::string StoredUtf8ByComposition(std::string_view text, int width) {
     std::string stored;
     for (char32_t character : CharactersOf(text, TextEncoding::Utf8)) AppendUtf8(stored, character);
     // A character left out can bring two together that then compose: the steps are taken again
@@ -29,7 +35,7 @@ std::string StoredText(std::string_view text, int width, TextEncoding encoding) 
     for (int round = 0; round < 8 && stored != before; ++round) {
         before = stored;
         stored.clear();
-        for (char32_t character : CharactersOf(ComposedUtf8(before), TextEncoding::Utf8))
+        for (char32_t character : CharactersOf(ComposedUtf8ByUtf8proc(before), TextEncoding::Utf8))
             if (IsStorable(character)) AppendUtf8(stored, character);
         stored = FitToWidth(stored, width, TextEncoding::Utf8);
     }

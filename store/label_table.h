@@ -59,8 +59,11 @@ void PutText(std::string& field, std::string_view text, int width,
              TextEncoding encoding = TextEncoding::Cp437);
 // A text as a field of the given width stores it: in code page 437 its first bytes; in UTF-8
 // composed (NFC), without the characters that are never stored, and cut by cells, bytes that are
-// no UTF-8 taken as U+FFFD. Read back, the field stores as itself.
+// no UTF-8 taken as U+FFFD. Read back, the field stores as itself. Text a field stores as it
+// stands, as most is, is only cut.
 std::string StoredText(std::string_view text, int width, TextEncoding encoding);
+// The same for UTF-8 the long way, every text taken apart and composed: what the quick way gives.
+std::string StoredUtf8ByComposition(std::string_view text, int width);
 
 LabelRecord PlaceholderText();
 LabelRecord BlankedSlot();

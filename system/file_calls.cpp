@@ -31,6 +31,14 @@ int SystemRenameNoReplace(const char* from, const char* to) {
 
 int SystemMakeTemporary(char* pattern) { return ::mkostemp(pattern, O_CLOEXEC); }
 
+// Without the capability that linkat's AT_EMPTY_PATH asks for, the file is reached by its link in
+// /proc, as linkat(2) shows.
+int SystemLinkOpenFile(int fd, const char* to) {
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    return ::linkat(AT_FDCWD, path, AT_FDCWD, to, AT_SYMLINK_FOLLOW);
+}
+
 const FileCalls TheSystemCalls{
     .Open = SystemOpen,
     .Read = ::read,
@@ -53,6 +61,7 @@ const FileCalls TheSystemCalls{
     .Rename = SystemRename,
     .RenameNoReplace = SystemRenameNoReplace,
     .Link = ::link,
+    .LinkOpenFile = SystemLinkOpenFile,
     .MakeTemporary = SystemMakeTemporary,
     .Lock = ::flock,
     .Poll = ::poll,

@@ -37,6 +37,9 @@ struct FileCalls {
     // Renames only where `to` does not exist yet (renameat2 with RENAME_NOREPLACE).
     int (*RenameNoReplace)(const char* from, const char* to);
     int (*Link)(const char* from, const char* to);
+    // Gives an open file, one made without a name (O_TMPFILE) too, the name `to`, which must not
+    // be taken (linkat through /proc/self/fd).
+    int (*LinkOpenFile)(int fd, const char* to);
     // Makes and opens a new file from a pattern ending in XXXXXX (mkostemp, close-on-exec).
     int (*MakeTemporary)(char* pattern);
     // flock: an advisory lock on the open file, released when its last descriptor closes.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 
 #include "system/file_calls.h"
 #include "system/signals.h"
@@ -78,6 +79,19 @@ int ReadWholeInput(int fd, std::string& bytes, std::size_t most) {
         if (bytes.size() + static_cast<std::size_t>(got) > most) return EFBIG;
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
+}
+
+int ReadUpTo(int fd, std::string& bytes, std::size_t most) {
+    char buffer[64 * 1024];
+    for (std::size_t read = 0; read < most;) {
+        const std::size_t step = std::min(sizeof buffer, most - read);
+        ssize_t got = Retried([&] { return Files().Read(fd, buffer, step); });
+        if (got < 0) return errno;
+        if (got == 0) return 0;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+        read += static_cast<std::size_t>(got);
+    }
+    return EFBIG;
 }
 
 int WriteAll(int fd, std::string_view bytes) {
@@ -186,6 +200,20 @@ int MakeTemporaryFile(const std::string& directory, FileDescriptor& file, std::s
     file = FileDescriptor(fd);
     path = pattern;
     return 0;
+}
+
+int MakeUnnamedFile(const std::string& directory, FileDescriptor& file) {
+    return OpenFile(directory.empty() ? "." : directory, O_RDWR | O_TMPFILE | O_CLOEXEC, 0600,
+                    file);
+}
+
+int NameOpenFile(int fd, const std::string& name) {
+    return ErrorOf(Retried([&] { return Files().LinkOpenFile(fd, name.c_str()); }));
+}
+
+std::string TemporaryFolder() {
+    const char* variable = std::getenv("TMPDIR");
+    return variable && *variable ? variable : "/tmp";
 }
 
 int MakeFolders(const std::string& root, const std::string& below, mode_t mode) {

@@ -42,6 +42,10 @@ int ReadAll(int fd, std::string& bytes);
 // The same for an input that may never end (a pipe, a terminal): a break ends the program while
 // it waits, and more than `most` bytes is EFBIG.
 int ReadWholeInput(int fd, std::string& bytes, std::size_t most);
+// Reads what there is from the current place, appending to `bytes`, but no more than `most` bytes:
+// 0 at the end, EFBIG where `most` were read before it (the rest is left to read), EAGAIN where a
+// descriptor that does not block holds nothing more for now, or the errno of a failure.
+int ReadUpTo(int fd, std::string& bytes, std::size_t most);
 // Writes all of `bytes`; 0 or the errno (ENOSPC for a write that takes nothing).
 int WriteAll(int fd, std::string_view bytes);
 // Writes all of `bytes` to a descriptor that does not block (a printer): where it takes nothing,
@@ -67,6 +71,15 @@ bool FileExists(const std::string& path);
 // `path` names it. 0 or the errno.
 int MakeTemporaryFile(const std::string& directory, FileDescriptor& file, std::string& path,
                       const std::string& start = ".labeldesk-");
+// Makes and opens a new file without a name in `directory` ("" for the working directory), that
+// only its owner may read or write (O_TMPFILE): it is gone with its last descriptor, so a program
+// killed while it writes leaves nothing behind, unless NameOpenFile gives it a name. 0 or the
+// errno (EOPNOTSUPP, or EISDIR on an older kernel, where the file system cannot make one).
+int MakeUnnamedFile(const std::string& directory, FileDescriptor& file);
+// Gives the open file `fd` the name `name`, which must not be taken (EEXIST). 0 or the errno.
+int NameOpenFile(int fd, const std::string& name);
+// The folder for the program's temporary files: TMPDIR, or /tmp where that is unset or empty.
+std::string TemporaryFolder();
 // Makes the folders of `below` (such as "a/b/") under the folder `root`, which must be there,
 // where they are missing. 0 or the errno.
 int MakeFolders(const std::string& root, const std::string& below, mode_t mode);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ enum class ReplaceStep {
     Close,
     Rename,
     Check,  // the file is no longer the one expected (ESTALE), or no regular file (EINVAL)
+    // Written in place: the copy of the file as it was could not be made in the temporary
+    // folder (TemporaryFolder()), and nothing was written.
+    SetAside,
 };
 
 // The file a replace may write over, as the caller last read it. Where the name has come to name
@@ -38,13 +42,20 @@ struct ExpectedFile {
 struct ReplaceFailure {
     ReplaceStep Step;
     int Error;  // errno
+    // A write over the file in place that failed once it had begun: the copy of the file as it
+    // was, which has no name, and from which its old text was put back; and the errno where that
+    // failed too, so that the file holds part of the new text.
+    std::shared_ptr<FileDescriptor> OldText;
+    int PutBackError = 0;
 };
 
-// A text to be written, given by its size and a way of writing it. `inPlace` tells the writer
-// that it is writing over the file itself, so it must not read from that file as it goes.
+// A text to be written, given by its size and a way of writing it. Where the writer writes over
+// the file itself, `oldText` is a copy of the file as it was, bytes at the same places, to read
+// from instead of the file, which the new text runs over as it goes; -1 where it writes a new
+// file (or a device, which keeps nothing).
 struct NewText {
     std::size_t Size = 0;
-    std::function<int(int fd, bool inPlace)> Write;  // 0 or the errno
+    std::function<int(int fd, int oldText)> Write;  // 0 or the errno
 };
 NewText TextOf(std::string_view text);
 
@@ -52,10 +63,14 @@ NewText TextOf(std::string_view text);
 // own beside it, synced and renamed over it; the new file gets the old one's owner and
 // permissions, and a symbolic link is replaced through to its target. Where a new file would not
 // be the same file to its users (a device or pipe, a file with other names, a file whose owner
-// cannot be kept, a directory that takes no new file) the file is written over in place instead,
-// after taking the room it needs. A file the user may not write is not replaced behind its back.
-// On failure the new file is gone and the old text is as it was, except where the write in place
-// itself failed.
+// cannot be kept, a directory that takes no new file) the file is written over in place instead:
+// it is first copied whole to a file without a name in the temporary folder (ReplaceStep::SetAside
+// where it cannot be), the room the new text needs is taken, and a write, sync or close that fails
+// then is undone from the copy. A file the user may not write is not replaced behind its back.
+// On failure the new file is gone and the old text is as it was, except where putting it back
+// after a write in place failed too (ReplaceFailure::PutBackError).
+// The new file has no name until it is whole where the file system can make one so (O_TMPFILE),
+// so that a program killed while it writes leaves nothing beside the file.
 // With `lock`, which holds the lock on the file, the new file is locked before it takes the old
 // one's place and `lock` then holds it, so the file is never without its lock.
 // With `expected`, the file is looked at before anything is written and again just before the new

@@ -193,7 +193,7 @@ SavedAs KeepBackupOf(const std::string& path, int source) {
     }
 
     const off_t size = info.st_size;
-    const NewText copy{static_cast<std::size_t>(size), [source, size](int target, bool) {
+    const NewText copy{static_cast<std::size_t>(size), [source, size](int target, int) {
                            return CopyFileBytes(source, 0, size, target);
                        }};
     auto backups = [&](int n) {

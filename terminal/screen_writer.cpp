@@ -71,9 +71,12 @@ TerminalAbilities AbilitiesFromTerminfo() {
 bool ScreenWriter::Neutral(std::string_view text) const {
     // The line-drawing sets terminals switch to (DEC's, or the PC's own font on a console) change
     // only the lower-case range and what acsc names; the rest reads alike in both, so it is
-    // written in whichever set is on.
+    // written in whichever set is on. But for the arrows and the block of terminfo's set (+ , -
+    // . 0), which some draw there whatever their description's acsc says: tmux shows a '-' as an
+    // arrow up, under TERM=xterm-256color too.
     const std::string& map = Can.LineDrawingMap;
-    if (Can.LineDrawingOn.empty() || text.size() != 1 || text[0] < ' ' || text[0] >= '_')
+    if (Can.LineDrawingOn.empty() || text.size() != 1 || text[0] < ' ' || text[0] >= '_' ||
+        std::string_view("+,-.0").find(text[0]) != std::string_view::npos)
         return false;
     for (std::size_t at = 1; at < map.size(); at += 2)
         if (map[at] == text[0]) return false;
@@ -83,6 +86,7 @@ bool ScreenWriter::Neutral(std::string_view text) const {
 const ScreenWriter::Glyph& ScreenWriter::GlyphOf(char32_t character) const {
     if (character < 0x7F) return Glyphs[character];
     if (character == SecondHalf) return Glyphs[' '];
+    if (const std::uint8_t byte = Cp437ByteOfGlyph(character); byte != 0) return Glyphs[byte];
     auto [kept, added] = OtherGlyphs.try_emplace(character);
     Glyph& glyph = kept->second;
     if (added) {
@@ -126,7 +130,6 @@ ScreenWriter::ScreenWriter(TerminalAbilities abilities, bool unicode, int height
             glyph.Neutral = !glyph.LineDrawing && Neutral(text);
         }
         glyph.Size = static_cast<std::uint8_t>(text.copy(glyph.Bytes.data(), glyph.Bytes.size()));
-        if (byte != 0) OtherGlyphs.emplace(Cp437ToUnicode(static_cast<std::uint8_t>(byte)), glyph);
 
         const CellLook look = LookOf(static_cast<std::uint8_t>(byte), Can.Colours);
         Pen& pen = Pens[static_cast<std::size_t>(byte)];
@@ -177,7 +180,7 @@ const std::string& ScreenWriter::FilledMove(Move move, int first, int second) {
                 break;
             case Move::RepeatLast: {
                 // rep writes its character, then has the terminal repeat it to `first` in all
-                // (ECMA-48's REP): that second part repeats a glyph of any length.
+                // (ECMA-48's REP): that second part follows the glyph written on its own.
                 const std::string filled = TerminfoFilled(Can.Repeat, 'x', first);
                 if (filled.size() > 1 && filled[0] == 'x') kept->second = filled.substr(1);
                 break;
@@ -208,10 +211,12 @@ bool ScreenWriter::Erasable(const Shown& shown) const {
     const Glyph& glyph = GlyphOf(shown.Char);
     if (glyph.Text() != " " || glyph.LineDrawing) return false;
     const Pen& look = shown.Look;
-    // What an erase leaves besides the background differs from terminal to terminal: the
-    // attributes are never left to it. Without bce it leaves the terminal's own colours.
+    // What an erase leaves besides the background differs from terminal to terminal: reverse
+    // video and blinking are never left to it. Without bce it leaves the terminal's own colours,
+    // which are what a terminal without colours shows everywhere; bold does not show on a blank.
     if (look.Reverse || look.Blink) return false;
-    return Can.ErasesInColour || look == Pen{};
+    return Can.ErasesInColour ||
+           (look.Foreground == TerminalDefaultColour && look.Background == TerminalDefaultColour);
 }
 
 bool ScreenWriter::SameOnScreen(const Shown& a, const Shown& b) const {
@@ -328,7 +333,10 @@ int ScreenWriter::RepeatRun(std::string& out, const ScreenModel& screen, int row
     const int count = lastChanged - column + 1;
     if (count < 2) return column;
     const Glyph& glyph = GlyphOf(want.Char);
-    if (glyph.Cells != 1) return column;
+    // terminfo's rep takes its character as one byte, and a terminal may repeat only what it took
+    // as one (tmux, which answers to xterm, repeats no UTF-8 character): a glyph of more bytes
+    // is written out.
+    if (glyph.Cells != 1 || glyph.Size != 1) return column;
     const std::string& again = FilledMove(Move::RepeatLast, count);
     if (again.empty() ||
         static_cast<int>(glyph.Size + again.size()) >= count * static_cast<int>(glyph.Size))
@@ -407,10 +415,11 @@ void ScreenWriter::MoveTo(std::string& out, int row, int column) {
 
 std::string ScreenWriter::Frame(const ScreenModel& screen) {
     // A frame that leaves little of the last one standing (a banner over the form, the form back
-    // after it) may cost less drawn anew on a cleared screen: where the terminal clears in colour,
-    // both ways are worked out and the cheaper is sent.
-    if (Cleared && DrawnValid && Can.ErasesInColour && !Can.ClearScreen.empty() &&
-        Rows <= ScreenRows && Columns <= ScreenColumns) {
+    // after it) may cost less drawn anew on a cleared screen: both ways are worked out and the
+    // cheaper is sent. Where the terminal clears in colour, the clear gives the commonest blank;
+    // elsewhere the terminal's own, which a terminal without colours shows everywhere.
+    if (Cleared && DrawnValid && !Can.ClearScreen.empty() && Rows <= ScreenRows &&
+        Columns <= ScreenColumns) {
         int changedRows = 0;
         for (int row = 1; row <= Rows; ++row)
             changedRows += screen.Cells[row - 1] != Drawn.Cells[row - 1];
@@ -450,10 +459,11 @@ std::string ScreenWriter::DrawFrame(const ScreenModel& screen) {
     const int height = std::min(Rows, ScreenRows);
     const int width = std::min(Columns, ScreenColumns);
     if (!Cleared) {
-        // The screen is cleared to its commonest blank where the terminal clears in colour and
-        // the program's screen is all of the terminal's: those cells then need nothing more.
+        // The screen is cleared to its commonest blank that an erase makes (any, where the
+        // terminal clears in colour; else one in the terminal's own colours) where the program's
+        // screen is all of the terminal's: those cells then need nothing more.
         Pen clearLook{};
-        if (Can.ErasesInColour && Rows <= ScreenRows && Columns <= ScreenColumns) {
+        if (Rows <= ScreenRows && Columns <= ScreenColumns) {
             std::unordered_map<std::uint32_t, int> counts;
             int most = 0;
             for (int row = 1; row <= height; ++row)

@@ -133,7 +133,8 @@ class ScreenWriter {
     int Columns;
     // Each byte of the code page and each attribute as this terminal shows them.
     std::array<Glyph, 256> Glyphs{};
-    // Every other character met so far, and the code page's glyphs by their characters.
+    // Every other character met so far; the code page's glyphs are found in Glyphs by their
+    // bytes (Cp437ByteOfGlyph).
     mutable std::unordered_map<char32_t, Glyph> OtherGlyphs;
     std::array<Pen, 256> Pens{};
     // setaf and setab filled in for each colour.

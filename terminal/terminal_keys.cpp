@@ -92,9 +92,46 @@ struct RxvtEnding {
 constexpr RxvtEnding RxvtEndings[] = {
     {'$', ShiftParameter}, {'^', CtrlParameter}, {'@', CtrlShiftParameter}};
 
+// The PC's code for a key with Alt, from the code of the key alone; none where the PC has none.
+std::optional<KeyEvent> AltOf(KeyEvent alone);
+
+// The keypad in application mode, Num Lock off: 0 Insert, 1 End, 2 Down, 3 Page Down, 4 Left,
+// 6 Right, 7 Home, 8 Up, 9 Page Up, the point Delete, and Enter and the four signs as they are
+// (the PC's keypad gives them whatever Num Lock says). 5, the comma and the equals sign are keys
+// the PC's keypad lacks. A keypad key with Alt has no code of its own on the PC (Alt and the
+// keypad make a character by its number), so it is ignored.
+struct KeypadKey {
+    char Last;
+    KeyEvent Key;
+};
+constexpr KeypadKey KeypadKeys[] = {{'p', ExtKey(ExtendedKey::Insert)},
+                                    {'q', ExtKey(ExtendedKey::End)},
+                                    {'r', ExtKey(ExtendedKey::Down)},
+                                    {'s', ExtKey(ExtendedKey::PageDown)},
+                                    {'t', ExtKey(ExtendedKey::Left)},
+                                    {'v', ExtKey(ExtendedKey::Right)},
+                                    {'w', ExtKey(ExtendedKey::Home)},
+                                    {'x', ExtKey(ExtendedKey::Up)},
+                                    {'y', ExtKey(ExtendedKey::PageUp)},
+                                    {'n', ExtKey(ExtendedKey::Delete)},
+                                    {'M', CharKey(EntryKey::Enter)},
+                                    {'k', CharKey(U'+')},
+                                    {'m', CharKey(U'-')},
+                                    {'j', CharKey(U'*')},
+                                    {'o', CharKey(U'/')}};
+
+bool IsKeypadSequence(std::string_view bytes) {
+    for (const KeypadKey& key : KeypadKeys)
+        if (bytes == std::string{'\x1b', 'O', key.Last}) return true;
+    return false;
+}
+
 std::vector<EscapeSequence> MakeEscapeSequences() {
     std::vector<EscapeSequence> table;
-    auto add = [&](std::string bytes, KeyEvent key) { table.push_back({std::move(bytes), key}); };
+    auto add = [&](std::string bytes, KeyEvent key, std::optional<KeyEvent> withAlt = {}) {
+        table.push_back({std::move(bytes), key, withAlt});
+    };
+    for (const KeypadKey& key : KeypadKeys) add(std::string{'\x1b', 'O', key.Last}, key.Key);
     // Keys that end in a letter: ESC [ x and ESC O x, and with modifiers ESC [ 1 ; m x.
     struct LetterKey {
         char Letter;
@@ -109,9 +146,10 @@ std::vector<EscapeSequence> MakeEscapeSequences() {
     };
     for (const LetterKey& key : letterKeys) {
         const std::string letter(1, key.Letter);
+        const KeyEvent alone = ExtKey(key.Codes.Alone), alt = ExtKey(key.Codes.Alt);
         // ESC [ P and its kin are no function keys on most terminals; only ESC O P is.
-        if (key.Letter < 'P') add("\x1b[" + letter, ExtKey(key.Codes.Alone));
-        add("\x1bO" + letter, ExtKey(key.Codes.Alone));
+        if (key.Letter < 'P') add("\x1b[" + letter, alone, alt);
+        add("\x1bO" + letter, alone, alt);
         for (int m = 2; m <= 8; ++m)
             add("\x1b[1;" + std::to_string(m) + letter, WithModifiers(key.Codes, m));
         // rxvt's arrows: the letter in lower case, ESC [ with Shift and ESC O with Ctrl.
@@ -140,17 +178,44 @@ std::vector<EscapeSequence> MakeEscapeSequences() {
     };
     for (const TildeKey& key : tildeKeys) {
         const std::string number = std::to_string(key.Number);
-        add("\x1b[" + number + "~", ExtKey(key.Codes.Alone));
+        add("\x1b[" + number + "~", ExtKey(key.Codes.Alone), ExtKey(key.Codes.Alt));
         for (int m = 2; m <= 8; ++m)
             add("\x1b[" + number + ";" + std::to_string(m) + "~", WithModifiers(key.Codes, m));
         for (const RxvtEnding& ending : RxvtEndings)
             add("\x1b[" + number + ending.Last, WithModifiers(key.Codes, ending.Parameter));
     }
+    // rxvt's Shift+F3 to Shift+F10, which are also F13 to F20 on the terminals that have them:
+    // Shift adds ten to a function key's number there (so Shift+F1 and Shift+F2 are F11 and F12,
+    // the same bytes), and Ctrl with them ends in ^. With Alt, Alt wins over Shift, as on the PC.
+    struct ShiftedKey {
+        int Number;
+        std::uint8_t Shift, Ctrl, Alt;
+    };
+    const ShiftedKey shiftedKeys[] = {{25, 86, 96, 106},  {26, 87, 97, 107},  {28, 88, 98, 108},
+                                      {29, 89, 99, 109},  {31, 90, 100, 110}, {32, 91, 101, 111},
+                                      {33, 92, 102, 112}, {34, 93, 103, 113}};
+    for (const ShiftedKey& key : shiftedKeys) {
+        const std::string number = std::to_string(key.Number);
+        add("\x1b[" + number + "~", ExtKey(key.Shift), ExtKey(key.Alt));
+        add("\x1b[" + number + "^", ExtKey(key.Ctrl));
+    }
+    // Shift+Tab, which not every description names (st's has no kcbt).
+    add("\x1b[Z", ExtKey(ShiftTab));
     // The Linux console's F1 to F5.
-    for (char letter = 'A'; letter <= 'E'; ++letter)
+    for (char letter = 'A'; letter <= 'E'; ++letter) {
+        const auto offset = static_cast<std::uint8_t>(letter - 'A');
         add(std::string("\x1b[[") + letter,
-            ExtKey(static_cast<std::uint8_t>(ExtendedKey::F1 + (letter - 'A'))));
+            ExtKey(static_cast<std::uint8_t>(ExtendedKey::F1 + offset)),
+            ExtKey(static_cast<std::uint8_t>(104 + offset)));
+    }
     return table;
+}
+
+std::optional<KeyEvent> AltOf(KeyEvent alone) {
+    if (!alone.Extended) return std::nullopt;
+    for (const EscapeSequence& known : EscapeSequences())
+        if (known.Key == alone && known.WithAlt) return known.WithAlt;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -165,9 +230,11 @@ std::vector<EscapeSequence> TerminalKeySequences() {
     for (const TerminfoKey& key : TerminfoKeys) {
         const std::string bytes = TerminfoString(key.Name);
         // Only a sequence can be told from typed characters; a single byte (Backspace as ^H or
-        // DEL) is read as the character it is.
-        if (bytes.size() < 2 || bytes[0] != '\x1b') continue;
-        sequences.push_back({bytes, key.Key});
+        // DEL) is read as the character it is. A keypad key is the key it stands for, whatever
+        // the description names it (vt100's calls its keypad's digits F5 to F10 and its
+        // corners, by their places on the VT100's keypad).
+        if (bytes.size() < 2 || bytes[0] != '\x1b' || IsKeypadSequence(bytes)) continue;
+        sequences.push_back({bytes, key.Key, AltOf(key.Key)});
     }
     const std::vector<EscapeSequence>& known = EscapeSequences();
     sequences.insert(sequences.end(), known.begin(), known.end());
@@ -190,6 +257,10 @@ std::optional<KeyEvent> KeyFromCharacter(char32_t character) {
 }
 
 std::optional<KeyEvent> AltKeyFor(char32_t character) {
+    // Backspace (DEL or BS), Enter and Tab with Alt have codes of their own on the PC.
+    if (character == Delete || character == EntryKey::Backspace) return ExtKey(14);
+    if (character == EntryKey::Enter) return ExtKey(28);
+    if (character == U'\t') return ExtKey(165);
     // The letter keys by rows of the keyboard, with the scan code of each row's first key.
     static constexpr std::pair<std::string_view, int> LetterRows[] = {
         {"QWERTYUIOP", 16}, {"ASDFGHJKL", 30}, {"ZXCVBNM", 44}};

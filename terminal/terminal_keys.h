@@ -14,10 +14,15 @@ namespace labeldesk {
 // ("ESC [ D" and "ESC O D") and with Shift, Alt and Ctrl in xterm's form ("ESC [ 1 ; 5 D") and
 // rxvt's ("ESC [ 3 $", "ESC O d"), whatever the terminal's description lists: a key that
 // arrives as a sequence the description lacks must not be taken for Escape and letters that run
-// commands. A key with Ctrl or Alt gives the PC's code for that combination.
+// commands. A key with Ctrl or Alt gives the PC's code for that combination. The keypad's keys in
+// application mode ("ESC O r") are the keys they stand for with Num Lock off, whatever the
+// description calls them.
 struct EscapeSequence {
     std::string Bytes;
     KeyEvent Key;
+    // The key with Alt, which terminals send as Escape and then the key's sequence: the PC's code
+    // for that combination, or none where the PC has no code for it and the whole is ignored.
+    std::optional<KeyEvent> WithAlt = std::nullopt;
 };
 const std::vector<EscapeSequence>& EscapeSequences();
 // The sequences of the terminal described by the terminfo entry set up last (setupterm) for the
@@ -32,8 +37,8 @@ std::vector<EscapeSequence> TerminalKeySequences();
 std::optional<KeyEvent> KeyFromCharacter(char32_t character);
 
 // The PC keystroke for Alt and a letter or digit, which terminals send as Escape followed at once
-// by the character: a key without a character, its extended code the key's scan code. None for
-// other characters.
+// by the character: a key without a character, its extended code the key's scan code; so are Alt
+// and Backspace (ESC DEL, ESC BS), Enter and Tab. None for other characters.
 std::optional<KeyEvent> AltKeyFor(char32_t character);
 
 }  // namespace labeldesk

@@ -2,6 +2,7 @@
 // and the end-to-end tests.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -83,6 +84,83 @@ inline std::vector<PdfWord> PdfWords(const std::filesystem::path& pdf) {
                              std::stod((*i)[4]), (*i)[5]});
     }
     return words;
+}
+
+// Each line of a PDF's text and its box, as pdftotext -bbox-layout groups its words: the words
+// joined, with a space where a gap stands between two and none where they touch, as the glyphs
+// of one word do where they come from two fonts.
+inline std::vector<PdfWord> PdfLines(const std::filesystem::path& pdf) {
+    const std::string xml = CommandOutput("pdftotext -bbox-layout '" + pdf.string() + "' - 2>&1");
+    static const std::regex word(
+        R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
+    constexpr double Touching = 0.5;  // points
+    std::vector<PdfWord> lines;
+    int page = 0;
+    const std::size_t none = std::string::npos;
+    for (std::size_t at = 0, next; (next = xml.find("<page ", at)) != none; at = next + 1) {
+        ++page;
+        const std::size_t pageEnd = xml.find("</page>", next);
+        for (std::size_t line = xml.find("<line ", next); line < pageEnd;
+             line = xml.find("<line ", line + 1)) {
+            const std::string body = xml.substr(line, xml.find("</line>", line) - line);
+            PdfWord joined{page, 0, 0, 0, 0, ""};
+            for (std::sregex_iterator i(body.begin(), body.end(), word), e; i != e; ++i) {
+                PdfWord w;
+                w.Page = page;
+                w.XMin = std::stod((*i)[1]);
+                w.YMin = std::stod((*i)[2]);
+                w.XMax = std::stod((*i)[3]);
+                w.YMax = std::stod((*i)[4]);
+                w.Text = (*i)[5];
+                if (joined.Text.empty()) {
+                    joined = w;
+                    continue;
+                }
+                if (w.XMin - joined.XMax > Touching) joined.Text += ' ';
+                joined.Text += w.Text;
+                joined.XMax = std::max(joined.XMax, w.XMax);
+                joined.YMin = std::min(joined.YMin, w.YMin);
+                joined.YMax = std::max(joined.YMax, w.YMax);
+            }
+            if (!joined.Text.empty()) lines.push_back(joined);
+        }
+    }
+    return lines;
+}
+
+// The first of `words` (or lines) that reads `text`, or none.
+inline const PdfWord* FindText(const std::vector<PdfWord>& words, const std::string& text) {
+    for (const PdfWord& word : words)
+        if (word.Text == text) return &word;
+    return nullptr;
+}
+
+// Words or lines with their pages and boxes, one a line, for a failure's message.
+inline std::string Described(const std::vector<PdfWord>& words) {
+    std::string described;
+    for (const PdfWord& w : words)
+        described += "page " + std::to_string(w.Page) + " x " + std::to_string(w.XMin) + "-" +
+                     std::to_string(w.XMax) + " y " + std::to_string(w.YMin) + "-" +
+                     std::to_string(w.YMax) + ": " + w.Text + "\n";
+    return described;
+}
+
+// The fonts a PDF holds, as pdffonts names them without a subset's prefix, and whether each is
+// embedded.
+inline std::vector<std::pair<std::string, bool>> PdfFonts(const std::filesystem::path& pdf) {
+    const std::string listed = CommandOutput("pdffonts '" + pdf.string() + "' 2>&1");
+    const std::size_t column = listed.find("emb");
+    std::vector<std::pair<std::string, bool>> fonts;
+    if (column == std::string::npos) return fonts;
+    const std::size_t header = listed.rfind('\n', column) + 1;
+    std::size_t at = listed.find('\n', listed.find('\n', column) + 1) + 1;  // past the rule
+    for (std::size_t end; (end = listed.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = listed.substr(at, end - at);
+        const std::string name = line.substr(0, line.find(' '));
+        fonts.emplace_back(name.substr(name.find('+') + 1),
+                           line.compare(column - header, 3, "yes") == 0);
+    }
+    return fonts;
 }
 
 // How often `word` stands in `text`.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "e2e/program_fixture.h"
-#include "e2e/program_run.h"
+#include "support/run_program.h"
 #include "tests/barcode_reading.h"
 
 namespace labeldesk::e2e {
@@ -20,15 +20,8 @@ namespace fs = std::filesystem;
 constexpr double Mm = 72.0 / 25.4;
 
 ProgramRun RunSheet(const std::vector<std::string>& args, const fs::path& cwd,
-                    const std::map<std::string, std::string>& env = {}) {
-    return RunToEnd(LABELDESK_SHEET_BINARY, args, cwd, {},
-                    {"LABELDESK_SHEET", "LABELDESK_SHEET_START", "LABELDESK_SHEET_OFFSET",
-                     "LABELDESK_SHEET_OUTLINE", "LABELDESK_SHEET_BARCODE"},
-                    env);
-}
-
-std::string Shown(const ProgramRun& run) {
-    return "status " + std::to_string(run.Status) + "\nstandard error:\n" + run.Err;
+                    const Variables& env = {}) {
+    return RunProgram(LABELDESK_SHEET_BINARY, args, cwd, {}, env);
 }
 
 // The codes read from each of the first `count` labels of an a4-3x7 sheet, by rows.

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "e2e/program_fixture.h"
-#include "e2e/program_run.h"
+#include "support/run_program.h"
 #include "tests/pdf_reading.h"
 
 namespace labeldesk::e2e {
@@ -26,25 +26,19 @@ namespace fs = std::filesystem;
 
 using CsvRun = ProgramRun;
 
-// Runs labeldesk-csv in `cwd` with `input` as its standard input; waits for it to end.
+// Runs labeldesk-csv in `cwd` with `input` as its standard input and `env` in its environment;
+// waits for it to end.
 CsvRun RunCsv(const std::vector<std::string>& args, const fs::path& cwd,
-              std::string_view input = {}) {
-    return RunToEnd(LABELDESK_CSV_BINARY, args, cwd, input);
+              std::string_view input = {}, const Variables& env = {}) {
+    return RunProgram(LABELDESK_CSV_BINARY, args, cwd, input, env);
 }
 
-std::string Shown(const CsvRun& run) {
-    return "status " + std::to_string(run.Status) + "\nstandard output:\n" + run.Out +
-           "\nstandard error:\n" + run.Err;
-}
-
-// N labels "C1".."CN" with a line of their own.
-std::string NumberedLabels(int from, int to) {
-    std::string bytes;
-    for (int n = from; n <= to; ++n) {
+// Labels "C<from>".."C<to>", sort keys "K<n>", each with a line of its own.
+std::string LinedLabels(int from, int to) {
+    return NumberedLabels(from, to, [](int n) -> std::array<std::string, 7> {
         const std::string id = std::to_string(n);
-        bytes += LabelLines({"C" + id, "K" + id, "line " + id, "", "", "", ""});
-    }
-    return bytes;
+        return {"C" + id, "K" + id, "line " + id, "", "", "", ""};
+    });
 }
 
 // The same text with each CR LF as an LF alone.
@@ -95,7 +89,7 @@ TEST_F(CsvProgramTest, ExportWritesTheLabelsAsUtf8CsvUnderAHeaderRow) {
 }
 
 TEST_F(CsvProgramTest, ExportGivesTheLabelsPastThe300thToo) {
-    WriteFileBytes(DataFile(), UnixLines(NumberedLabels(1, 302)));
+    WriteFileBytes(DataFile(), UnixLines(LinedLabels(1, 302)));
     const CsvRun run = Run({"export", "QEVA.DAT"});
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Err, "");
@@ -122,7 +116,7 @@ TEST_F(CsvProgramTest, ExportSaysWhenTheFileHoldsTextLabeldeskDoesNotRead) {
                                                       "junk",
          "C1,,,,,,\n"},
         {"a long line past the 300th",
-         NumberedLabels(1, 300) + LabelLines({"C301", "K301 is too long", "", "", "", "", ""}),
+         LinedLabels(1, 300) + LabelLines({"C301", "K301 is too long", "", "", "", "", ""}),
          "C300,K300,line 300,,,,\nC301,K301 is to,,,,,\n"},
     };
     for (const Case& c : cases) {
@@ -228,7 +222,9 @@ TEST_F(CsvProgramTest, ImportRefusesBadInputNamingItsRowAndColumnAndWritesNothin
         {"a row of the wrong length", Header + "C1,,,,,\n",
          "row 2: the row has 6 fields; a label has 7"},
         {"text that is not UTF-8", "Caf\xE9,,,,,,\n",
-         "row 1, column code: the text is not valid UTF-8"},
+         "row 1, column code: the text is not valid UTF-8; name the file's encoding with "
+         "--input-encoding, as --input-encoding windows-1252 for the CSV of an older Excel in "
+         "western Europe"},
         {"a quote never closed", Header + "C1,,\"line,,,,\n",
          "row 2, column line1: the quoted field has no closing quote"},
         {"more than 300 labels", tooMany,
@@ -249,10 +245,10 @@ TEST_F(CsvProgramTest, ImportRefusesBadInputNamingItsRowAndColumnAndWritesNothin
             EXPECT_EQ(FileNames(Dir.Path()), std::set<std::string>{"labels.csv"}) << c.what;
         }
         // At the end of a file that exists, the file stays as it was.
-        WriteFileBytes(DataFile(), NumberedLabels(1, 2));
+        WriteFileBytes(DataFile(), LinedLabels(1, 2));
         const CsvRun run = Run({"import", "--append", "labels.csv", "QEVA.DAT"});
         EXPECT_EQ(run.Status, 1) << c.what << "\n" << Shown(run);
-        EXPECT_EQ(ReadFileBytes(DataFile()), NumberedLabels(1, 2)) << c.what;
+        EXPECT_EQ(ReadFileBytes(DataFile()), LinedLabels(1, 2)) << c.what;
         EXPECT_EQ(FileNames(Dir.Path()), (std::set<std::string>{"QEVA.DAT", "labels.csv"}));
         fs::remove(DataFile());
     }
@@ -260,7 +256,7 @@ TEST_F(CsvProgramTest, ImportRefusesBadInputNamingItsRowAndColumnAndWritesNothin
 
 TEST_F(CsvProgramTest, ImportWithoutAppendNeverWritesOverAFile) {
     WriteFileBytes(Dir / "labels.csv", Header + "C9,,,,,,\n");
-    WriteFileBytes(DataFile(), NumberedLabels(1, 2));
+    WriteFileBytes(DataFile(), LinedLabels(1, 2));
     fs::create_symlink("NOWHERE.DAT", Dir / "LINK.DAT");
     for (const char* name : {"QEVA.DAT", "LINK.DAT"}) {
         const CsvRun run = Run({"import", "labels.csv", name});
@@ -268,7 +264,7 @@ TEST_F(CsvProgramTest, ImportWithoutAppendNeverWritesOverAFile) {
         EXPECT_EQ(run.Err, "labeldesk-csv: data file \"" + std::string(name) +
                                "\" exists already; --append adds the labels at its end\n");
     }
-    EXPECT_EQ(ReadFileBytes(DataFile()), NumberedLabels(1, 2));
+    EXPECT_EQ(ReadFileBytes(DataFile()), LinedLabels(1, 2));
     EXPECT_EQ(FileNames(Dir.Path()), (std::set<std::string>{"LINK.DAT", "QEVA.DAT", "labels.csv"}));
 }
 
@@ -285,18 +281,18 @@ TEST_F(CsvProgramTest, AppendAddsTheLabelsAtTheEndWholeOrNotAtAll) {
         std::string said;
     };
     const std::vector<Case> cases = {
-        {"after the labels of the file", NumberedLabels(1, 2), two, 0,
-         NumberedLabels(1, 2) + newLines, ""},
+        {"after the labels of the file", LinedLabels(1, 2), two, 0, LinedLabels(1, 2) + newLines,
+         ""},
         {"into a file not there yet", std::nullopt, two, 0, newLines, ""},
-        {"an empty text leaves the file as it was", UnixLines(NumberedLabels(1, 2)), Header, 0,
-         UnixLines(NumberedLabels(1, 2)), ""},
+        {"an empty text leaves the file as it was", UnixLines(LinedLabels(1, 2)), Header, 0,
+         UnixLines(LinedLabels(1, 2)), ""},
         {"a file of Unix lines is written with CR LF, as labeldesk saves it",
-         UnixLines(NumberedLabels(1, 2)), two, 0, NumberedLabels(1, 2) + newLines, ""},
-        {"up to 300", NumberedLabels(1, 298), two, 0, NumberedLabels(1, 298) + newLines, ""},
-        {"not past 300", NumberedLabels(1, 299), two, 1, NumberedLabels(1, 299),
+         UnixLines(LinedLabels(1, 2)), two, 0, LinedLabels(1, 2) + newLines, ""},
+        {"up to 300", LinedLabels(1, 298), two, 0, LinedLabels(1, 298) + newLines, ""},
+        {"not past 300", LinedLabels(1, 299), two, 1, LinedLabels(1, 299),
          "row 3: data file \"QEVA.DAT\" holds 299 labels; with this one it would hold more than "
          "300"},
-        {"not after labels past the 300th", NumberedLabels(1, 301), two, 1, NumberedLabels(1, 301),
+        {"not after labels past the 300th", LinedLabels(1, 301), two, 1, LinedLabels(1, 301),
          "row 2: data file \"QEVA.DAT\" holds more than 300 labels; with this one it would hold "
          "more than 300"},
     };
@@ -312,7 +308,7 @@ TEST_F(CsvProgramTest, AppendAddsTheLabelsAtTheEndWholeOrNotAtAll) {
 }
 
 TEST_F(CsvProgramTest, AppendKeepsTheFileAsItWasBeforeDroppingTextLabeldeskDoesNotRead) {
-    const std::string before = NumberedLabels(1, 1) + "\x1A" + "notes after the end";
+    const std::string before = LinedLabels(1, 1) + "\x1A" + "notes after the end";
     WriteFileBytes(DataFile(), before);
     const CsvRun run = Run({"import", "--append", "-", "QEVA.DAT"}, "N1,,,,,,\n");
     EXPECT_EQ(run.Status, 0) << Shown(run);
@@ -320,12 +316,12 @@ TEST_F(CsvProgramTest, AppendKeepsTheFileAsItWasBeforeDroppingTextLabeldeskDoesN
               "labeldesk-csv: data file \"QEVA.DAT\" held text that labeldesk does not read; the "
               "file as it was is kept as \"QEVA.DAT~\"\n");
     EXPECT_EQ(ReadFileBytes(DataFile()),
-              NumberedLabels(1, 1) + LabelLines({"N1", "", "", "", "", "", ""}));
+              LinedLabels(1, 1) + LabelLines({"N1", "", "", "", "", "", ""}));
     EXPECT_EQ(ReadFileBytes(Dir / "QEVA.DAT~"), before);
 }
 
 TEST_F(CsvProgramTest, WhileLabeldeskRunsExportReadsTheFileAndAppendIsRefused) {
-    WriteFileBytes(DataFile(), NumberedLabels(1, 2));
+    WriteFileBytes(DataFile(), LinedLabels(1, 2));
     ASSERT_TRUE(Start());
     ASSERT_TRUE(WaitForLabel("C2", "line 2"));
 
@@ -338,12 +334,12 @@ TEST_F(CsvProgramTest, WhileLabeldeskRunsExportReadsTheFileAndAppendIsRefused) {
     EXPECT_EQ(appended.Err,
               "labeldesk-csv: data file \"QEVA.DAT\" is in use by labeldesk: quit it first, then "
               "add the labels\n");
-    EXPECT_EQ(ReadFileBytes(DataFile()), NumberedLabels(1, 2));
+    EXPECT_EQ(ReadFileBytes(DataFile()), LinedLabels(1, 2));
 
     // The export took nothing from the running program: its work is saved as ever.
     ASSERT_TRUE(AddLabel({"C3", "K3", "line 3", "", "", "", ""}));
     ASSERT_TRUE(Quit());
-    EXPECT_EQ(ReadFileBytes(DataFile()), NumberedLabels(1, 3));
+    EXPECT_EQ(ReadFileBytes(DataFile()), LinedLabels(1, 3));
     EXPECT_EQ(FileNames(Dir.Path()), std::set<std::string>{"QEVA.DAT"});
 }
 
@@ -434,7 +430,7 @@ TEST_F(CsvProgramTest, AFileSavedByLabeldeskComesBackFromItsCsv) {
 }
 
 TEST_F(CsvProgramTest, ATailPastThe300thIsRefusedOnTheWayBackNotDropped) {
-    WriteFileBytes(DataFile(), NumberedLabels(1, 301));
+    WriteFileBytes(DataFile(), LinedLabels(1, 301));
     const CsvRun exported = Run({"export", "QEVA.DAT"});
     ASSERT_EQ(exported.Status, 0) << Shown(exported);
     const CsvRun imported = Run({"import", "-", "BACK.DAT"}, exported.Out);
@@ -451,7 +447,7 @@ TEST_F(CsvProgramTest, HelpAndVersionGoToStandardOutput) {
     };
     const std::vector<Case> cases = {
         {{"--help"},
-         "Usage: labeldesk-csv export [--crlf] [--spreadsheet] DATAFILE\n"
+         "Usage: labeldesk-csv export [--crlf] [--spreadsheet] [-o FILE] DATAFILE\n"
          "       labeldesk-csv import [--append] [--encoding utf-8|cp437] [--cut]\n"},
         {{"-h"}, "Usage: labeldesk-csv export"},
         {{"import", "--help", "labels.csv", "QEVA.DAT"}, "Usage: labeldesk-csv export"},
@@ -497,13 +493,16 @@ TEST_F(CsvProgramTest, BadUsageEndsWithStatus2AndTouchesNothing) {
         {{"import", "labels.csv", "NEW.DAT", "--encoding"},
          "--encoding needs a value: utf-8 or cp437"},
         {{"export", "--encoding", "utf-8", "QEVA.DAT"}, "--encoding is an option of import"},
+        {{"import", "-o", "x.csv", "labels.csv", "NEW.DAT"}, "-o is an option of export"},
+        {{"export", "-o", "", "QEVA.DAT"}, "-o needs the name of a file"},
     };
     for (const Case& c : cases) {
         const CsvRun run = Run(c.args);
         EXPECT_EQ(run.Status, 2) << ::testing::PrintToString(c.args) << "\n" << Shown(run);
         EXPECT_EQ(run.Out, "") << ::testing::PrintToString(c.args);
         EXPECT_TRUE(run.Err.starts_with("labeldesk-csv: " + c.said +
-                                        "\nUsage: labeldesk-csv export [--crlf] [--spreadsheet] DATAFILE\n"))
+                                        "\nUsage: labeldesk-csv export [--crlf] [--spreadsheet] "
+                                        "[-o FILE] DATAFILE\n"))
             << ::testing::PrintToString(c.args) << "\n"
             << run.Err;
     }
@@ -574,7 +573,7 @@ TEST_F(CsvProgramTest, ImportMakesAUtf8FileWhereCodePage437LacksALetterOrUtf8IsA
         std::vector<std::string> args{"import"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         args.insert(args.end(), {"-", "NEW.DAT"});
-        const CsvRun run = RunToEnd(LABELDESK_CSV_BINARY, args, Dir.Path(), c.csv, {}, c.env);
+        const CsvRun run = RunCsv(args, Dir.Path(), c.csv, c.env);
         EXPECT_EQ(run.Status, 0) << c.what << "\n" << Shown(run);
         EXPECT_EQ(run.Err, c.said) << c.what;
         // No byte-order mark: the labels' bytes alone.
@@ -588,8 +587,8 @@ TEST_F(CsvProgramTest, ImportMakesAUtf8FileWhereCodePage437LacksALetterOrUtf8IsA
               "labeldesk-csv: row 2, column line1: the character \"\xC5\x82\" (U+0142) has no code "
               "page 437 form\n");
     EXPECT_FALSE(fs::exists(Dir / "NEW437.DAT"));
-    const CsvRun badSetting = RunToEnd(LABELDESK_CSV_BINARY, {"import", "-", "NEWX.DAT"},
-                                       Dir.Path(), cafe, {}, {{"LABELDESK_ENCODING", "koi8"}});
+    const CsvRun badSetting =
+        RunCsv({"import", "-", "NEWX.DAT"}, Dir.Path(), cafe, {{"LABELDESK_ENCODING", "koi8"}});
     EXPECT_EQ(badSetting.Status, 1) << Shown(badSetting);
     EXPECT_EQ(badSetting.Err,
               "labeldesk-csv: LABELDESK_ENCODING \"koi8\" is no encoding labeldesk knows: use "
@@ -669,23 +668,21 @@ TEST_F(CsvProgramTest, ExportWritesAUtf8FilesLabelsAsTheyAre) {
 // Options go before, between or after the command and its files, as typed, even where
 // POSIXLY_CORRECT would have options end at the first operand.
 TEST_F(CsvProgramTest, OptionsStandAnywhereOnTheLine) {
-    WriteFileBytes(Dir / "QEVA.DAT", NumberedLabels(1, 1));
+    WriteFileBytes(Dir / "QEVA.DAT", LinedLabels(1, 1));
     std::string rows = "code,sort_key,line1,line2,line3,line4,line5\r\nC1,K1,line 1,,,,\r\n";
     for (const std::string posixly : {"", "1"}) {
         SCOPED_TRACE("POSIXLY_CORRECT=" + posixly);
         std::map<std::string, std::string> env;
         if (!posixly.empty()) env["POSIXLY_CORRECT"] = posixly;
-        const CsvRun exported = RunToEnd(LABELDESK_CSV_BINARY, {"export", "QEVA.DAT", "--crlf"},
-                                         Dir.Path(), {}, {}, env);
+        const CsvRun exported = RunCsv({"export", "QEVA.DAT", "--crlf"}, Dir.Path(), {}, env);
         EXPECT_EQ(exported.Status, 0) << Shown(exported);
         EXPECT_EQ(exported.Out, rows);
-        const CsvRun appended =
-            RunToEnd(LABELDESK_CSV_BINARY, {"import", "-", "QEVA.DAT", "--append"}, Dir.Path(),
-                     "N" + posixly + ",,,,,,\n", {}, env);
+        const CsvRun appended = RunCsv({"import", "-", "QEVA.DAT", "--append"}, Dir.Path(),
+                                       "N" + posixly + ",,,,,,\n", env);
         EXPECT_EQ(appended.Status, 0) << Shown(appended);
         rows += "N" + posixly + ",,,,,,\r\n";
     }
-    EXPECT_EQ(ReadFileBytes(Dir / "QEVA.DAT"), NumberedLabels(1, 1) +
+    EXPECT_EQ(ReadFileBytes(Dir / "QEVA.DAT"), LinedLabels(1, 1) +
                                                    LabelLines({"N", "", "", "", "", "", ""}) +
                                                    LabelLines({"N1", "", "", "", "", "", ""}));
 }

@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "e2e/cups_server.h"
+#include "support/cups_server.h"
 
 namespace labeldesk::e2e {
 namespace {
@@ -185,8 +185,7 @@ TEST_F(CupsPrinting, AServerLostDuringTheJobFailsItAndIsFoundAgainWhenBack) {
 
 // A server that stops answering once the job is under way (SIGSTOP): the job's end waits the
 // printer wait (here 2 seconds) for an answer, then fails saying so, and the next job prints once
-// the server goes on. (The stopped job may print too: all of its document was sent before the
-// server stopped.)
+// the server goes on. (The stopped job stays held, and is cancelled: cups_stall_test.cpp.)
 TEST_F(CupsPrinting, AServerThatStopsAnsweringMidJobIsNotRespondingAfterThePrinterWait) {
     using Clock = std::chrono::steady_clock;
     ::setenv("LABELDESK_PRINTER_WAIT", "2", 1);

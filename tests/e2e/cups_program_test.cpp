@@ -7,8 +7,8 @@
 #include <functional>
 #include <optional>
 
-#include "e2e/cups_server.h"
 #include "e2e/program_fixture.h"
+#include "support/cups_server.h"
 
 namespace labeldesk::e2e {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "e2e/program_fixture.h"
-#include "e2e/program_run.h"
+#include "support/run_program.h"
 #include "tests/pdf_reading.h"
 
 namespace labeldesk::e2e {
@@ -23,26 +23,16 @@ namespace fs = std::filesystem;
 const fs::path InstalledTemplates = "/usr/share/libglabels-3.0/templates";
 
 ProgramRun RunSheet(const std::vector<std::string>& args, const fs::path& cwd,
-                    const std::map<std::string, std::string>& env = {}) {
-    return RunToEnd(LABELDESK_SHEET_BINARY, args, cwd, {},
-                    {"LABELDESK_SHEET", "LABELDESK_SHEET_START", "LABELDESK_SHEET_OFFSET",
-                     "LABELDESK_SHEET_OUTLINE", "LABELDESK_SHEET_PADDING",
-                     "LABELDESK_TEMPLATES_DIR", "XDG_DATA_DIRS"},
-                    env);
+                    const Variables& env = {}) {
+    return RunProgram(LABELDESK_SHEET_BINARY, args, cwd, {}, env);
 }
 
-std::string Shown(const ProgramRun& run) {
-    return "status " + std::to_string(run.Status) + "\nstandard output:\n" + run.Out +
-           "\nstandard error:\n" + run.Err;
-}
-
-// Labels "P1".."PN", each with its number on its first line and a long second line.
-std::string NumberedLabels(int count) {
-    std::string bytes;
-    for (int n = 1; n <= count; ++n)
-        bytes += LabelLines({"C" + std::to_string(n), "K", "P" + std::to_string(n),
-                             "Addressee-of-label-" + std::to_string(n), "", "", ""});
-    return bytes;
+// Labels "C1".."CN", each with its number on its first line ("P1".."PN") and a long second line.
+std::string AddressedLabels(int count) {
+    return NumberedLabels(1, count, [](int n) -> std::array<std::string, 7> {
+        const std::string id = std::to_string(n);
+        return {"C" + id, "K", "P" + id, "Addressee-of-label-" + id, "", "", ""};
+    });
 }
 
 // A sheet's rectangles, in points, as its template gives them.
@@ -98,7 +88,7 @@ TEST_F(LabelProducts, LabelsLieInsideTheProductsOwnRectangles) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Product);
-        WriteFileBytes(Data(), NumberedLabels(c.Sheet.Columns * c.Sheet.Rows));
+        WriteFileBytes(Data(), AddressedLabels(c.Sheet.Columns * c.Sheet.Rows));
         const ProgramRun run =
             RunSheet({"--sheet", c.Product, "-o", Pdf().string(), "QEVA.DAT"}, Dir.Path());
         ASSERT_EQ(run.Status, 0) << Shown(run);
@@ -112,7 +102,7 @@ TEST_F(LabelProducts, LabelsLieInsideTheProductsOwnRectangles) {
 // A product named in LABELDESK_SHEET is looked up too, and the padding set takes the place of
 // the product's own.
 TEST_F(LabelProducts, ThePaddingSetReplacesTheProductsMargin) {
-    WriteFileBytes(Data(), NumberedLabels(21));
+    WriteFileBytes(Data(), AddressedLabels(21));
     const ProgramRun run =
         RunSheet({"-o", Pdf().string(), "QEVA.DAT"}, Dir.Path(),
                  {{"LABELDESK_SHEET", "AVERY L 7160"}, {"LABELDESK_SHEET_PADDING", "6"}});
@@ -124,7 +114,7 @@ TEST_F(LabelProducts, ThePaddingSetReplacesTheProductsMargin) {
 // A template of three grids: positions run through the first grid, then the second, then the
 // third, each by rows.
 TEST_F(LabelProducts, ASheetOfSeveralGridsFillsThemInTurn) {
-    WriteFileBytes(Data(), NumberedLabels(6));
+    WriteFileBytes(Data(), AddressedLabels(6));
     const ProgramRun run =
         RunSheet({"--sheet", "JAC 987349-2", "-o", Pdf().string(), "QEVA.DAT"}, Dir.Path());
     ASSERT_EQ(run.Status, 0) << Shown(run);
@@ -150,7 +140,7 @@ TEST_F(LabelProducts, ASheetOfSeveralGridsFillsThemInTurn) {
 }
 
 TEST_F(LabelProducts, RefusesWhatItCannotPrintOnSayingWhy) {
-    WriteFileBytes(Data(), NumberedLabels(1));
+    WriteFileBytes(Data(), AddressedLabels(1));
     TempDir empty;
     const struct {
         std::vector<std::string> Args;
@@ -221,7 +211,7 @@ class LabelProductPrinting : public ProgramTest {
 // The form looks the product up before it takes the terminal, and its prints land in the
 // product's rectangles.
 TEST_F(LabelProductPrinting, TheFormPrintsOnAProductsSheetInPlace) {
-    WriteFileBytes(DataFile(), NumberedLabels(1));
+    WriteFileBytes(DataFile(), AddressedLabels(1));
     ASSERT_TRUE(Start({}, {{"LABELDESK_SHEET", "Avery L7160"},
                            {"LABELDESK_SHEET_START", "5"},
                            {"LABELDESK_PRINTER", "pdf:" + Pdf().string()}}));
@@ -250,7 +240,8 @@ TEST_F(LabelProductPrinting, TheFormPrintsOnAProductsSheetInPlace) {
 
 TEST_F(LabelProductPrinting, TheFormRefusesAProductItCannotUseBeforeTakingTheTerminal) {
     TempDir empty;
-    // Templates that never come: the look-up is given up as a silent printer is.
+    // A pipe among the templates is passed over, never waited on: a folder of nothing else holds
+    // no products. (A sheet program that says nothing at start is given up: tool_output_test.)
     TempDir stuck;
     ASSERT_EQ(mkfifo((stuck / "stuck-templates.xml").c_str(), 0600), 0);
     const struct {
@@ -267,7 +258,7 @@ TEST_F(LabelProductPrinting, TheFormRefusesAProductItCannotUseBeforeTakingTheTer
         {{{"LABELDESK_SHEET", "Avery L7160"},
           {"LABELDESK_TEMPLATES_DIR", stuck.Path().string()},
           {"LABELDESK_PRINTER_WAIT", "1"}},
-         "labeldesk-sheet gave no output for 1 s"},
+         "no label products are installed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Says);

@@ -14,19 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "e2e/terminal_session.h"
+#include "support/labels.h"
+#include "support/terminal_session.h"
 
 namespace labeldesk::e2e {
-
-// The seven CR LF lines of one label: code, sort key, lines 1 to 5.
-inline std::string LabelLines(const std::array<std::string_view, 7>& fields) {
-    std::string bytes;
-    for (std::string_view field : fields) {
-        bytes += field;
-        bytes += "\r\n";
-    }
-    return bytes;
-}
 
 // Standard output as the program wrote it: the pty sends each LF on as CR LF, so a CR LF the
 // program wrote arrives as CR CR LF; each run of CRs is folded back to one.

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "e2e/cups_server.h"
 #include "e2e/program_fixture.h"
-#include "e2e/program_run.h"
 #include "printer/sheet_layout.h"
+#include "support/cups_server.h"
+#include "support/run_program.h"
 #include "tests/pdf_reading.h"
 
 namespace labeldesk::e2e {
@@ -390,8 +390,8 @@ TEST_F(QueuePaperTest, TheSheetProgramPrintsToAQueueAsTheFormDoes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Says);
-        const ProgramRun run = RunToEnd(LABELDESK_SHEET_BINARY, c.Args, Dir.Path(), {},
-                                        {"LABELDESK_SHEET"}, {{"CUPS_SERVER", Server->Address()}});
+        const ProgramRun run = RunProgram(LABELDESK_SHEET_BINARY, c.Args, Dir.Path(), {},
+                                          {{"CUPS_SERVER", Server->Address()}});
         EXPECT_EQ(run.Status, c.Status) << run.Err;
         EXPECT_EQ(run.Out, "");
         if (*c.Says == '\0')

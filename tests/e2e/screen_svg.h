@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/terminal_session.h"
+#include "support/terminal_session.h"
 
 namespace labeldesk::e2e {
 

@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "e2e/cups_server.h"
 #include "e2e/program_fixture.h"
 #include "printer/sheet_printer.h"
+#include "support/cups_server.h"
+#include "support/processes.h"
 #include "tests/pdf_reading.h"
 
 namespace labeldesk::e2e {
@@ -576,35 +577,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The state /proc gives a process ('R', 'S', 'Z' for one that ended and is not reaped yet), or
-// nothing once it is gone. Its parent is the field after it.
-std::optional<char> ProcessState(pid_t pid, pid_t* parent = nullptr) {
-    const std::optional<std::string> stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
-    // pid (name) state ppid ...: the name may hold anything, so it is read past its last ')'.
-    const std::size_t close = stat ? stat->rfind(')') : std::string::npos;
-    if (close == std::string::npos) return std::nullopt;
-    std::istringstream fields(stat->substr(close + 1));
-    char state = 0;
-    pid_t ppid = 0;
-    if (!(fields >> state >> ppid)) return std::nullopt;
-    if (parent) *parent = ppid;
-    return state;
-}
-
-// The processes whose parent is `parent`.
-std::vector<pid_t> ChildrenOf(pid_t parent) {
-    std::vector<pid_t> children;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        pid_t ppid = 0;
-        if (ProcessState(std::stoi(name), &ppid) && ppid == parent)
-            children.push_back(std::stoi(name));
-    }
-    return children;
-}
-
 class SheetProgramWaitTest : public ProgramTest {
   protected:
     // The form run beside a labeldesk-sheet of the test's own, a shell script, which it takes in
@@ -656,8 +628,8 @@ class SheetProgramWaitTest : public ProgramTest {
                                                      bool reaped, milliseconds within) {
         return session.WaitFor(
             [&] {
-                const std::optional<char> state = ProcessState(pid);
-                return !state || (!reaped && *state == 'Z');
+                const std::optional<ProcessStat> stat = StatOfProcess(pid);
+                return !stat || (!reaped && stat->State == 'Z');
             },
             "process " + std::to_string(pid) + " to be gone", within);
     }

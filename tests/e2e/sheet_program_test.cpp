@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "e2e/program_fixture.h"
-#include "e2e/program_run.h"
+#include "printer/sheet_layout.h"
+#include "support/run_program.h"
 #include "tests/pdf_reading.h"
 
 namespace labeldesk::e2e {
@@ -21,31 +22,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr double Mm = 72.0 / 25.4;
+
 using SheetRun = ProgramRun;
 
-// Runs labeldesk-sheet in `cwd` with `input` on standard input and only `env` of the sheet's
-// settings in its environment.
+// Runs labeldesk-sheet in `cwd` with `input` on standard input and only `env` of the settings in
+// its environment.
 SheetRun RunSheet(const std::vector<std::string>& args, const fs::path& cwd,
-                  const std::map<std::string, std::string>& env = {}, std::string_view input = {}) {
-    return RunToEnd(LABELDESK_SHEET_BINARY, args, cwd, input,
-                    {"LABELDESK_SHEET", "LABELDESK_SHEET_START", "LABELDESK_SHEET_OFFSET",
-                     "LABELDESK_SHEET_OUTLINE", "LABELDESK_SHEET_BARCODE"},
-                    env);
-}
-
-std::string Shown(const SheetRun& run) {
-    return "status " + std::to_string(run.Status) + "\nstandard error:\n" + run.Err;
+                  const Variables& env = {}, std::string_view input = {}) {
+    return RunProgram(LABELDESK_SHEET_BINARY, args, cwd, input, env);
 }
 
 // Labels "C1".."CN", sort key "even" or "odd", first line "Label-N".
-std::string NumberedLabels(int count) {
-    std::string bytes;
-    for (int n = 1; n <= count; ++n) {
+std::string OddAndEvenLabels(int count) {
+    return NumberedLabels(1, count, [](int n) -> std::array<std::string, 7> {
         const std::string id = std::to_string(n);
-        bytes +=
-            LabelLines({"C" + id, n % 2 ? "odd" : "even", "Label-" + id, "second", "", "", ""});
-    }
-    return bytes;
+        return {"C" + id, n % 2 ? "odd" : "even", "Label-" + id, "second", "", "", ""};
+    });
 }
 
 // Labels as the form hands them over (--labels): the stream's first line, then each field as
@@ -59,23 +52,6 @@ std::string LabelStream(const std::string& start,
     return stream;
 }
 
-// The families of the fonts a PDF holds, as pdffonts names them, and whether each is embedded.
-std::vector<std::pair<std::string, bool>> PdfFonts(const fs::path& pdf) {
-    const std::string listed = CommandOutput("pdffonts '" + pdf.string() + "' 2>&1");
-    const std::size_t column = listed.find("emb");
-    std::vector<std::pair<std::string, bool>> fonts;
-    if (column == std::string::npos) return fonts;
-    const std::size_t header = listed.rfind('\n', column) + 1;
-    std::size_t at = listed.find('\n', listed.find('\n', column) + 1) + 1;  // past the rule
-    for (std::size_t end; (end = listed.find('\n', at)) != std::string::npos; at = end + 1) {
-        const std::string line = listed.substr(at, end - at);
-        const std::string name = line.substr(0, line.find(' '));
-        fonts.emplace_back(name.substr(name.find('+') + 1),
-                           line.compare(column - header, 3, "yes") == 0);
-    }
-    return fonts;
-}
-
 class SheetProgram : public ::testing::Test {
   protected:
     fs::path Data() const { return Dir / "QEVA.DAT"; }
@@ -84,7 +60,7 @@ class SheetProgram : public ::testing::Test {
 };
 
 TEST_F(SheetProgram, DrawsTheChosenLabelsTheirCopiesEach) {
-    WriteFileBytes(Data(), NumberedLabels(5));
+    WriteFileBytes(Data(), OddAndEvenLabels(5));
     const struct {
         std::vector<std::string> Args;
         std::vector<int> Drawn;  // label numbers, each drawn `Copies` times
@@ -115,7 +91,7 @@ TEST_F(SheetProgram, DrawsTheChosenLabelsTheirCopiesEach) {
 }
 
 TEST_F(SheetProgram, TakesTheLayoutFromTheEnvironmentOrItsOptionsAndWritesStandardOutput) {
-    const std::string labels = NumberedLabels(3);
+    const std::string labels = OddAndEvenLabels(3);
     WriteFileBytes(Data(), labels);
     // A roll has one label a page, of the roll's size: 62 x 29 mm.
     SheetRun run = RunSheet({"-"}, Dir.Path(), {{"LABELDESK_SHEET", "roll-62x29"}}, labels);
@@ -175,7 +151,7 @@ TEST_F(SheetProgram, DrawsTheContinuousRollALabelAPageOfItsOwnLength) {
 }
 
 TEST_F(SheetProgram, DrawsTheLabelsPastTheThreeHundredth) {
-    WriteFileBytes(Data(), NumberedLabels(302));
+    WriteFileBytes(Data(), OddAndEvenLabels(302));
     const SheetRun run = RunSheet({"--key", "even", "-o", Pdf().string(), "QEVA.DAT"}, Dir.Path());
     ASSERT_EQ(run.Status, 0) << Shown(run);
     const std::string text = PdfText(Pdf());
@@ -184,7 +160,7 @@ TEST_F(SheetProgram, DrawsTheLabelsPastTheThreeHundredth) {
 }
 
 TEST_F(SheetProgram, RefusesWithAStatusOfItsOwnAndWritesNothing) {
-    WriteFileBytes(Data(), NumberedLabels(2));
+    WriteFileBytes(Data(), OddAndEvenLabels(2));
     const struct {
         std::vector<std::string> Args;
         std::map<std::string, std::string> Env;
@@ -262,7 +238,7 @@ TEST_F(SheetProgram, GivesTheLpOptionsThatPrintALayoutOnItsOwnPaper) {
 // Options stand before or after the data file, even where POSIXLY_CORRECT would have them end
 // at the first operand; "-" is standard input wherever it stands.
 TEST_F(SheetProgram, OptionsStandAnywhereOnTheLine) {
-    const std::string labels = NumberedLabels(5);
+    const std::string labels = OddAndEvenLabels(5);
     WriteFileBytes(Data(), labels);
     for (const char* posixly : {"", "1"}) {
         SCOPED_TRACE(std::string("POSIXLY_CORRECT=") + posixly);
@@ -325,19 +301,38 @@ TEST_F(SheetProgram, UTF8LabelsAreDrawnInEveryScriptWithTheFontsEmbedded) {
                 EXPECT_EQ(Occurrences(text, label[line] + "\n"), 1) << label[line] << " in\n"
                                                                     << text;
             }
+        // Each label's lines in its place, every glyph of each: one under another, from the left
+        // padding of the label's position on, inside it, whichever font drew them.
+        const std::vector<PdfWord> lines = PdfLines(Pdf());
+        for (std::size_t position = 0; position < labels.size(); ++position) {
+            const auto& label = labels[position];
+            if (label[0] == "CN1" && !cjkFont) continue;
+            SCOPED_TRACE(label[0]);
+            const double left = (7.2 + 66.0 * static_cast<double>(position)) * Mm;
+            const double top = 15.15 * Mm;
+            double above = top;
+            for (std::size_t line = 2; line < 7; ++line) {
+                if (label[line].empty()) continue;
+                const PdfWord* drawn = FindText(lines, label[line]);
+                ASSERT_NE(drawn, nullptr) << label[line] << " among the lines\n"
+                                          << Described(lines);
+                EXPECT_NEAR(drawn->XMin, left + LabelPadding * Mm, 1.0) << label[line];
+                EXPECT_LE(drawn->XMax, left + 63.5 * Mm) << label[line];
+                EXPECT_GT(drawn->YMin, above) << label[line];
+                EXPECT_LE(drawn->YMax, top + 38.1 * Mm) << label[line];
+                above = drawn->YMin;
+            }
+        }
+        // Every font embedded, and each one of those the tests' font configuration holds.
+        const std::string held = CommandOutput("fc-list : postscriptname");
         const auto fonts = PdfFonts(Pdf());
         ASSERT_FALSE(fonts.empty());
-        bool mono = false;
-        bool cjk = false;
         for (const auto& [name, embedded] : fonts) {
             EXPECT_TRUE(embedded) << name;
-            mono = mono || name == "DejaVuSansMono";
-            cjk = cjk || name.starts_with("WenQuanYi");
-            // Latin, Greek and Cyrillic all come from the monospaced face, CJK from a CJK font.
-            EXPECT_TRUE(name == "DejaVuSansMono" || name.starts_with("WenQuanYi")) << name;
+            EXPECT_NE(held.find("=" + name + "\n"), std::string::npos)
+                << name << " is none of the tests' fonts:\n"
+                << held;
         }
-        EXPECT_TRUE(mono);
-        EXPECT_EQ(cjk, cjkFont);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "printer/sheet_layout.h"
 #include "sheet/barcode_symbol.h"
 #include "sheet/render_sheet.h"
+#include "support/test_folder.h"
 #include "tests/barcode_reading.h"
 
 namespace labeldesk {
@@ -194,13 +195,6 @@ TEST(SheetSettings, ABarcodeIsRefusedOnLabelsTooSmallForItsLongestSymbolAndTheLi
 
 class BarcodeSheet : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char name[] = "/tmp/labeldesk-barcode-test-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        Dir = name;
-    }
-    void TearDown() override { std::system(("rm -rf '" + Dir + "'").c_str()); }
-
     std::string Render(const std::vector<LabelRecord>& labels, const SheetSettings& settings,
                        TextEncoding encoding = TextEncoding::Cp437) {
         const std::string path = Dir + "/sheet" + std::to_string(++Count) + ".pdf";
@@ -214,7 +208,8 @@ class BarcodeSheet : public ::testing::Test {
         return choice.Settings.value_or(SheetSettings{});
     }
 
-    std::string Dir;
+    const TempDir Folder;
+    const std::string Dir = Folder.Path().string();
     int Count = 0;
 };
 
@@ -409,7 +404,8 @@ TEST_F(BarcodeSheet, ACodeCode128CannotCarryRefusesThePrintWhole) {
         {Label("OK-1", {"one"}), Label("caf\x82", {"two"})}, On("a4-3x7", "code128"), path);
     EXPECT_NE(failure.find("\"caf\u00e9\" cannot be drawn as Code 128"), std::string::npos)
         << failure;
-    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+    // Refused before the file is touched: none is made.
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "printer/sheet_layout.h"
+#include "support/test_folder.h"
 
 namespace labeldesk {
 namespace {
@@ -45,9 +46,6 @@ TEST(TemplateLength, ReadsEachUnitAndPointsWithoutOne) {
 class CatalogueTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/labeldesk-catalogue-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        Dir = pattern;
         Write("paper-sizes.xml", R"(<?xml version="1.0"?>
 <Glabels-paper-sizes>
   <Paper-size id="A4" _name="A4" pwg_size="iso_a4" width="210mm" height="297mm"/>
@@ -90,13 +88,13 @@ class CatalogueTest : public ::testing::Test {
         Read = ReadCatalogue(Dir.string());
         ASSERT_EQ(Read.Failure, "");
     }
-    void TearDown() override { fs::remove_all(Dir); }
 
     void Write(const std::string& name, const std::string& text) {
         std::ofstream(Dir / name) << text;
     }
 
-    fs::path Dir;
+    const TempDir Folder;
+    const fs::path Dir = Folder.Path();
     Catalogue Read;
 };
 
@@ -242,9 +240,8 @@ TEST_F(CatalogueTest, ListsThePrintableProductsEveryWordMatches) {
 }
 
 TEST(TemplatesFolder, TheSettingFirstThenTheDataFolders) {
-    char pattern[] = "/tmp/labeldesk-xdg-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path root = pattern;
+    const TempDir folder;
+    const fs::path root = folder.Path();
     fs::create_directories(root / "second/libglabels-3.0/templates");
     const std::string before = std::getenv("XDG_DATA_DIRS") ? std::getenv("XDG_DATA_DIRS") : "";
     const bool hadBefore = std::getenv("XDG_DATA_DIRS") != nullptr;
@@ -261,7 +258,6 @@ TEST(TemplatesFolder, TheSettingFirstThenTheDataFolders) {
         setenv("XDG_DATA_DIRS", before.c_str(), 1);
     else
         unsetenv("XDG_DATA_DIRS");
-    fs::remove_all(root);
 }
 
 // Layouts of several grids in the custom form, the padding setting, and the description the form

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/program.h"
+#include "support/test_folder.h"
 
 namespace labeldesk {
 namespace {
@@ -116,9 +117,8 @@ TEST(VersionText, IsTheProgramNameAndTheBuildsVersionOnOneLine) {
 // terminal: in a test there is none, and a run would end with status 1 and a sentence on
 // standard error. It runs in a directory of its own, which must stay empty.
 TEST(RunProgram, PrintsTheUsageOrVersionAloneAndEndsWithZero) {
-    char pattern[] = "/tmp/labeldesk-options-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path dir = pattern;
+    const TempDir folder;
+    const fs::path dir = folder.Path();
     const fs::path before = fs::current_path();
     fs::current_path(dir);
     struct Case {
@@ -144,7 +144,6 @@ TEST(RunProgram, PrintsTheUsageOrVersionAloneAndEndsWithZero) {
         EXPECT_TRUE(fs::is_empty(dir)) << Joined(c.args);
     }
     fs::current_path(before);
-    fs::remove_all(dir);
 }
 
 }  // namespace

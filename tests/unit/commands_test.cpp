@@ -12,6 +12,7 @@
 #include "record_printer.h"
 #include "screens/banners.h"
 #include "screens/main_screen.h"
+#include "support/test_folder.h"
 #include "tests/expected_colours.h"
 
 namespace labeldesk {
@@ -56,14 +57,11 @@ LabelRecord Label(std::string code, std::string key, std::array<std::string, 5> 
 class CommandsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/labeldesk-commands-XXXXXX";
-        Dir = mkdtemp(pattern);
         Run.File.DataFileName = (Dir / "QEVA.DAT").string();
         // An empty data file, opened and read as at start-up, that the labels are appended to.
         LoadDatabase(Run.Store, Run.File, nullptr);
         ClearAllSlots(Run.Store);
     }
-    void TearDown() override { fs::remove_all(Dir); }
 
     void Give(const std::vector<LabelRecord>& labels) {
         for (const auto& label : labels) Run.Store.Slot(++Run.Store.RecordCount) = label;
@@ -83,7 +81,8 @@ class CommandsTest : public ::testing::Test {
         return screen;
     }
 
-    fs::path Dir;
+    const TempDir Folder;
+    const fs::path Dir = Folder.Path();
     SnapshotTerminal Terminal;
     Console Keyboard{Terminal};
     RecordingPrinter LabelPrinter;

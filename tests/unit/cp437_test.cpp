@@ -39,7 +39,7 @@ TEST(Cp437Test, EveryGlyphLeadsBackToItsByte) {
 }
 
 TEST(Cp437Test, CharactersOutsideTheCodePageHaveNoByte) {
-    for (char32_t glyph : {U'€', U'ő', U'╭', U'\u00A9', U'😀'})
+    for (char32_t glyph : {U'€', U'ő', U'╭', U'\u00A9', U'😀', U'━', U'\u266C', U'\u0080', U'\x7F'})
         EXPECT_FALSE(UnicodeToCp437(glyph).has_value()) << static_cast<unsigned>(glyph);
 }
 

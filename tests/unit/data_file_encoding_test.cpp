@@ -12,6 +12,7 @@
 
 #include "file_bytes.h"
 #include "store/data_file.h"
+#include "support/test_folder.h"
 #include "system/failure.h"
 
 namespace labeldesk {
@@ -40,11 +41,8 @@ ino_t InodeOf(const std::string& name) {
 class DataFileEncodingTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/labeldesk-encoding-XXXXXX";
-        Dir = mkdtemp(pattern);
         Name = (Dir / "QEVA.DAT").string();
     }
-    void TearDown() override { fs::remove_all(Dir); }
 
     // A fresh run on the bytes under the setting.
     void Load(std::string_view bytes, EncodingSetting setting) {
@@ -59,7 +57,8 @@ class DataFileEncodingTest : public ::testing::Test {
     // The current label's code replaced, so that a save has something to write.
     void Edit(const std::string& code) { Store.Slot(Store.CurrentIndex).LabelCode = code; }
 
-    fs::path Dir;
+    const TempDir Folder;
+    const fs::path Dir = Folder.Path();
     std::string Name;
     DataFile File;
     LabelStore Store;
@@ -219,20 +218,19 @@ TEST_F(DataFileEncodingTest, EachKindOfFileIsReadAndWrittenBackInItsOwnEncoding)
          {"ABC\xC3\xA9", "K", {"", "", "", "", ""}},
          Lines({"ABC\xC3\xA9", "K", "", "", "", "", ""}),
          true},
-        {"bytes no UTF-8 after a mark become U+FFFD",
+        {"bytes no UTF-8 after a mark: code page 437 byte for byte, the mark's bytes the glyphs "
+         "typed",
          Mark + Lines({"A\x82"
                        "B",
                        "K", "", "", "", "", ""}),
          Detect,
-         Utf8,
-         {"A\xEF\xBF\xBD"
-          "B",
+         Cp437,
+         {Mark + "A\x82"
+                 "B",
           "K",
           {"", "", "", "", ""}},
-         Mark + Lines({"A\xEF\xBF\xBD"
-                       "B",
-                       "K", "", "", "", "", ""}),
-         true},
+         "",
+         false},
     };
     for (const Case& c : cases) {
         Load(c.Bytes, c.Setting);
@@ -307,19 +305,19 @@ TEST_F(DataFileEncodingTest, ACodePage437FileIsMadeUtf8AtItsFirstWriteByItsGlyph
     EXPECT_EQ(Store.Encoding, Cp437);
     EXPECT_TRUE(File.ToBeMadeUtf8);
 
-    // Nothing changed, nothing written: the file stays as it was.
+    // Nothing else changed: the conversion is what the setting asks for, so the quit makes it.
     SaveDatabase(Store, File);
-    EXPECT_EQ(ReadBytes(Name), old);
-    EXPECT_FALSE(File.MadeUtf8);
-    EXPECT_FALSE(fs::exists(Name + "~"));
-
-    Edit("C2");
-    SaveDatabase(Store, File);
-    EXPECT_EQ(ReadBytes(Name), Lines({"C2", "K", NewLine, "", "", "", ""}));
+    EXPECT_EQ(ReadBytes(Name), Lines({"C1", "K", NewLine, "", "", "", ""}));
     EXPECT_EQ(ReadBytes(Name + "~"), old);
     EXPECT_TRUE(File.MadeUtf8);
     EXPECT_EQ(Store.Encoding, Utf8);
     EXPECT_EQ(Store.Slot(1).Lines[0], NewLine);
+
+    // Once UTF-8, an edit is written in UTF-8, and the backup stays the file as it was.
+    Edit("C2");
+    SaveDatabase(Store, File);
+    EXPECT_EQ(ReadBytes(Name), Lines({"C2", "K", NewLine, "", "", "", ""}));
+    EXPECT_EQ(ReadBytes(Name + "~"), old);
 
     // Read again without asking, the file is UTF-8.
     Load(ReadBytes(Name), Detect);

@@ -23,6 +23,7 @@
 
 #include "file_bytes.h"
 #include "record_printer.h"
+#include "support/test_folder.h"
 #include "system/failure.h"
 #include "system/file_calls.h"
 #include "system/signals.h"
@@ -60,15 +61,10 @@ std::string Shown(const RuntimeError& failure) {
 class DataFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/labeldesk-data-XXXXXX";
-        Dir = mkdtemp(pattern);
         File.DataFileName = (Dir / "QEVA.DAT").string();
         ClearAllSlots(Store);
     }
-    void TearDown() override {
-        Files() = SystemFileCalls();
-        fs::remove_all(Dir);
-    }
+    void TearDown() override { Files() = SystemFileCalls(); }
 
     // A fresh run's view of the file: opened, locked and read anew.
     void Reset() {
@@ -84,7 +80,8 @@ class DataFileTest : public ::testing::Test {
         return Store.RecordCount;
     }
 
-    fs::path Dir;
+    const TempDir Folder;
+    const fs::path Dir = Folder.Path();
     DataFile File;
     LabelStore Store;
     std::vector<std::string> Painted;
@@ -1106,12 +1103,23 @@ struct RefusingFolders {
         if (Under(Full, to)) return errno = EEXIST, -1;
         return SystemFileCalls().RenameNoReplace(from, to);
     }
+    // A new file is made without a name (O_TMPFILE) where the system can, and named once whole.
+    static int Open(const char* path, int flags, mode_t mode) {
+        if ((flags & O_TMPFILE) == O_TMPFILE && Under(Refused, path)) return errno = EACCES, -1;
+        return SystemFileCalls().Open(path, flags, mode);
+    }
+    static int LinkOpenFile(int fd, const char* to) {
+        if (Under(Full, to)) return errno = EEXIST, -1;
+        return SystemFileCalls().LinkOpenFile(fd, to);
+    }
     static void Install(std::vector<std::string> refused, std::vector<std::string> full = {}) {
         Refused = std::move(refused);
         Full = std::move(full);
         Files().MakeTemporary = MakeTemporary;
         Files().MakeDirectory = MakeDirectory;
         Files().RenameNoReplace = RenameNoReplace;
+        Files().Open = Open;
+        Files().LinkOpenFile = LinkOpenFile;
     }
 };
 

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "printer/printer.h"
+#include "support/test_folder.h"
 #include "system/signals.h"
 
 namespace labeldesk {
@@ -17,16 +18,12 @@ namespace fs = std::filesystem;
 
 class DevicePrinterTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/labeldesk-printer-XXXXXX";
-        Dir = mkdtemp(pattern);
-    }
-    void TearDown() override { fs::remove_all(Dir); }
     std::string Bytes(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
-    fs::path Dir;
+    const TempDir Folder;
+    const fs::path Dir = Folder.Path();
 };
 
 TEST_F(DevicePrinterTest, AppendsEachLineWithCrLfAndMakesTheFileOnlyWhenSomethingIsPrinted) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/test_folder.h"
 #include "system/files.h"
 
 namespace labeldesk {
@@ -25,12 +26,6 @@ std::string LabelText(const std::string& code, const std::string& key = "K") {
 
 class EveryLabelTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/labeldesk-every-XXXXXX";
-        Dir = mkdtemp(pattern);
-    }
-    void TearDown() override { fs::remove_all(Dir); }
-
     std::string Write(const std::string& name, const std::string& bytes) {
         const fs::path path = Dir / name;
         std::ofstream(path, std::ios::binary) << bytes;
@@ -43,7 +38,8 @@ class EveryLabelTest : public ::testing::Test {
             source, [&](const LabelRecord& record) { codes.push_back(record.LabelCode); });
     }
 
-    fs::path Dir;
+    const TempDir Folder;
+    const fs::path Dir = Folder.Path();
 };
 
 TEST_F(EveryLabelTest, VisitsTheTableThenTheLabelsPastThe300thInFileOrder) {

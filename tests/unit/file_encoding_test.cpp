@@ -29,8 +29,14 @@ TEST(FileEncodingTest, OneRuleTellsTheEncodingsApart) {
          "\xEF\xBB\xBF"
          "CODE\r\n",
          Detect, Utf8, true, false},
-        {"a mark, then bytes that are not UTF-8", "\xEF\xBB\xBF\x82\r\n", Detect, Utf8, true,
-         false},
+        {"a mark, then bytes that are not UTF-8: code page 437, the mark's bytes its glyphs",
+         "\xEF\xBB\xBF\x82\r\n", Detect, Cp437, false, false},
+        {"a mark, then bytes that are not UTF-8, UTF-8 asked for", "\xEF\xBB\xBF\x82\r\n",
+         EncodingSetting::Utf8, Cp437, false, true},
+        {"a mark, then a character cut short",
+         "\xEF\xBB\xBF"
+         "C\xC3",
+         Detect, Cp437, false, false},
         {"an over-long form", "\xC0\xAF\r\n", Detect, Cp437, false, false},
         {"a surrogate", "\xED\xA0\x80\r\n", Detect, Cp437, false, false},
         {"past U+10FFFF", "\xF4\x90\x80\x80\r\n", Detect, Cp437, false, false},

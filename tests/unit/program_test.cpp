@@ -13,6 +13,8 @@
 #include "fake_terminal.h"
 #include "record_printer.h"
 #include "screens/main_screen.h"
+#include "support/labels.h"
+#include "support/test_folder.h"
 #include "tests/expected_colours.h"
 
 namespace labeldesk {
@@ -41,13 +43,6 @@ struct Bench {
 
     ScreenModel& Screen() { return Run.Screen(); }
 };
-
-// A label as the data file holds it: its seven lines, each ended by CR LF.
-std::string LabelLines(const std::vector<std::string>& fields) {
-    std::string bytes;
-    for (const std::string& field : fields) bytes += field + "\r\n";
-    return bytes;
-}
 
 ScreenModel DrawnScreen() {
     ScreenModel screen;
@@ -79,13 +74,7 @@ std::string Printable(std::string_view bytes) {
 
 class ProgramTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/labeldesk-program-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        Dir = pattern;
-        B.Run.File.DataFileName = (Dir / "QEVA.DAT").string();
-    }
-    void TearDown() override { fs::remove_all(Dir); }
+    void SetUp() override { B.Run.File.DataFileName = (Dir / "QEVA.DAT").string(); }
 
     void WriteDataFile(const std::string& bytes) {
         std::ofstream(B.Run.File.DataFileName, std::ios::binary) << bytes;
@@ -93,7 +82,8 @@ class ProgramTest : public ::testing::Test {
     // A fresh run on the same data file, for one case of a table.
     void Fresh(Bench& bench) { bench.Run.File.DataFileName = B.Run.File.DataFileName; }
 
-    fs::path Dir;
+    const TempDir Folder;
+    const fs::path Dir = Folder.Path();
     Bench B;
 };
 

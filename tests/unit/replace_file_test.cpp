@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "file_bytes.h"
+#include "support/test_folder.h"
 #include "system/file_calls.h"
 #include "system/files.h"
 
@@ -29,22 +30,18 @@ ino_t InodeOf(const fs::path& path) {
 class ReplaceFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/labeldesk-replace-XXXXXX";
-        Dir = mkdtemp(pattern);
         Path = Dir / "LABELS.DAT";
         std::ofstream(Path, std::ios::binary) << Old;
         ::chmod(Path.c_str(), 0640);
     }
-    void TearDown() override {
-        Files() = SystemFileCalls();
-        fs::remove_all(Dir);
-    }
+    void TearDown() override { Files() = SystemFileCalls(); }
     std::size_t FilesInDir() const {
         return static_cast<std::size_t>(
             std::distance(fs::directory_iterator(Dir), fs::directory_iterator()));
     }
 
-    fs::path Dir;
+    const TempDir Folder;
+    const fs::path Dir = Folder.Path();
     fs::path Path;
     const std::string Old = "old text\r\n";
     const std::string New = "the new, longer text\r\n";

@@ -16,6 +16,7 @@
 #include "printer/sheet_layout.h"
 #include "printer/sheet_printer.h"
 #include "sheet/render_sheet.h"
+#include "support/test_folder.h"
 #include "tests/pdf_reading.h"
 
 namespace labeldesk {
@@ -228,13 +229,6 @@ struct ReadBack {
 
 class SheetPdf : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char name[] = "/tmp/labeldesk-sheet-test-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        Dir = name;
-    }
-    void TearDown() override { std::system(("rm -rf '" + Dir + "'").c_str()); }
-
     std::string Render(const std::vector<LabelRecord>& labels, const SheetSettings& settings,
                        TextEncoding encoding = TextEncoding::Cp437) {
         const std::string path = Dir + "/sheet" + std::to_string(++Count) + ".pdf";
@@ -267,7 +261,8 @@ class SheetPdf : public ::testing::Test {
         return choice.Settings.value_or(SheetSettings{});
     }
 
-    std::string Dir;
+    const TempDir Folder;
+    const std::string Dir = Folder.Path().string();
     int Count = 0;
 };
 
@@ -491,7 +486,8 @@ TEST_F(SheetPdf, CodePageBytesComeBackAsTheirCharacters) {
 
 TEST_F(SheetPdf, UTF8LinesOfThirtyCellsLieInTheirPlacesAsCodePageLinesDo) {
     // Fifteen CJK characters are thirty cells, as wide in a field as thirty letters: drawn in
-    // another font, they still fit the label, left-aligned, in their line's place.
+    // another font, they still fit the label, left-aligned, in their line's place. Each line is
+    // read back whole, every glyph of it, whichever fonts drew it, and they are embedded.
     const std::string cjk =
         "\u5317\u4eac\u5e02\u671d\u9633\u533a\u5efa\u56fd\u8def\u4e00\u53f7\u4e1c\u4eac\u90fd"
         "\u6e2f";
@@ -503,13 +499,14 @@ TEST_F(SheetPdf, UTF8LinesOfThirtyCellsLieInTheirPlacesAsCodePageLinesDo) {
         const SheetLayout& l = settings.Layout;
         const std::string utf8 = Render({Label({latin, cjk, greek})}, settings, TextEncoding::Utf8);
         const std::string cp437 = Render({Label({"Lodz", "x", "Hellas"})}, settings);
-        const ReadBack back = Read(utf8);
-        const ReadBack old = Read(cp437);
-        const Word* first = back.Find(latin);
-        const Word* wide = back.Find(cjk);
-        const Word* third = back.Find(greek);
-        ASSERT_TRUE(first && wide && third);
-        for (const Word* word : {first, wide, third}) {
+        const std::vector<PdfWord> lines = PdfLines(utf8);
+        const std::vector<PdfWord> old = PdfLines(cp437);
+        const PdfWord* first = FindText(lines, latin);
+        const PdfWord* wide = FindText(lines, cjk);
+        const PdfWord* third = FindText(lines, greek);
+        ASSERT_TRUE(first && wide && third) << "the lines drawn:\n" << Described(lines);
+        for (const auto& [name, embedded] : PdfFonts(utf8)) EXPECT_TRUE(embedded) << name;
+        for (const PdfWord* word : {first, wide, third}) {
             SCOPED_TRACE(word->Text);
             EXPECT_NEAR(word->XMin, (l.Left + LabelPadding) * Mm, 1.0);
             EXPECT_LE(word->XMax, (l.Left + l.LabelWidth) * Mm);
@@ -518,8 +515,11 @@ TEST_F(SheetPdf, UTF8LinesOfThirtyCellsLieInTheirPlacesAsCodePageLinesDo) {
         EXPECT_GT(wide->YMin, first->YMin);
         EXPECT_GT(third->YMin, wide->YMin);
         // The first and last lines stand where a code page 437 label's do.
-        EXPECT_NEAR(first->YMin, old.Find("Lodz")->YMin, 0.05);
-        EXPECT_NEAR(third->YMin, old.Find("Hellas")->YMin, 0.05);
+        const PdfWord* lodz = FindText(old, "Lodz");
+        const PdfWord* hellas = FindText(old, "Hellas");
+        ASSERT_TRUE(lodz && hellas) << Described(old);
+        EXPECT_NEAR(first->YMin, lodz->YMin, 0.05);
+        EXPECT_NEAR(third->YMin, hellas->YMin, 0.05);
     }
 }
 

@@ -22,9 +22,9 @@ TEST(TerminalKeysTest, KeysTheTerminalDescriptionNamesGiveTheirPcCodes) {
     const Case cases[] = {
         {"xterm-256color", "\x1bOH", ExtKey(71)},  {"xterm-256color", "\x1b[Z", ExtKey(15)},
         {"xterm-256color", "\x1bOM", CharKey(13)}, {"xterm-256color", "\x1b[5~", ExtKey(73)},
-        {"linux", "\x1b[[A", ExtKey(59)},         {"linux", "\x1b[1~", ExtKey(71)},
-        {"vt100", "\x1bOq", ExtKey(71)},          {"vt100", "\x1bOp", ExtKey(79)},
-        {"rxvt", "\x1b[7~", ExtKey(71)},          {"rxvt", "\x1b[8~", ExtKey(79)},
+        {"linux", "\x1b[[A", ExtKey(59)},          {"linux", "\x1b[1~", ExtKey(71)},
+        {"vt100", "\x1bOP", ExtKey(59)},           {"vt100", "\x1bOA", ExtKey(72)},
+        {"rxvt", "\x1b[7~", ExtKey(71)},           {"rxvt", "\x1b[8~", ExtKey(79)},
     };
     for (const Case& c : cases) {
         int status = 0;
@@ -99,8 +99,64 @@ TEST(TerminalKeysTest, AltWithALetterOrDigitIsAKeyWithoutACharacter) {
     for (auto [character, code] : cases)
         EXPECT_EQ(AltKeyFor(character), ExtKey(static_cast<std::uint8_t>(code)))
             << "Alt and " << static_cast<char>(character);
-    for (char32_t other : {U'[', U'-', U' ', U'é', char32_t{13}})
+    for (char32_t other : {U'[', U'-', U' ', U'é', char32_t{27}})
         EXPECT_FALSE(AltKeyFor(other).has_value()) << static_cast<unsigned>(other);
+    // Backspace, as DEL or BS, Enter and Tab: the PC's codes with Alt, no erase and no Enter.
+    const std::pair<char32_t, int> controls[] = {{127, 14}, {8, 14}, {13, 28}, {9, 165}};
+    for (auto [character, code] : controls)
+        EXPECT_EQ(AltKeyFor(character), ExtKey(static_cast<std::uint8_t>(code)))
+            << "Alt and " << static_cast<unsigned>(character);
+}
+
+// The keypad's keys in application mode are the keys they stand for with Num Lock off, whatever
+// a description calls them: vt100's names its digits F5 to F10 and its corners by their places
+// on the VT100's keypad (the 1 its top left), and keypad 8 must not be F10, which deletes.
+TEST(TerminalKeysTest, KeypadKeysAreWhatTheyStandForWhateverTheDescriptionNamesThem) {
+    struct Case {
+        const char* Bytes;
+        KeyEvent Key;
+    };
+    const Case cases[] = {
+        {"\x1bOp", ExtKey(82)}, {"\x1bOq", ExtKey(79)},  {"\x1bOr", ExtKey(80)},
+        {"\x1bOs", ExtKey(81)}, {"\x1bOt", ExtKey(75)},  {"\x1bOv", ExtKey(77)},
+        {"\x1bOw", ExtKey(71)}, {"\x1bOx", ExtKey(72)},  {"\x1bOy", ExtKey(73)},
+        {"\x1bOn", ExtKey(83)}, {"\x1bOM", CharKey(13)}, {"\x1bOk", CharKey(U'+')},
+    };
+    for (const char* terminal : {"vt100", "vt220", "xterm-256color", "rxvt-unicode-256color",
+                                 "st-256color", "tmux-256color", "screen"}) {
+        int status = 0;
+        ASSERT_EQ(setupterm(terminal, -1, &status), OK) << terminal;
+        const std::vector<EscapeSequence> table = TerminalKeySequences();
+        del_curterm(cur_term);
+        for (const Case& c : cases) {
+            auto found = std::find_if(table.begin(), table.end(), [&](const EscapeSequence& row) {
+                return row.Bytes == c.Bytes;
+            });
+            ASSERT_NE(found, table.end()) << terminal << " " << c.Bytes + 1;
+            EXPECT_EQ(found->Key, c.Key) << terminal << " " << c.Bytes + 1;
+            EXPECT_FALSE(found->WithAlt.has_value()) << terminal << " " << c.Bytes + 1;
+        }
+    }
+}
+
+// A key a description names has the PC's code with Alt, which Escape before its sequence gives.
+TEST(TerminalKeysTest, KeysTheDescriptionNamesHaveTheirAltCodes) {
+    int status = 0;
+    ASSERT_EQ(setupterm("xterm-256color", -1, &status), OK);
+    const std::vector<std::pair<const char*, int>> named = {
+        {"khome", 151}, {"kend", 159}, {"kcuu1", 152}, {"kf1", 104}, {"kf12", 140}, {"kdch1", 163}};
+    std::vector<std::string> spelt;
+    for (const auto& [name, code] : named) spelt.push_back(tigetstr(name));
+    const std::vector<EscapeSequence> table = TerminalKeySequences();
+    del_curterm(cur_term);
+    for (std::size_t at = 0; at < named.size(); ++at) {
+        auto found = std::find_if(table.begin(), table.end(), [&](const EscapeSequence& row) {
+            return row.Bytes == spelt[at];
+        });
+        ASSERT_NE(found, table.end()) << named[at].first;
+        EXPECT_EQ(found->WithAlt, ExtKey(static_cast<std::uint8_t>(named[at].second)))
+            << named[at].first;
+    }
 }
 
 TEST(TerminalKeysTest, CtrlAtIsTheNulKeyWithoutACharacter) {
@@ -127,7 +183,8 @@ TEST(TerminalKeysTest, EscapeSequencesGiveThePcKeys) {
         {"\x1b[H", ExtKey(71)},     {"\x1b[4~", ExtKey(79)},     {"\x1b[6;5~", ExtKey(118)},
         {"\x1bOP", ExtKey(59)},     {"\x1b[1;2P", ExtKey(84)},   {"\x1b[15;2~", ExtKey(88)},
         {"\x1b[21~", ExtKey(68)},   {"\x1b[24;3~", ExtKey(140)}, {"\x1b[[E", ExtKey(63)},
-        {"\x1b[3~", ExtKey(83)},
+        {"\x1b[3~", ExtKey(83)},    {"\x1b[Z", ExtKey(15)},      {"\x1b[25~", ExtKey(86)},
+        {"\x1b[34~", ExtKey(93)},   {"\x1bOr", ExtKey(80)},      {"\x1bOM", CharKey(13)},
     };
     const std::vector<EscapeSequence>& table = EscapeSequences();
     for (const Case& c : cases) {

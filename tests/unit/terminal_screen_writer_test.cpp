@@ -466,6 +466,115 @@ TEST(ScreenWriterTest, BlanksAreErasedWhereTheTerminalErasesInColour) {
     }
 }
 
+// terminfo's rep takes its character as one byte (%c), and a terminal may repeat only what it
+// took as one: tmux, which many run with TERM=xterm-256color, repeats no UTF-8 character, and its
+// form's rules came out as a corner and a blank row. Over random frames, every repeat in the bytes
+// follows a glyph of one byte (in UTF-8, ASCII); a run of line drawing in UTF-8 is written out.
+TEST(ScreenWriterTest, TheRepeatFollowsOnlyAGlyphOfOneByte) {
+    for (const char* type : {"xterm-256color", "xterm", "xterm-direct", "alacritty"}) {
+        const TerminalAbilities can = AbilitiesOf(type);
+        ASSERT_EQ(TerminfoFilled(can.Repeat, 'x', 3), "x\x1b[2b") << type;
+        for (bool unicode : {true, false}) {
+            SCOPED_TRACE(std::string(type) + (unicode ? " in UTF-8" : " in C"));
+            ScreenWriter writer(can, unicode, ScreenRows, ScreenColumns);
+            std::mt19937 random(71);
+            ScreenModel screen;
+            int repeats = 0;
+            for (int frame = 0; frame < 200; ++frame) {
+                Change(screen, random);
+                const std::string bytes = writer.Frame(screen);
+                for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
+                     at = bytes.find("\x1b[", at + 1)) {
+                    std::size_t end = at + 2;
+                    while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') ++end;
+                    if (end == at + 2 || end == bytes.size() || bytes[end] != 'b') continue;
+                    ++repeats;
+                    ASSERT_GT(at, 0u) << "frame " << frame;
+                    const auto before = static_cast<unsigned char>(bytes[at - 1]);
+                    // Outside UTF-8 every glyph is one byte; in UTF-8 the byte before is ASCII.
+                    if (unicode) {
+                        EXPECT_TRUE(before >= 0x20 && before < 0x7F)
+                            << "frame " << frame << ": a repeat after byte " << int{before};
+                    }
+                }
+            }
+            EXPECT_GT(repeats, 0) << "the frames have runs that a repeat is worth on";
+        }
+    }
+    // The form's rule, 71 lines: written as its glyphs in UTF-8, repeated in the line-drawing set.
+    const TerminalAbilities can = AbilitiesOf("xterm-256color");
+    for (bool unicode : {true, false}) {
+        ScreenWriter writer(can, unicode, ScreenRows, ScreenColumns);
+        ScreenModel screen;
+        writer.Frame(screen);
+        for (int column = 5; column <= 75; ++column)
+            screen.Cells[3][column - 1] = Cp(0xC4, MakeAttribute(White, Blue));
+        const std::string bytes = writer.Frame(screen);
+        Vterm terminal(ScreenRows, ScreenColumns, unicode);
+        ScreenWriter fresh(can, unicode, ScreenRows, ScreenColumns);
+        terminal.Write(fresh.Frame(ScreenModel{}) + bytes);
+        EXPECT_EQ(bytes.find("\x1b[70b") != std::string::npos, !unicode)
+            << (unicode ? "UTF-8" : "C");
+        for (int column = 5; column <= 75; ++column)
+            EXPECT_EQ(terminal.At(column, 4).Glyph, U'\u2500') << column;
+    }
+}
+
+// On a terminal without colours (vt100, vt220) a blank is the terminal's own blank, whatever its
+// attribute says (bold, which stands in for bright white, does not show on it): a screen of
+// blanks and a bar, as a banner over the form is, is a clear and the bar, and blanks in a row are
+// erased, never written cell by cell.
+TEST(ScreenWriterTest, OnATerminalWithoutColoursBlanksAreClearedOrErased) {
+    for (const char* type : {"vt100", "vt220"}) {
+        for (bool unicode : {true, false}) {
+            SCOPED_TRACE(std::string(type) + (unicode ? " in UTF-8" : " in C"));
+            const TerminalAbilities can = AbilitiesOf(type);
+            ASSERT_EQ(can.Colours, 0);
+            ScreenWriter writer(can, unicode, ScreenRows, ScreenColumns);
+            ScreenModel screen;
+            screen.SetTextColour(White);
+            screen.SetBackground(Blue);
+            screen.ClearScreen();
+            for (int row = 1; row <= 23; ++row) {
+                screen.GoToXY(1, row);
+                screen.WriteText(std::string(ScreenColumns, 'x'));
+            }
+            writer.Frame(screen);
+            ScreenModel banner;
+            banner.SetTextColour(White);
+            banner.SetBackground(Blue);
+            banner.ClearScreen();
+            const std::string bar = "Enter the Code that You would Like to Locate";
+            banner.GoToXY(19, 9);
+            banner.SetTextColour(Black);
+            banner.SetBackground(Cyan);
+            banner.WriteText(bar);
+            const std::string bytes = writer.Frame(banner);
+            EXPECT_EQ(bytes.find(std::string(8, ' ')), std::string::npos) << "blanks written";
+            EXPECT_LT(bytes.size(), bar.size() + 40);
+            Vterm terminal(ScreenRows, ScreenColumns, unicode);
+            ScreenWriter fresh(can, unicode, ScreenRows, ScreenColumns);
+            terminal.Write(fresh.Frame(screen) + bytes);
+            for (int row = 1; row <= ScreenRows; ++row)
+                for (int column = 1; column <= ScreenColumns; ++column) {
+                    const bool onBar = row == 9 && column >= 19 && column < 19 + int(bar.size());
+                    const char32_t want =
+                        onBar ? static_cast<unsigned char>(bar[column - 19]) : U' ';
+                    ASSERT_EQ(terminal.At(column, row).Glyph, want) << column << "," << row;
+                }
+            // Half a row blanked, in the middle of others: an erase to the row's end.
+            ScreenModel half = screen;
+            half.GoToXY(41, 5);
+            half.WriteText(std::string(40, ' '));
+            writer.Frame(screen);
+            const std::string step = writer.Frame(half);
+            EXPECT_EQ(step.find(std::string(8, ' ')), std::string::npos) << "blanks written";
+            EXPECT_NE(step.find(can.EraseLine), std::string::npos);
+            EXPECT_LT(step.size(), 20u);
+        }
+    }
+}
+
 // A banner over a full form leaves little of it standing: it costs what the banner takes drawn on
 // a cleared screen, not an erase for each row of the form; a step that changes little is still
 // drawn where it changes.
@@ -518,6 +627,44 @@ TEST(ScreenWriterTest, LineDrawingIsSwitchedOnlyWhereItsRunBeginsAndEnds) {
         };
         EXPECT_EQ(count(can.LineDrawingOn), 1) << type;
         EXPECT_EQ(count(can.LineDrawingOff), 0) << type;
+    }
+}
+
+// Some terminals draw the arrows and the block of terminfo's line-drawing set (+ , - . 0) in
+// it whatever their description's acsc says (tmux under TERM=xterm-256color showed the banner's
+// dash as an arrow): they are written with the set off, though the letters beside them are not.
+TEST(ScreenWriterTest, TheLineDrawingSetsArrowsAreWrittenOutsideIt) {
+    for (const char* type : {"xterm-256color", "tmux-256color", "vt100"}) {
+        const TerminalAbilities can = AbilitiesOf(type);
+        ScreenWriter writer(can, false, ScreenRows, ScreenColumns);
+        ScreenModel screen;
+        writer.Frame(screen);
+        const std::uint8_t look = MakeAttribute(White, Blue);
+        const std::string inside = "A-1 +2.0,B";
+        for (int column = 10; column <= 21; ++column)
+            screen.Cells[4][column - 1] = Cp(column == 10 || column == 21 ? 0xB3 : 0xC4, look);
+        for (std::size_t at = 0; at < inside.size(); ++at)
+            screen.Cells[4][10 + at] = Cp(static_cast<std::uint8_t>(inside[at]), look);
+        const std::string bytes = writer.Frame(screen);
+        bool on = false;
+        for (std::size_t at = 0; at < bytes.size();) {
+            if (bytes.compare(at, can.LineDrawingOn.size(), can.LineDrawingOn) == 0) {
+                on = true;
+                at += can.LineDrawingOn.size();
+            } else if (bytes.compare(at, can.LineDrawingOff.size(), can.LineDrawingOff) == 0) {
+                on = false;
+                at += can.LineDrawingOff.size();
+            } else if (bytes[at] == '\x1b') {
+                // Another escape sequence (a move, a colour): up to its final byte.
+                at += 2;
+                while (at < bytes.size() && !(bytes[at] >= 0x40 && bytes[at] <= 0x7E)) ++at;
+                ++at;
+            } else {
+                EXPECT_FALSE(on && std::string_view("+,-.0").find(bytes[at]) != std::string::npos)
+                    << type << ": '" << bytes[at] << "' in the line-drawing set";
+                ++at;
+            }
+        }
     }
 }
 

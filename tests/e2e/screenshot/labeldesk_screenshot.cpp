@@ -11,7 +11,7 @@
 
 #include "console/cp437.h"
 #include "e2e/screen_svg.h"
-#include "e2e/terminal_session.h"
+#include "support/terminal_session.h"
 
 namespace labeldesk::e2e {
 namespace {

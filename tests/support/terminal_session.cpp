@@ -1,4 +1,4 @@
-#include "e2e/terminal_session.h"
+#include "support/terminal_session.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,12 +15,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
 
 #include "console/utf8.h"
+#include "support/environment.h"
+#include "support/processes.h"
 
 namespace labeldesk::e2e {
 
@@ -83,8 +84,11 @@ std::string ColourName(int colour) {
 TerminalSession::TerminalSession() = default;
 
 TerminalSession::~TerminalSession() {
-    if (Running()) {
-        ::kill(Pid, SIGKILL);
+    if (Pid > 0) {
+        // Before the program is reaped its session's id is its own; after, no other session can
+        // have taken the id while a process of this one is left.
+        if (Running()) ::kill(Pid, SIGKILL);
+        KillProcessesLedBy(Pid);
         Reap(true);
     }
     if (Master >= 0) ::close(Master);
@@ -112,16 +116,8 @@ TerminalSession::~TerminalSession() {
     vterm_screen_enable_altscreen(Screen, 1);
     vterm_screen_reset(Screen, 1);
 
-    std::map<std::string, std::string> variables{
-        {"PATH", "/usr/local/bin:/usr/bin:/bin"},
-        {"HOME", cwd.string()},
-        {"TERM", "xterm-256color"},
-        {"LANG", "C.UTF-8"},
-        {"LC_ALL", "C.UTF-8"},
-    };
-    for (const char* passed : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-        if (const char* value = std::getenv(passed)) variables[passed] = value;
-    for (const auto& [name, value] : env) variables[name] = value;
+    Variables given = env;
+    given.try_emplace("TERM", "xterm-256color");
 
     // Everything the child needs is built before the fork.
     std::vector<std::string> argStrings{program};
@@ -129,8 +125,7 @@ TerminalSession::~TerminalSession() {
     std::vector<char*> argv;
     for (auto& a : argStrings) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> envStrings;
-    for (const auto& [name, value] : variables) envStrings.push_back(name + "=" + value);
+    std::vector<std::string> envStrings = EnvironmentEntries(CleanEnvironment(cwd, given));
     std::vector<char*> envp;
     for (auto& e : envStrings) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -143,6 +138,7 @@ TerminalSession::~TerminalSession() {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(cols);
+    const pid_t test = ::getpid();
     Pid = ::forkpty(&Master, nullptr, nullptr, &size);
     if (Pid < 0) {
         ::close(errorPipe[0]);
@@ -150,6 +146,8 @@ TerminalSession::~TerminalSession() {
         return ::testing::AssertionFailure() << "forkpty: " << std::strerror(errno);
     }
     if (Pid == 0) {
+        // forkpty made it the leader of a session of its own, on the pty.
+        if (!LeadOwnSession(test)) ::_exit(127);
         if (LineSpeed != B0) {
             termios modes{};
             ::tcgetattr(STDIN_FILENO, &modes);
@@ -479,30 +477,6 @@ int TerminalSession::WaitExit(milliseconds timeout) {
         if (Reaped && Clock::now() >= deadline) return Status;
         if (!Reaped && Clock::now() >= deadline) return StillRunning;
     }
-}
-
-TempDir::TempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "labeldesk-e2e-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    Dir = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(Dir, ignored);
-}
-
-std::optional<std::string> ReadFileBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
 }  // namespace labeldesk::e2e

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/test_folder.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -79,6 +81,8 @@ constexpr int StillRunning = -1000;
 class TerminalSession {
   public:
     TerminalSession();
+    // Kills the program if it runs still, and whatever it left running in its session (a sheet
+    // program it could not end, that program's own children), passed or failed.
     ~TerminalSession();
     TerminalSession(const TerminalSession&) = delete;
     TerminalSession& operator=(const TerminalSession&) = delete;
@@ -88,9 +92,9 @@ class TerminalSession {
     speed_t LineSpeed = B0;
 
     // Starts `binary` (LABELDESK_BINARY when empty) with `args` in `cwd` on a fresh pty of the
-    // given size. The child's environment is built from scratch: PATH, HOME (= cwd), TERM
-    // xterm-256color, LANG and LC_ALL C.UTF-8, sanitizer options passed through, then `env`.
-    // Standard error goes to a pipe of its own (ErrorOutput), so the pty carries only stdout.
+    // given size, in a session of its own. The child's environment is CleanEnvironment with HOME
+    // at `cwd` and TERM xterm-256color, then `env`. Standard error goes to a pipe of its own
+    // (ErrorOutput), so the pty carries only stdout.
     ::testing::AssertionResult Start(const std::vector<std::string>& args,
                                      const std::map<std::string, std::string>& env,
                                      const std::filesystem::path& cwd, int rows = 25, int cols = 80,
@@ -194,23 +198,5 @@ class TerminalSession {
     std::string Errors;
     std::string PendingKeys;
 };
-
-// A fresh directory under the system's temporary directory, removed with everything in it.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& Path() const { return Dir; }
-    std::filesystem::path operator/(const std::string& name) const { return Dir / name; }
-
-  private:
-    std::filesystem::path Dir;
-};
-
-// A file's bytes, or nothing when it cannot be read.
-std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);
-void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace labeldesk::e2e

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/processes.h"
+
 namespace labeldesk::e2e {
 
 // Stands in for a printer on the network (a socket:// device): accepts connections on a loopback
@@ -75,11 +77,11 @@ class EverywherePrinter {
   private:
     std::filesystem::path Dir;
     int Port = 0;
-    pid_t Pid = -1;
+    StartedProcess Process;
 };
 
 struct ToolResult {
-    int Status = -1;     // exit status; -1 when it could not run or was killed
+    int Status = -1;     // exit status, or 128 and a signal's number; -1 when it could not run
     std::string Output;  // standard output and standard error together
 };
 
@@ -147,7 +149,7 @@ class CupsServer {
     std::string SocketPath;
     std::string TcpAddress;
     int TcpPort = 0;
-    pid_t Pid = -1;
+    StartedProcess Process;
 };
 
 }  // namespace labeldesk::e2e

@@ -1,11 +1,10 @@
-#include "e2e/cups_server.h"
+#include "support/cups_server.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,7 +20,9 @@
 #include <set>
 #include <sstream>
 
-extern char** environ;
+#include "support/environment.h"
+#include "support/run_program.h"
+#include "support/test_folder.h"
 
 namespace labeldesk::e2e {
 
@@ -48,11 +49,10 @@ std::string FindProgram(const std::string& name) {
     return {};
 }
 
+// What a file holds; nothing where it cannot be read, as the /proc file of a process that has
+// just ended.
 std::string ReadWhole(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return ReadFileBytes(path).value_or("");
 }
 
 void WriteWhole(const std::filesystem::path& path, const std::string& text) {
@@ -87,18 +87,6 @@ int ProcessPort() {
         return static_cast<int>(ntohs(address.sin_port));
     }();
     return port;
-}
-
-// The environment with `overrides` put in.
-std::vector<std::string> Environment(const std::map<std::string, std::string>& overrides) {
-    std::vector<std::string> entries;
-    for (char** entry = environ; *entry; ++entry) {
-        std::string text = *entry;
-        std::string name = text.substr(0, text.find('='));
-        if (!overrides.contains(name)) entries.push_back(text);
-    }
-    for (const auto& [name, value] : overrides) entries.push_back(name + "=" + value);
-    return entries;
 }
 
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
@@ -142,19 +130,38 @@ std::string CupsFilesConf(const std::filesystem::path& dir) {
            line("PageLog", "log/page_log") + line("Printcap", "printcap");
 }
 
-// Asks the process to end, and ends it for good if it has not within StopTimeout; reaps it.
-void EndProcess(pid_t pid) {
-    ::kill(pid, SIGTERM);
-    const auto deadline = Clock::now() + StopTimeout;
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (Clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(PollInterval);
+// Starts a server program in a session of its own, with no input and its output in `log`; a test
+// that dies takes it with it. Its process id, or -1.
+pid_t StartServer(const std::vector<std::string>& args, const Variables& env,
+                  const std::filesystem::path& log) {
+    std::vector<std::string> argStrings = args;
+    std::vector<std::string> envStrings = EnvironmentEntries(env);
+    std::vector<char*> argv = Pointers(argStrings);
+    std::vector<char*> envp = Pointers(envStrings);
+    const std::string logPath = log.string();
+    const pid_t test = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Its output must go to a file: a server holding the test's pipes open keeps a CI step
+        // waiting after the tests are done. Asked to end, it ends what it started itself.
+        if (!LeadOwnSession(test, SIGTERM)) ::_exit(127);
+        const int devNull = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(devNull, 0);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
     }
+    return pid;
+}
+
+// Asks the process to end, and ends it for good, with whatever it started, if it has not within
+// StopTimeout; reaps it.
+void EndProcess(StartedProcess& process) {
+    process.Signal(SIGTERM);
+    process.WaitEnded(StopTimeout);
+    process.End();
 }
 
 }  // namespace
@@ -303,43 +310,27 @@ CupsServer::~CupsServer() {
 }
 
 ::testing::AssertionResult CupsServer::Start() {
-    if (Pid > 0) return ::testing::AssertionSuccess();
+    if (Process.Started()) return ::testing::AssertionSuccess();
     const std::filesystem::path conf = Dir / "etc/cupsd.conf";
     const std::filesystem::path filesConf = Dir / "etc/cups-files.conf";
     WriteWhole(conf, CupsdConf(SocketPath, TcpPort));
     WriteWhole(filesConf, CupsFilesConf(Dir));
     std::filesystem::remove(SocketPath);
 
-    std::string cupsd = FindProgram("cupsd");
-    std::vector<std::string> args = {cupsd, "-f", "-c", conf.string(), "-s", filesConf.string()};
-    std::vector<char*> argv = Pointers(args);
-    std::string outPath = (Dir / "log/cupsd.out").string();
-    pid_t parent = ::getpid();
-    Pid = ::fork();
-    if (Pid == 0) {
-        // Its output must go to a file: a cupsd holding the test's pipes open keeps a CI step
-        // waiting after the tests are done.
-        int devNull = ::open("/dev/null", O_RDONLY);
-        int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(devNull, 0);
-        ::dup2(out, 1);
-        ::dup2(out, 2);
-        // A test that crashes takes its server with it.
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != parent) ::_exit(127);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    if (Pid < 0) return ::testing::AssertionFailure() << "fork: " << std::strerror(errno);
+    const std::filesystem::path out = Dir / "log/cupsd.out";
+    const pid_t pid =
+        StartServer({FindProgram("cupsd"), "-f", "-c", conf.string(), "-s", filesConf.string()},
+                    CleanEnvironment(Dir, {{"CUPS_SERVERROOT", (Dir / "etc").string()}}), out);
+    if (pid < 0) return ::testing::AssertionFailure() << "fork: " << std::strerror(errno);
+    Process = StartedProcess(pid);
 
     const auto deadline = Clock::now() + StartTimeout;
     for (;;) {
-        int status = 0;
-        if (::waitpid(Pid, &status, WNOHANG) == Pid) {
-            Pid = -1;
+        if (Process.WaitEnded(milliseconds{0})) {
+            const int status = Process.End().value_or(-1);
             return ::testing::AssertionFailure()
                    << "cupsd ended at start-up (status " << status << ")\n"
-                   << ReadWhole(outPath) << "\nerror_log:\n"
+                   << ReadWhole(out) << "\nerror_log:\n"
                    << ErrorLog();
         }
         if (CanConnect(TcpPort) && std::filesystem::exists(SocketPath) &&
@@ -355,9 +346,7 @@ CupsServer::~CupsServer() {
     }
 }
 
-void CupsServer::Freeze(bool frozen) const {
-    if (Pid > 0) ::kill(Pid, frozen ? SIGSTOP : SIGCONT);
-}
+void CupsServer::Freeze(bool frozen) const { Process.Signal(frozen ? SIGSTOP : SIGCONT); }
 
 bool CupsServer::ConnectedFrom(pid_t pid) const {
     // The process's sockets by inode, then its network namespace's TCP table, whose lines
@@ -365,9 +354,12 @@ bool CupsServer::ConnectedFrom(pid_t pid) const {
     std::set<std::string> sockets;
     std::error_code error;
     const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
-    for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
-        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
-        if (!error && target.starts_with("socket:["))
+    // The process may end at any step: what is gone reads as nothing.
+    for (std::filesystem::directory_iterator entry(fds, error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::error_code unread;
+        const std::string target = std::filesystem::read_symlink(entry->path(), unread).string();
+        if (!unread && target.starts_with("socket:["))
             sockets.insert(target.substr(8, target.size() - 9));
     }
     char port[8];
@@ -389,9 +381,7 @@ bool CupsServer::ConnectedFrom(pid_t pid) const {
 
 void CupsServer::Stop() {
     Freeze(false);
-    if (Pid <= 0) return;
-    EndProcess(Pid);
-    Pid = -1;
+    if (Process.Started()) EndProcess(Process);
 }
 
 ToolResult CupsServer::Run(const std::vector<std::string>& command) const {
@@ -404,35 +394,14 @@ ToolResult CupsServer::Run(const std::vector<std::string>& command) const {
     }
     // The tools speak to the server over its local socket, as an administrator on the machine
     // would; the program under test uses the TCP address.
-    std::vector<std::string> env = Environment({{"CUPS_SERVER", SocketPath}, {"LC_ALL", "C"}});
-    std::vector<char*> argv = Pointers(args);
-    std::vector<char*> envp = Pointers(env);
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-        result.Output = std::string("pipe: ") + std::strerror(errno);
-        return result;
-    }
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int devNull = ::open("/dev/null", O_RDONLY);
-        ::dup2(devNull, 0);
-        ::dup2(pipeFds[1], 1);
-        ::dup2(pipeFds[1], 2);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    ::close(pipeFds[1]);
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        result.Output.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(pipeFds[0]);
-    int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        result.Status = WEXITSTATUS(status);
+    const ProgramRun run = RunProgram(args[0], {args.begin() + 1, args.end()}, Dir, {},
+                                      {{"HOME", Dir.string()},
+                                       {"CUPS_SERVER", SocketPath},
+                                       {"CUPS_SERVERROOT", (Dir / "etc").string()},
+                                       {"LANG", "C"},
+                                       {"LC_ALL", "C"}});
+    result.Status = run.Status;
+    result.Output = run.Out + run.Err;
     return result;
 }
 
@@ -567,8 +536,7 @@ EverywherePrinter::EverywherePrinter(const std::filesystem::path& dir) : Dir(dir
 }
 
 EverywherePrinter::~EverywherePrinter() {
-    if (Pid <= 0) return;
-    EndProcess(Pid);
+    if (Process.Started()) EndProcess(Process);
 }
 
 ::testing::AssertionResult EverywherePrinter::Start() {
@@ -584,29 +552,14 @@ EverywherePrinter::~EverywherePrinter() {
                                      "application/pdf,image/pwg-raster",
                                      "-vvv",
                                      "Labels"};
-    std::vector<std::string> env = Environment({{"LD_PRELOAD", LABELDESK_NO_DNSSD}});
-    std::vector<char*> argv = Pointers(args);
-    std::vector<char*> envp = Pointers(env);
-    const std::string logPath = (Dir / "ippeveprinter.log").string();
-    const pid_t parent = ::getpid();
-    Pid = ::fork();
-    if (Pid == 0) {
-        int devNull = ::open("/dev/null", O_RDONLY);
-        int out = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(devNull, 0);
-        ::dup2(out, 1);
-        ::dup2(out, 2);
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != parent) ::_exit(127);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    if (Pid < 0) return ::testing::AssertionFailure() << "fork: " << std::strerror(errno);
+    const pid_t pid = StartServer(args, CleanEnvironment(Dir, {{"LD_PRELOAD", LABELDESK_NO_DNSSD}}),
+                                  Dir / "ippeveprinter.log");
+    if (pid < 0) return ::testing::AssertionFailure() << "fork: " << std::strerror(errno);
+    Process = StartedProcess(pid);
     const auto deadline = Clock::now() + StartTimeout;
     for (;;) {
-        int status = 0;
-        if (::waitpid(Pid, &status, WNOHANG) == Pid) {
-            Pid = -1;
+        if (Process.WaitEnded(milliseconds{0})) {
+            const int status = Process.End().value_or(-1);
             return ::testing::AssertionFailure()
                    << "ippeveprinter ended at start-up (status " << status << "):\n"
                    << Log();
