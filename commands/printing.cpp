@@ -13,11 +13,7 @@ namespace {
 // The label's fields as they are stored, in the data file's encoding, go to the printer, which
 // lays them out.
 bool PrintRecord(Printer& printer, const LabelRecord& record, TextEncoding encoding) {
-    static_assert(LineCount == PrintedLineCount);
-    LabelToPrint label{record.LabelCode, record.SortKey, {}, encoding};
-    for (std::size_t line = 0; line < label.Lines.size(); ++line)
-        label.Lines[line] = record.Lines[line];
-    return printer.PrintLabel(label);
+    return printer.PrintLabel(record, encoding);
 }
 
 }  // namespace

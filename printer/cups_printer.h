@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "printer/printer.h"
-#include "printer/sheet_layout.h"
+#include "label/sheet_layout.h"
 
 namespace labeldesk {
 

@@ -29,6 +29,19 @@ PrinterSetting PrinterFromEnvironment() {
     return ReadPrinterSetting(value ? value : "");
 }
 
+SettingsChoice SettingsFromEnvironment() {
+    auto get = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string_view(value ? value : "");
+    };
+    if (get(SheetVariable).empty()) return {};
+    return ParseSettings(get(SheetVariable), get(SheetStartVariable), get(SheetOffsetVariable),
+                         get(SheetOutlineVariable), get(SheetBarcodeVariable),
+                         get(SheetPaddingVariable), [](std::string_view product) {
+                             return DescribeProduct(product, SheetProgramPath());
+                         });
+}
+
 PrinterChoice OpenPrinter(const PrinterSetting& setting, const std::optional<SheetSettings>& sheet,
                           const std::string& dataFileName) {
     if (!sheet) {

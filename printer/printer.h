@@ -12,7 +12,8 @@
 #include <string_view>
 
 #include "console/text_encoding.h"
-#include "printer/sheet_layout.h"
+#include "label/label_record.h"
+#include "label/sheet_layout.h"
 
 namespace labeldesk {
 
@@ -29,25 +30,16 @@ struct PrintOutcome {
     bool NothingTaken = false;
 };
 
-// One label as it goes to the printer: its fields as the data file holds them, in the data file's
-// encoding.
-constexpr int PrintedLineCount = 5;
-struct LabelToPrint {
-    std::string_view Code;
-    std::string_view SortKey;
-    std::array<std::string_view, PrintedLineCount> Lines;
-    TextEncoding Encoding = TextEncoding::Cp437;
-};
-
 class Printer {
   public:
     virtual ~Printer() = default;
     // Starts a print command's job. Nothing is sent until its first label; a job without labels
     // sends nothing at all.
     virtual void BeginJob(std::string_view title) = 0;
-    // Prints one label (one copy of it). After a failure the job's remaining labels are dropped
-    // and false is returned.
-    virtual bool PrintLabel(const LabelToPrint& label) = 0;
+    // Prints one label (one copy of it), its fields as the data file holds them, in the data
+    // file's encoding. After a failure the job's remaining labels are dropped and false is
+    // returned.
+    virtual bool PrintLabel(const LabelRecord& label, TextEncoding encoding) = 0;
     // Completes the job (or cancels what was sent of a failed one) and says how it went.
     virtual PrintOutcome EndJob() = 0;
 
@@ -68,8 +60,8 @@ class Printer {
 // bytes as the data file holds them.
 class TextPrinter : public Printer {
   public:
-    bool PrintLabel(const LabelToPrint& label) final {
-        Encoding = label.Encoding;
+    bool PrintLabel(const LabelRecord& label, TextEncoding encoding) final {
+        Encoding = encoding;
         bool printed = true;
         for (std::string_view line : label.Lines)
             if (!(printed = PrintLine(line))) break;
@@ -102,6 +94,13 @@ struct PrinterSetting {
 PrinterSetting ReadPrinterSetting(std::string_view value);
 // The same from the environment.
 PrinterSetting PrinterFromEnvironment();
+
+// The environment's settings, a label product looked up by labeldesk-sheet (DescribeProduct in
+// printer/sheet_printer.h), so that the catalogue's reader never loads into the form. The form's
+// one reading of these variables: labeldesk-sheet gets the settings whole (DescribeSettings). No
+// settings at all (LABELDESK_SHEET unset or empty) is neither settings nor a refusal: the labels
+// are printed as text.
+SettingsChoice SettingsFromEnvironment();
 
 // The printer a setting names, for a run on the data file `dataFileName`, printing text or, with
 // sheet settings, labels drawn on sheets. A printer that cannot take what is printed (a device or

@@ -24,7 +24,7 @@
 
 #include "console/cp437.h"
 #include "printer/cups_printer.h"
-#include "printer/label_stream.h"
+#include "label/label_stream.h"
 #include "printer/pdf_file.h"
 #include "printer/printer_wait.h"
 #include "system/file_calls.h"
@@ -207,12 +207,12 @@ class SheetPrinter final : public Printer {
         Title = title;
     }
 
-    bool PrintLabel(const LabelToPrint& label) override {
+    bool PrintLabel(const LabelRecord& label, TextEncoding encoding) override {
         EndIfBreakRequested();
-        if (Labels.empty()) Encoding = label.Encoding;
+        if (Labels.empty()) Encoding = encoding;
         AddToLabelStream(Labels, label);
         ++LabelCount;
-        MostDrawnLines = std::max(MostDrawnLines, DrawnLineCount(label.Lines));
+        MostDrawnLines = std::max(MostDrawnLines, DrawnLineCount(label));
         return true;
     }
 
@@ -294,13 +294,13 @@ class LabelQueuePrinter final : public Printer {
         Drawn.reset();
     }
 
-    bool PrintLabel(const LabelToPrint& label) override {
+    bool PrintLabel(const LabelRecord& label, TextEncoding encoding) override {
         if (Way == How::Undecided) Decide();
         switch (Way) {
             case How::Drawn:
-                return Drawn->PrintLabel(label);
+                return Drawn->PrintLabel(label, encoding);
             case How::Text:
-                return Queue->PrintLabel(label);
+                return Queue->PrintLabel(label, encoding);
             default:
                 return false;
         }

@@ -10,7 +10,7 @@
 
 #include "printer/cups_printer.h"
 #include "printer/printer.h"
-#include "printer/sheet_layout.h"
+#include "label/sheet_layout.h"
 
 namespace labeldesk {
 
@@ -55,7 +55,7 @@ CupsQueue::JobOptions SheetJobOptions(const QueueSheet& sheet);
 
 // The labels of a job drawn as a PDF: the job's labels' fields (AddToLabelStream, in `encoding`)
 // given to `sheetProgram --labels` on its standard input in a label stream whose header carries
-// `settings` whole (LabelStreamStartFor, printer/label_stream.h); its standard output is the PDF.
+// `settings` whole (LabelStreamStartFor, label/label_stream.h); its standard output is the PDF.
 // It runs with only the form's variables it needs to run and find its fonts (PATH, HOME and the
 // XDG folders, TMPDIR, the locale, FONTCONFIG_FILE...), none that could change the print. Gives
 // "" and the PDF, or why it failed.

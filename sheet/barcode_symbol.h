@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "printer/label_barcode.h"
+#include "label/label_barcode.h"
 
 namespace labeldesk {
 

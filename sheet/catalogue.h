@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "printer/sheet_layout.h"
+#include "label/sheet_layout.h"
 
 namespace labeldesk {
 

@@ -132,12 +132,6 @@ Symbols MakeSymbols(const std::vector<LabelRecord>& labels, const SheetLayout& l
 
 }  // namespace
 
-int DrawnLineCount(const LabelRecord& label) {
-    std::array<std::string_view, LineCount> lines;
-    std::copy(label.Lines.begin(), label.Lines.end(), lines.begin());
-    return DrawnLineCount(lines);
-}
-
 std::string RenderSheet(const std::vector<LabelRecord>& labels, const SheetSettings& settings,
                         int fd, TextEncoding encoding) {
     const SheetLayout& layout = settings.Layout;

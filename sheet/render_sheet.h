@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/text_encoding.h"
-#include "printer/sheet_layout.h"
+#include "label/sheet_layout.h"
 #include "store/label_table.h"
 
 namespace labeldesk {
@@ -16,7 +16,7 @@ namespace labeldesk {
 // file's) in a monospaced font, a character it lacks in a font that has it, the fonts embedded, the
 // block left-aligned and centred down the room the label's padding and the printer's margins
 // leave (LabelTextArea), or the part of it a barcode leaves (settings.Barcode: the label's code as
-// that barcode, PartsOf in printer/sheet_layout.h), at the size the tightest label allows
+// that barcode, PartsOf in label/sheet_layout.h), at the size the tightest label allows
 // (TypeSizeWithin). Writes the PDF to `fd`. Gives "" or a sentence saying what failed; a code the
 // barcode cannot carry fails the whole print before anything is written.
 std::string RenderSheet(const std::vector<LabelRecord>& labels, const SheetSettings& settings,
@@ -27,8 +27,5 @@ std::string RenderSheet(const std::vector<LabelRecord>& labels, const SheetSetti
 std::string RenderSheetToFile(const std::vector<LabelRecord>& labels, const SheetSettings& settings,
                               const std::string& path, TextEncoding encoding = TextEncoding::Cp437,
                               const std::string& shown = "");
-
-// The label's lines in the block that is drawn: the last non-blank line ends it.
-int DrawnLineCount(const LabelRecord& label);
 
 }  // namespace labeldesk

@@ -21,8 +21,8 @@
 #include "csv/label_csv.h"
 #include "csv/label_input.h"
 #include "printer/cups_printer.h"
-#include "printer/label_stream.h"
-#include "printer/sheet_layout.h"
+#include "label/label_stream.h"
+#include "label/sheet_layout.h"
 #include "sheet/catalogue.h"
 #include "printer/sheet_printer.h"
 #include "sheet/render_sheet.h"
@@ -171,7 +171,7 @@ struct Request {
     std::optional<std::string> CsvFileName;  // the labels are a CSV file's, not a data file's
     std::optional<std::string> Separator, Lines, CodeTemplate, KeyTemplate, InputEncoding, Address;
     bool Cut = false;
-    bool LabelStream = false;  // the input is a label stream (printer/label_stream.h)
+    bool LabelStream = false;  // the input is a label stream (label/label_stream.h)
     bool LpOptions = false;    // only the layout's options for lp are asked for
     bool List = false;         // only the label products are asked for, those of ListWords
     std::vector<std::string> ListWords;
@@ -205,13 +205,7 @@ int ReadStreamedLabels(const std::string& name, std::vector<LabelRecord>& labels
     }
     encoding = read.Encoding;
     settings = std::move(read.Settings);
-    for (StreamedLabel& streamed : read.Labels) {
-        LabelRecord& record = labels.emplace_back();
-        record.LabelCode = std::move(streamed.Code);
-        record.SortKey = std::move(streamed.SortKey);
-        for (std::size_t line = 0; line < record.Lines.size(); ++line)
-            record.Lines[line] = std::move(streamed.Lines[line]);
-    }
+    for (LabelRecord& streamed : read.Labels) labels.push_back(std::move(streamed));
     return 0;
 }
 

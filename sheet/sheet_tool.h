@@ -3,7 +3,7 @@
 // and the fonts are never loaded into the form.
 #pragma once
 
-#include "printer/sheet_layout.h"
+#include "label/sheet_layout.h"
 
 namespace labeldesk {
 

@@ -280,18 +280,19 @@ TEST_F(CupsPrinting, ADriversQueueGetsUtf8TextFromEitherEncodingAndARawQueueTheF
     const std::string utf8[] = {"caf\u00e9 \u2588", "\u00a3 5"};
     // And what code page 437 lacks.
     const std::string beyond = "\u0141\u00f3d\u017a \u0391\u03b8\u03ae\u03bd\u03b1 \u5317\u4eac";
-    auto print = [](Printer& printer, const std::string& title, const LabelToPrint& label) {
+    auto print = [](Printer& printer, const std::string& title, const LabelRecord& label,
+                    TextEncoding encoding) {
         printer.BeginJob(title);
-        EXPECT_TRUE(printer.PrintLabel(label));
+        EXPECT_TRUE(printer.PrintLabel(label, encoding));
         const PrintOutcome outcome = printer.EndJob();
         EXPECT_EQ(outcome.Status, PrintStatus::Done) << outcome.Message;
     };
     auto formatted = OpenCupsPrinter("formatted");
-    print(*formatted, "cp437", {"A1", "K", {cp437[0], "", cp437[1], "", ""}, TextEncoding::Cp437});
-    print(*formatted, "utf-8", {"A1", "K", {utf8[0], beyond, utf8[1], "", ""}, TextEncoding::Utf8});
+    print(*formatted, "cp437", {"A1", "K", {cp437[0], "", cp437[1], "", ""}}, TextEncoding::Cp437);
+    print(*formatted, "utf-8", {"A1", "K", {utf8[0], beyond, utf8[1], "", ""}}, TextEncoding::Utf8);
     ASSERT_TRUE(Server->WaitForCompletedJobs("formatted", 2, JobTimeout));
     auto raw = OpenCupsPrinter(Queue);
-    print(*raw, "raw", {"A1", "K", {utf8[0], beyond, "", "", ""}, TextEncoding::Utf8});
+    print(*raw, "raw", {"A1", "K", {utf8[0], beyond, "", "", ""}}, TextEncoding::Utf8);
     ASSERT_TRUE(Server->WaitForCompletedJobs(Queue, 1, JobTimeout));
     const std::string rawBytes = utf8[0] + "\r\n" + beyond + "\r\n\r\n\r\n\r\n \r\n";
     ASSERT_TRUE(Listener.WaitForJobs(1, JobTimeout));

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "e2e/program_fixture.h"
-#include "printer/sheet_layout.h"
+#include "label/sheet_layout.h"
 #include "support/cups_server.h"
 #include "support/run_program.h"
 #include "tests/pdf_reading.h"

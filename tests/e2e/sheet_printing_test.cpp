@@ -61,7 +61,7 @@ TEST(SheetPrinterTest, ALabelIsDrawnAsItsDataFilesEncodingHoldsIt) {
         const std::filesystem::path pdf = dir / "labels.pdf";
         auto printer = OpenPdfFilePrinter(pdf, *settings, LABELDESK_SHEET_BINARY, dir / "QEVA.DAT");
         printer->BeginJob("a label");
-        EXPECT_TRUE(printer->PrintLabel({"C1", "K", {c.Line, "", "", "", ""}, c.Encoding}));
+        EXPECT_TRUE(printer->PrintLabel({"C1", "K", {c.Line, "", "", "", ""}}, c.Encoding));
         const PrintOutcome outcome = printer->EndJob();
         ASSERT_EQ(outcome.Status, PrintStatus::Done) << outcome.Message;
         EXPECT_EQ(PdfText(pdf), c.Drawn + "\n\n\f");

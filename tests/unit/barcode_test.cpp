@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "printer/label_barcode.h"
-#include "printer/sheet_layout.h"
+#include "label/label_barcode.h"
+#include "label/sheet_layout.h"
 #include "sheet/barcode_symbol.h"
 #include "sheet/render_sheet.h"
 #include "support/test_folder.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "printer/sheet_layout.h"
+#include "label/sheet_layout.h"
 #include "support/test_folder.h"
 
 namespace labeldesk {

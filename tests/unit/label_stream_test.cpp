@@ -1,7 +1,7 @@
 // The form's label stream: the print's settings whole in its header, read back exactly, and a
 // header that lacks one, is of another version, or holds settings no form could have checked,
 // refused.
-#include "printer/label_stream.h"
+#include "label/label_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "printer/sheet_layout.h"
+#include "label/sheet_layout.h"
 
 namespace labeldesk {
 namespace {
@@ -124,7 +124,7 @@ TEST(LabelStreamSettings, EverySettingComesBackExactlyAsItWasWritten) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         std::string stream = LabelStreamStartFor(c.Written, c.Encoding);
-        AddToLabelStream(stream, {"A1", "KEY", {"JOHN", "", "", "", "5"}, c.Encoding});
+        AddToLabelStream(stream, {"A1", "KEY", {"JOHN", "", "", "", "5"}});
         const LabelStreamRead read = ReadLabelStream(stream);
         ASSERT_EQ(read.Failure, "");
         ASSERT_TRUE(read.Settings);
@@ -132,7 +132,7 @@ TEST(LabelStreamSettings, EverySettingComesBackExactlyAsItWasWritten) {
         EXPECT_EQ(SettingsRefusal(*read.Settings), "");
         EXPECT_EQ(read.Encoding, c.Encoding);
         ASSERT_EQ(read.Labels.size(), 1u);
-        EXPECT_EQ(read.Labels[0].Code, "A1");
+        EXPECT_EQ(read.Labels[0].LabelCode, "A1");
         EXPECT_EQ(read.Labels[0].Lines[4], "5");
     }
     // A stream of version 1 carries none.

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "printer/label_stream.h"
+#include "label/label_stream.h"
 #include "printer/printer.h"
 #include "printer/sheet_printer.h"
 
@@ -79,7 +79,7 @@ TEST(LabelStreamTest, EveryByteOfALabelComesBackAsItWas) {
     const LabelStreamRead read = ReadLabelStream(stream);
     ASSERT_EQ(read.Failure, "");
     ASSERT_EQ(read.Labels.size(), 2u);
-    EXPECT_EQ(read.Labels[0].Code, "A1");
+    EXPECT_EQ(read.Labels[0].LabelCode, "A1");
     EXPECT_EQ(read.Labels[0].SortKey, "KEY");
     EXPECT_EQ(read.Labels[0].Lines, (std::array<std::string, 5>{"JOHN", "", awkward, " ", "5"}));
     EXPECT_EQ(read.Labels[1].Lines, (std::array<std::string, 5>{}));
@@ -113,12 +113,12 @@ TEST(LabelStreamTest, TheStreamSaysItsLabelsEncodingAndRefusesOneItDoesNotKnow) 
     std::string stream = LabelStreamStartIn(TextEncoding::Utf8);
     EXPECT_EQ(stream, "labeldesk labels 1 utf-8\n");
     AddToLabelStream(stream,
-                     {"\u0141\u00f3d\u017a", "KEY", {greek, "", "", "", ""}, TextEncoding::Utf8});
+                     {"\u0141\u00f3d\u017a", "KEY", {greek, "", "", "", ""}});
     const LabelStreamRead read = ReadLabelStream(stream);
     ASSERT_EQ(read.Failure, "");
     EXPECT_EQ(read.Encoding, TextEncoding::Utf8);
     ASSERT_EQ(read.Labels.size(), 1u);
-    EXPECT_EQ(read.Labels[0].Code, "\u0141\u00f3d\u017a");
+    EXPECT_EQ(read.Labels[0].LabelCode, "\u0141\u00f3d\u017a");
     EXPECT_EQ(read.Labels[0].Lines[0], greek);
     // A code page 437 stream starts as it always did.
     EXPECT_EQ(LabelStreamStartIn(TextEncoding::Cp437), LabelStreamStart);

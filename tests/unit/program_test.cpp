@@ -28,7 +28,7 @@ constexpr std::uint8_t WhiteOnBlue = expected::Attribute(expected::White, expect
 class NoPrinter : public Printer {
   public:
     void BeginJob(std::string_view) override { ADD_FAILURE() << "a print job was begun"; }
-    bool PrintLabel(const LabelToPrint&) override { return false; }
+    bool PrintLabel(const LabelRecord&, TextEncoding) override { return false; }
     PrintOutcome EndJob() override { return {}; }
 };
 

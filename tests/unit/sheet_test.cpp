@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "printer/cups_printer.h"
-#include "printer/sheet_layout.h"
+#include "label/sheet_layout.h"
 #include "printer/sheet_printer.h"
 #include "sheet/render_sheet.h"
 #include "support/test_folder.h"

@@ -1,10 +1,10 @@
-// The writers of a described layout and of described settings (printer/sheet_layout.h):
+// The writers of a described layout and of described settings (label/sheet_layout.h):
 // labeldesk-sheet tells the form what a label product is, the form tells labeldesk-sheet what a
 // print is.
 #include <charconv>
 #include <string>
 
-#include "printer/sheet_layout.h"
+#include "label/sheet_layout.h"
 
 namespace labeldesk {
 

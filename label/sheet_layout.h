@@ -12,7 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "printer/label_barcode.h"
+#include "label/label_barcode.h"
+#include "label/label_record.h"
 
 namespace labeldesk {
 
@@ -109,6 +110,7 @@ constexpr double FeedPadding = 3.0;
 // The label's lines in the block that is drawn: the last line that is not blank ends it (blank is
 // spaces, NULs and 0xFF bytes, as a field is filled out).
 int DrawnLineCount(std::span<const std::string_view> lines);
+int DrawnLineCount(const LabelRecord& label);
 
 // What a printer cannot print at each edge of the page, in millimetres: a label's lines are kept
 // inside what is left.
@@ -175,7 +177,7 @@ std::optional<std::string> LayoutUnfit(const SheetLayout& layout);
 
 // A layout as one text that ReadDescribedLayout takes back whole: the geometry in the custom form,
 // then a line of its padding and one of whether it is turned. It is how labeldesk-sheet tells the
-// form what a label product is. The writer has a file of its own (printer/layout_description.cpp).
+// form what a label product is. The writer has a file of its own (label/layout_description.cpp).
 std::string DescribeLayout(const SheetLayout& layout);
 LayoutChoice ReadDescribedLayout(std::string_view description);
 constexpr std::string_view CustomLayoutPrefix = "custom:";
@@ -253,7 +255,7 @@ SettingsChoice ParseSettings(std::string_view layout, std::string_view start,
                              const ProductLookup& products = {});
 
 // A print's settings whole, as the form resolved and checked them, in the lines of a label
-// stream's header (printer/label_stream.h), so that labeldesk-sheet resolves nothing again: one
+// stream's header (label/label_stream.h), so that labeldesk-sheet resolves nothing again: one
 // line "NAME VALUE" a setting, every one of DescribedSettingNames, in that order:
 //   layout custom:...              the geometry (LayoutGeometry), never a name to look up
 //   padding MM                     kept clear inside each label's border
@@ -280,13 +282,6 @@ SettingsChoice ReadDescribedSettings(std::span<const std::string_view> lines);
 // OffsetLimit, a padding below 0, a continuous roll's lengths out of order, a barcode the labels
 // cannot hold, or margins (where any are given) that leave the lines or the barcode no room.
 std::string SettingsRefusal(const SheetSettings& settings);
-
-// The environment's settings, a label product looked up by labeldesk-sheet (DescribeProduct in
-// printer/sheet_printer.h), so that the catalogue's reader never loads into the form. The form's
-// one reading of these variables: labeldesk-sheet gets the settings whole (DescribeSettings). No
-// settings at all (LABELDESK_SHEET unset or empty) is neither settings nor a refusal: the labels
-// are printed as text.
-SettingsChoice SettingsFromEnvironment();
 
 // The exit status of a run of the form refused for its sheet settings: above every system error
 // number, and below the statuses of a process ended by a signal.

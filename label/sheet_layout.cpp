@@ -1,13 +1,10 @@
-#include "printer/sheet_layout.h"
+#include "label/sheet_layout.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <vector>
-
-#include "printer/sheet_printer.h"
 
 namespace labeldesk {
 
@@ -285,6 +282,12 @@ int DrawnLineCount(std::span<const std::string_view> lines) {
     int count = static_cast<int>(lines.size());
     while (count > 0 && IsBlank(lines[static_cast<std::size_t>(count - 1)])) --count;
     return count;
+}
+
+int DrawnLineCount(const LabelRecord& label) {
+    std::array<std::string_view, LineCount> lines;
+    std::copy(label.Lines.begin(), label.Lines.end(), lines.begin());
+    return DrawnLineCount(lines);
 }
 
 PageSize PageSizeFor(const SheetLayout& layout, int drawnLines, BarcodeKind barcode,
@@ -658,19 +661,6 @@ std::string SettingsRefusal(const SheetSettings& settings) {
         if (std::string refusal = MarginsRefusal(settings); !refusal.empty())
             return sheet + "with the margins " + MarginsText(m) + " mm: " + refusal;
     return {};
-}
-
-SettingsChoice SettingsFromEnvironment() {
-    auto get = [](const char* name) {
-        const char* value = std::getenv(name);
-        return std::string_view(value ? value : "");
-    };
-    if (get(SheetVariable).empty()) return {};
-    return ParseSettings(get(SheetVariable), get(SheetStartVariable), get(SheetOffsetVariable),
-                         get(SheetOutlineVariable), get(SheetBarcodeVariable),
-                         get(SheetPaddingVariable), [](std::string_view product) {
-                             return DescribeProduct(product, SheetProgramPath());
-                         });
 }
 
 }  // namespace labeldesk

@@ -1,4 +1,4 @@
-#include "printer/label_barcode.h"
+#include "label/label_barcode.h"
 
 #include "console/cp437.h"
 #include "console/utf8.h"

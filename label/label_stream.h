@@ -3,7 +3,7 @@
 // and nothing is counted off by lines.
 //   labeldesk labels 2\n           the fields in code page 437, or
 //   labeldesk labels 2 utf-8\n     the fields in UTF-8 (" cp437" may name code page 437 too)
-//   then the print's settings, whole, one line each (DescribeSettings, printer/sheet_layout.h)
+//   then the print's settings, whole, one line each (DescribeSettings, label/sheet_layout.h)
 //   then for each label its seven fields, code, sort key and the five lines, each as
 //   LENGTH:BYTES\n
 // Version 2 is the form's: it carries the print as the form resolved and checked it, so that
@@ -18,7 +18,9 @@
 #include <string_view>
 #include <vector>
 
-#include "printer/printer.h"
+#include "console/text_encoding.h"
+#include "label/label_record.h"
+#include "label/sheet_layout.h"
 
 namespace labeldesk {
 
@@ -32,13 +34,8 @@ constexpr int SettingsStreamVersion = 2;
 
 // The label's fields, as they are, added to a stream that began with LabelStreamStartIn or
 // LabelStreamStartFor its encoding.
-void AddToLabelStream(std::string& stream, const LabelToPrint& label);
+void AddToLabelStream(std::string& stream, const LabelRecord& label);
 
-struct StreamedLabel {
-    std::string Code;
-    std::string SortKey;
-    std::array<std::string, PrintedLineCount> Lines;
-};
 // The most bytes a field of a stream may hold. The widest field the form hands over is a line of
 // 30 cells, at most 120 bytes of UTF-8; 4 KiB is over thirty times that, and a label's seven
 // fields at the bound still draw in a moment. A field past it is no field of a label: it is
@@ -50,7 +47,7 @@ constexpr std::size_t MostFieldBytes = 4096;
 // than 1 or 2, of another encoding, a version 2 stream whose settings lack one or have one not in
 // their form (ReadDescribedSettings), or labels cut short or garbled.
 struct LabelStreamRead {
-    std::vector<StreamedLabel> Labels;
+    std::vector<LabelRecord> Labels;
     TextEncoding Encoding = TextEncoding::Cp437;  // of every label's fields
     std::optional<SheetSettings> Settings;        // a version 2 stream's
     std::string Failure;

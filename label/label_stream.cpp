@@ -1,4 +1,4 @@
-#include "printer/label_stream.h"
+#include "label/label_stream.h"
 
 #include <charconv>
 
@@ -18,22 +18,22 @@ void AddField(std::string& stream, std::string_view field) {
     stream += '\n';
 }
 
-enum class Field { Taken, Garbled, TooLong };
+enum class Taking { Taken, Garbled, TooLong };
 
 // Takes one LENGTH:BYTES\n field from the front of `rest`.
-Field TakeField(std::string_view& rest, std::string& field) {
+Taking TakeField(std::string_view& rest, std::string& field) {
     std::size_t length = 0;
     const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), length);
     const std::size_t digits = static_cast<std::size_t>(end - rest.data());
     if (error != std::errc() || digits == 0 || digits > 9 || digits >= rest.size() ||
         rest[digits] != ':')
-        return Field::Garbled;
-    if (length > MostFieldBytes) return Field::TooLong;
+        return Taking::Garbled;
+    if (length > MostFieldBytes) return Taking::TooLong;
     rest.remove_prefix(digits + 1);
-    if (rest.size() <= length || rest[length] != '\n') return Field::Garbled;
+    if (rest.size() <= length || rest[length] != '\n') return Taking::Garbled;
     field.assign(rest.substr(0, length));
     rest.remove_prefix(length + 1);
-    return Field::Taken;
+    return Taking::Taken;
 }
 
 }  // namespace
@@ -51,8 +51,8 @@ std::string LabelStreamStartFor(const SheetSettings& settings, TextEncoding enco
     return start + "\n" + DescribeSettings(settings);
 }
 
-void AddToLabelStream(std::string& stream, const LabelToPrint& label) {
-    AddField(stream, label.Code);
+void AddToLabelStream(std::string& stream, const LabelRecord& label) {
+    AddField(stream, label.LabelCode);
     AddField(stream, label.SortKey);
     for (std::string_view line : label.Lines) AddField(stream, line);
 }
@@ -107,17 +107,17 @@ LabelStreamRead ReadLabelStream(std::string_view stream) {
         read.Settings = std::move(settings.Settings);
     }
     while (!rest.empty()) {
-        StreamedLabel label;
-        Field taken = Field::Taken;
+        LabelRecord label;
+        Taking taken = Taking::Taken;
         auto take = [&](std::string& field) {
-            if (taken == Field::Taken) taken = TakeField(rest, field);
+            if (taken == Taking::Taken) taken = TakeField(rest, field);
         };
-        take(label.Code);
+        take(label.LabelCode);
         take(label.SortKey);
         for (std::string& line : label.Lines) take(line);
-        if (taken != Field::Taken) {
+        if (taken != Taking::Taken) {
             const std::string which = "label " + std::to_string(read.Labels.size() + 1);
-            read.Failure = taken == Field::TooLong
+            read.Failure = taken == Taking::TooLong
                                ? which + " of the label stream has a field of more than " +
                                      std::to_string(MostFieldBytes) +
                                      " bytes, far more than any field of a label holds"
