@@ -231,18 +231,16 @@ TEST(FloorAbilities, ReadAndExpandedAsTheTerminalLibraryDoes) {
                                    {"setab", {15}, "15"}};
     for (const std::string& terminal : Terminals) {
         SCOPED_TRACE(terminal);
-        std::optional<Description> description = DescriptionOf(terminal);
+        std::optional<TerminalDescription> description = DescriptionOf(terminal);
         ASSERT_TRUE(description.has_value());
         FloorAbilities can = FloorAbilitiesFrom(*description);
         EXPECT_EQ(can.BackgroundErase, Tput(terminal, "bce").has_value());
         for (const Use& use : uses) {
             SCOPED_TRACE(use.Name + " " + use.Arguments);
-            auto found = description->Strings.find(use.Name);
+            const std::string_view found = StringNamed(*description, use.Name);
             std::optional<std::string> expanded;
-            if (found != description->Strings.end())
-                expanded = ExpandAbility(found->second, use.Parameters);
-            ASSERT_EQ(found != description->Strings.end(), Tput(terminal, use.Name).has_value());
-            if (expanded) *expanded = WithoutPadding(*expanded);
+            if (!found.empty()) expanded = FilledIn(found, use.Parameters[0], use.Parameters[1]);
+            ASSERT_EQ(!found.empty(), Tput(terminal, use.Name).has_value());
             EXPECT_EQ(expanded, Tput(terminal, use.Name + " " + use.Arguments));
         }
         EXPECT_EQ(can.Colours, std::max(0, std::stoi(Tput(terminal, "colors").value_or("0"))));
@@ -569,7 +567,7 @@ TEST(ScreenFloor, RandomChangesAreDrawnInTheCountedBytes) {
     std::mt19937 random(437);
     for (const Setup& setup : setups) {
         SCOPED_TRACE(setup.Terminal + (setup.Utf8 ? " in UTF-8" : " in C"));
-        std::optional<Description> description = DescriptionOf(setup.Terminal);
+        std::optional<TerminalDescription> description = DescriptionOf(setup.Terminal);
         ASSERT_TRUE(description.has_value());
         const FloorAbilities can = FloorAbilitiesFrom(*description);
         FloorAbilities glyphsAlone = can;

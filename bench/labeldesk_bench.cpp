@@ -4,8 +4,10 @@
 // line, and load and quit of small and large files; nano, less and a floor program on the same
 // data file beside it. Prints a Markdown table and the targets met or missed in this run, also
 // written to the file named by the argument.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -26,7 +29,9 @@
 #include "bench/labels_data.h"
 #include "bench/screen_floor.h"
 #include "bench/serial_line.h"
+#include "support/environment.h"
 #include "support/terminal_session.h"
+#include "support/test_folder.h"
 
 namespace labeldesk::bench {
 namespace {
@@ -1369,11 +1374,303 @@ void AccentedTargets() {
     }
 }
 
+
+// labeldesk-csv and labeldesk-sheet beside their peers, each program run to its end.
+
+// What a program run to its end took, from its start to its end, and its peak memory.
+struct ToolRun {
+    double Milliseconds = 0;
+    long PeakKilobytes = 0;
+};
+
+// The benchmark started again as `labeldesk_bench --run OUT PROGRAM ARG...` is a launcher:
+// PROGRAM run with standard output to OUT, and its exit status, time in milliseconds and peak
+// memory in kilobytes printed. A program's peak counts the pages of the process it was forked
+// from, so it is forked from this small one, not from the benchmark, which holds far more.
+constexpr std::string_view LauncherOption = "--run";
+
+int Launch(char** argv) {
+    const int out = ::open(argv[2], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) return 2;
+    const auto start = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out, STDOUT_FILENO);
+        ::execve(argv[3], argv + 3, environ);
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid) return 2;
+    const double took = MillisecondsSince(start);
+    std::printf("%d %.3f %ld\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+                took, usage.ru_maxrss);
+    return 0;
+}
+
+// Runs `args` (the program first) through the launcher in the tests' clean world, standard input
+// empty and standard output to `out`; nothing, with a row saying why, where it did not end well.
+std::optional<ToolRun> RunTool(const std::filesystem::path& dir,
+                               const std::vector<std::string>& args,
+                               const std::filesystem::path& out, const std::string& what) {
+    std::vector<std::string> line{std::filesystem::read_symlink("/proc/self/exe").string(),
+                                  std::string(LauncherOption), out.string()};
+    line.insert(line.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : line) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::filesystem::create_directories(dir / "home");
+    std::vector<std::string> entries = EnvironmentEntries(CleanEnvironment(dir / "home"));
+    std::vector<char*> envp;
+    for (std::string& entry : entries) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const std::string report = (dir / "launcher.out").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, report.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    int status = 0;
+    const bool ran = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) ==
+                         0 &&
+                     ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+                     WEXITSTATUS(status) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    int exit = -1;
+    ToolRun run;
+    if (ran) std::ifstream(report) >> exit >> run.Milliseconds >> run.PeakKilobytes;
+    if (exit != 0) {
+        Note(what, ran ? "exit status " + std::to_string(exit) : "the launcher failed");
+        return std::nullopt;
+    }
+    return run;
+}
+
+// Python's csv module beside labeldesk-csv: export writes a data file's labels under the same
+// header row (the rows come out the same, byte for byte), import reads the rows below it into a
+// data file of seven CR LF lines a label, each in the encoding named.
+constexpr const char* PythonExport = R"(import csv, sys
+path, encoding = sys.argv[1], sys.argv[2]
+with open(path, 'rb') as data:
+    lines = data.read().decode(encoding).split('\r\n')
+if lines and lines[-1] == '':
+    lines.pop()
+out = open(sys.stdout.fileno(), 'w', encoding='utf-8', newline='', closefd=False)
+writer = csv.writer(out, lineterminator='\n')
+writer.writerow(['code', 'sort_key', 'line1', 'line2', 'line3', 'line4', 'line5'])
+writer.writerows(lines[at:at + 7] for at in range(0, len(lines), 7))
+out.flush()
+)";
+constexpr const char* PythonImport = R"(import csv, sys
+source, target, encoding = sys.argv[1:4]
+with open(source, newline='', encoding='utf-8') as text:
+    rows = csv.reader(text)
+    next(rows)
+    with open(target, 'w', encoding=encoding, newline='') as data:
+        for row in rows:
+            data.write(''.join(field + '\r\n' for field in row))
+)";
+
+// The tools' rows, each beside its peer, and what the targets are checked against.
+struct PeerPair {
+    std::optional<double> Own, Peer;  // median times, ms
+    long OwnPeak = 0, PeerPeak = 0;   // the highest peaks, kilobytes
+};
+struct {
+    PeerPair Export[2], Import[2];  // the UTF-8 file, its code page 437 twin
+    PeerPair Mailing;               // with QR codes (Own), without barcodes (Peer)
+} Tools;
+
+// `runs` turns of each command of `commands` (program and arguments, standard output to the file
+// beside it), taken in turn; `before` runs ahead of each. The median time and highest peak of
+// each, in order; nothing where a run failed.
+std::optional<std::vector<std::pair<double, long>>> InTurn(
+    const std::filesystem::path& dir,
+    const std::vector<std::pair<std::vector<std::string>, std::filesystem::path>>& commands,
+    int runs, const std::string& what, const std::function<void()>& before = {}) {
+    std::vector<std::vector<double>> times(commands.size());
+    std::vector<long> peaks(commands.size(), 0);
+    // A first turn unmeasured: the page cache, Python's compiled modules and the font cache warm.
+    for (int run = -1; run < runs; ++run)
+        for (std::size_t k = 0; k < commands.size(); ++k) {
+            if (before) before();
+            const auto ran = RunTool(dir, commands[k].first, commands[k].second, what);
+            if (!ran) return std::nullopt;
+            if (run < 0) continue;
+            times[k].push_back(ran->Milliseconds);
+            peaks[k] = std::max(peaks[k], ran->PeakKilobytes);
+        }
+    std::vector<std::pair<double, long>> results;
+    for (std::size_t k = 0; k < commands.size(); ++k)
+        results.emplace_back(Percentile(times[k], 0.5), peaks[k]);
+    return results;
+}
+
+std::string Pair(const PeerPair& pair, const std::string& own, const std::string& peer) {
+    return Fixed(*pair.Own) + " / " + Fixed(*pair.Peer) + " ms, " +
+           TimesAsMuch(*pair.Own, *pair.Peer) + "; peak memory " + Megabytes(pair.OwnPeak) +
+           " / " + Megabytes(pair.PeerPeak) + " (" + own + " / " + peer + ")";
+}
+
+// labeldesk-csv export of 100 000 accented labels, and import of 300 rows of them, each beside
+// Python's csv module doing the same, in a UTF-8 data file and in its code page 437 twin; and a
+// mailing of 10 000 rows through labeldesk-sheet --csv with QR codes beside the same without.
+void ToolsBesidePeers(const std::filesystem::path& dir) {
+    const std::string python = "/usr/bin/python3";
+    if (::access(python.c_str(), X_OK) != 0) {
+        Note("labeldesk-csv beside Python's csv module",
+             "not measured: python3 is not installed (scripts/install-deps.sh --bench)");
+    } else {
+        WriteFileBytes(dir / "export.py", PythonExport);
+        WriteFileBytes(dir / "import.py", PythonImport);
+        constexpr int ExportRuns = 7, ImportRuns = 21;
+        for (bool utf8 : {true, false}) {
+            const std::string kind = utf8 ? "the UTF-8 file" : "its code page 437 twin";
+            const std::string encoding = utf8 ? "utf-8" : "cp437";
+            const std::filesystem::path data = dir / (utf8 ? "EXPORT.DAT" : "EXPORT-437.DAT");
+            WriteFileBytes(data, AccentedLabelFileBytes(100'000, utf8));
+            const std::string exported =
+                "labeldesk-csv export, 100 000 accented labels (" + kind + ")";
+            const auto exports = InTurn(
+                dir,
+                {{{CSV_BINARY, "export", data.string()}, dir / "own.csv"},
+                 {{python, (dir / "export.py").string(), data.string(), encoding},
+                  dir / "python.csv"}},
+                ExportRuns, exported);
+            std::filesystem::remove(data);
+            if (exports) {
+                PeerPair& pair = Tools.Export[utf8 ? 0 : 1];
+                pair = {(*exports)[0].first, (*exports)[1].first, (*exports)[0].second,
+                        (*exports)[1].second};
+                const bool same = ReadFileBytes(dir / "own.csv") == ReadFileBytes(dir / "python.csv");
+                Note(exported + " beside Python's csv module writing the same rows" +
+                         (same ? "" : " (the rows differ!)") + ", median of " +
+                         std::to_string(ExportRuns) + " taken in turn: time",
+                     Pair(pair, "labeldesk-csv", "Python"));
+            }
+        }
+        // The rows to import: export's of 300 accented labels.
+        const std::filesystem::path labels = dir / "IMPORT-FROM.DAT", rows = dir / "import.csv";
+        WriteFileBytes(labels, AccentedLabelFileBytes(300, true));
+        if (RunTool(dir, {CSV_BINARY, "export", labels.string()}, rows, "import's rows"))
+            for (bool utf8 : {true, false}) {
+                const std::string kind = utf8 ? "a UTF-8 file" : "a code page 437 file";
+                const std::string encoding = utf8 ? "utf-8" : "cp437";
+                const std::filesystem::path own = dir / "OWN.DAT", peer = dir / "PYTHON.DAT";
+                const std::string imported =
+                    "labeldesk-csv import, 300 rows of accented labels into " + kind;
+                const auto imports = InTurn(
+                    dir,
+                    {{{CSV_BINARY, "import", "--encoding", encoding, rows.string(), own.string()},
+                      "/dev/null"},
+                     {{python, (dir / "import.py").string(), rows.string(), peer.string(),
+                       encoding},
+                      "/dev/null"}},
+                    ImportRuns, imported, [&] {
+                        std::filesystem::remove(own);
+                        std::filesystem::remove(peer);
+                    });
+                if (!imports) continue;
+                PeerPair& pair = Tools.Import[utf8 ? 0 : 1];
+                pair = {(*imports)[0].first, (*imports)[1].first, (*imports)[0].second,
+                        (*imports)[1].second};
+                const bool same = ReadFileBytes(own) == ReadFileBytes(peer);
+                Note(imported + " beside Python's csv module reading them" +
+                         (same ? " (the same data file)" : "") + ", median of " +
+                         std::to_string(ImportRuns) + " taken in turn: time",
+                     Pair(pair, "labeldesk-csv", "Python"));
+            }
+    }
+
+    // A mailing: the rows of 10 000 accented labels, their codes ASCII.
+    const std::filesystem::path labels = dir / "MAILING.DAT", rows = dir / "mailing.csv";
+    WriteFileBytes(labels, AccentedLabelFileBytes(10'000, true));
+    if (!RunTool(dir, {CSV_BINARY, "export", labels.string()}, rows, "the mailing's rows")) return;
+    std::filesystem::remove(labels);
+    const std::string pdf = (dir / "mailing.pdf").string();
+    const std::string mailed = "labeldesk-sheet --csv, a mailing of 10 000 rows (a4-3x7)";
+    constexpr int MailingRuns = 3;
+    const auto mailings = InTurn(
+        dir,
+        {{{SHEET_BINARY, "--csv", rows.string(), "--barcode", "qr", "-o", pdf}, "/dev/null"},
+         {{SHEET_BINARY, "--csv", rows.string(), "-o", pdf}, "/dev/null"}},
+        MailingRuns, mailed);
+    if (!mailings) return;
+    Tools.Mailing = {(*mailings)[0].first, (*mailings)[1].first, (*mailings)[0].second,
+                     (*mailings)[1].second};
+    Note(mailed + ", median of " + std::to_string(MailingRuns) +
+             " taken in turn: with a QR code a label / without barcodes",
+         Pair(Tools.Mailing, "with QR codes", "without"));
+    std::filesystem::remove(pdf);
+}
+
+// labeldesk-csv well under Python's csv module; QR codes on a mailing cost little beside it.
+void ToolTargets() {
+    for (int k = 0; k < 2; ++k) {
+        const std::string file = k == 0 ? " (UTF-8)" : " (its code page 437 twin)";
+        Target("labeldesk-csv export, 100 000 accented labels" + file +
+                   ": at most 0.6\u00D7 Python's csv module",
+               Tools.Export[k].Own, Times(0.6, Tools.Export[k].Peer), " ms", 1);
+        Target("labeldesk-csv import, 300 rows" + file + ": at most 0.5\u00D7 Python's csv module",
+               Tools.Import[k].Own, Times(0.5, Tools.Import[k].Peer), " ms", 1);
+    }
+    const PeerPair& mailing = Tools.Mailing;
+    std::optional<double> peak, without;
+    if (mailing.Own) {
+        peak = mailing.OwnPeak / 1024.0;
+        without = mailing.PeerPeak / 1024.0;
+    }
+    Target("mailing of 10 000 rows with QR codes: peak memory at most 2\u00D7 the same without barcodes",
+           peak, Times(2, without), " MB", 1);
+    Target("mailing of 10 000 rows with QR codes: time at most 1.1\u00D7 the same without barcodes",
+           mailing.Own, Times(1.1, mailing.Peer), " ms", 0);
+}
+
+
+// Prints the rows and the targets as Markdown tables, and writes them to `file` where it is named.
+int PrintTables(const char* file) {
+    std::ostringstream table;
+    table << "| measure | value |\n| --- | --- |\n";
+    for (const Row& row : Table) table << "| " << row.What << " | " << row.Value << " |\n";
+    table << "\nTargets, met or missed in this run:\n\n| target | measured | limit | result |\n"
+             "| --- | --- | --- | --- |\n";
+    for (const TargetRow& row : TargetTable)
+        table << "| " << row.What << " | " << row.Value << " | " << row.Limit << " | "
+              << row.Verdict << " |\n";
+    std::cout << table.str();
+    if (file) std::ofstream(file) << table.str();
+    return 0;
+}
+
+// `labeldesk_bench FILE PART...` runs only the parts named, to look at them alone: "tools"
+// (labeldesk-csv and labeldesk-sheet beside their peers), "accented" (the UTF-8 data files beside
+// their code page 437 twins and nano). Its table is no whole run's.
+int OnlyParts(int argc, char** argv) {
+    labeldesk::TempDir dir;
+    for (int at = 2; at < argc; ++at) {
+        const std::string part = argv[at];
+        if (part == "tools") {
+            ToolsBesidePeers(dir.Path());
+            ToolTargets();
+        } else if (part == "accented") {
+            Utf8BesideCp437(dir.Path());
+            AccentedTargets();
+        } else {
+            std::cerr << "labeldesk_bench: no part " << part << ": tools or accented\n";
+            return 2;
+        }
+    }
+    return PrintTables(argv[1]);
+}
+
 }  // namespace
 }  // namespace labeldesk::bench
 
 int main(int argc, char** argv) {
     using namespace labeldesk::bench;
+    if (argc > 3 && argv[1] == LauncherOption) return Launch(argv);
+    if (argc > 2) return OnlyParts(argc, argv);
     std::optional<FloorAbilities> can = FloorAbilitiesOf(BenchTerminal);
     if (!can) {
         std::cerr << "labeldesk_bench: infocmp cannot read the terminal description of "
@@ -1409,6 +1706,7 @@ int main(int argc, char** argv) {
     LoadAndQuit(dir.Path(), file10k, "load and quit, 10 000 labels");
     LargeFile(dir.Path());
     Utf8BesideCp437(dir.Path());
+    ToolsBesidePeers(dir.Path());
 
     Results.Nano = Peer(dir.Path(), "nano", "/usr/bin/nano", {file300.string()});
     Peer(dir.Path(), "less", "/usr/bin/less", {file300.string()});
@@ -1420,16 +1718,6 @@ int main(int argc, char** argv) {
     }
     Targets();
     AccentedTargets();
-
-    std::ostringstream table;
-    table << "| measure | value |\n| --- | --- |\n";
-    for (const Row& row : Table) table << "| " << row.What << " | " << row.Value << " |\n";
-    table << "\nTargets, met or missed in this run:\n\n| target | measured | limit | result |\n"
-             "| --- | --- | --- | --- |\n";
-    for (const TargetRow& row : TargetTable)
-        table << "| " << row.What << " | " << row.Value << " | " << row.Limit << " | "
-              << row.Verdict << " |\n";
-    std::cout << table.str();
-    if (argc > 1) std::ofstream(argv[1]) << table.str();
-    return 0;
+    ToolTargets();
+    return PrintTables(argc > 1 ? argv[1] : nullptr);
 }

@@ -58,34 +58,29 @@ struct FloorAbilities {
     std::string LineDrawingStart;  // enacs: makes smacs select the line-drawing set
 };
 
-inline FloorAbilities FloorAbilitiesFrom(const Description& description) {
-    auto string = [&](const std::string& name) {
-        auto found = description.Strings.find(name);
-        return found == description.Strings.end() ? std::string() : WithoutPadding(found->second);
-    };
+inline FloorAbilities FloorAbilitiesFrom(const TerminalDescription& description) {
     FloorAbilities can;
-    can.BackgroundErase = description.Flags.count("bce") > 0;
-    can.EraseLine = string("el");
-    can.EraseBelow = string("ed");
-    can.ClearScreen = string("clear");
-    can.EraseCharacters = string("ech");
-    can.RepeatGlyph = string("rep");
-    can.AttributesOff = string("sgr0");
-    can.BoldOn = string("bold");
-    can.Foreground = string("setaf");
-    can.Background = string("setab");
-    can.OwnColours = string("op");
-    auto colours = description.Numbers.find("colors");
-    can.Colours = colours == description.Numbers.end() ? 0 : colours->second;
-    can.LineDrawingOn = string("smacs");
-    can.LineDrawingOff = string("rmacs");
-    can.LineDrawingMap = string("acsc");
-    can.LineDrawingStart = string("enacs");
+    can.BackgroundErase = description.ErasesInColour;
+    can.EraseLine = description.EraseLine;
+    can.EraseBelow = description.EraseBelow;
+    can.ClearScreen = description.ClearScreen;
+    can.EraseCharacters = description.EraseChars;
+    can.RepeatGlyph = description.Repeat;
+    can.AttributesOff = description.AttributesOff;
+    can.BoldOn = description.BoldOn;
+    can.Foreground = description.Foreground;
+    can.Background = description.Background;
+    can.OwnColours = description.OwnColours;
+    can.Colours = description.Colours;
+    can.LineDrawingOn = description.LineDrawingOn;
+    can.LineDrawingOff = description.LineDrawingOff;
+    can.LineDrawingMap = description.LineDrawingMap;
+    can.LineDrawingStart = description.LineDrawingStart;
     return can;
 }
 
 inline std::optional<FloorAbilities> FloorAbilitiesOf(const std::string& terminal) {
-    std::optional<Description> description = DescriptionOf(terminal);
+    std::optional<TerminalDescription> description = DescriptionOf(terminal);
     if (!description) return std::nullopt;
     return FloorAbilitiesFrom(*description);
 }
@@ -151,13 +146,12 @@ class FloorPlan {
         RepeatTails.assign(static_cast<std::size_t>(Columns) + 1, std::string());
         EraseRuns.assign(static_cast<std::size_t>(Columns) + 1, std::string());
         for (int n = 2; n <= Columns && !can.RepeatGlyph.empty(); ++n) {
-            auto text = ExpandAbility(can.RepeatGlyph, {1, n});
-            if (!text || std::count(text->begin(), text->end(), '\x01') != 1) break;
-            RepeatTails[static_cast<std::size_t>(n)] = *text;
+            const std::string text = FilledIn(can.RepeatGlyph, 1, n);
+            if (std::count(text.begin(), text.end(), '\x01') != 1) break;
+            RepeatTails[static_cast<std::size_t>(n)] = text;
         }
         for (int n = 1; n <= Columns && Erase && !can.EraseCharacters.empty(); ++n)
-            EraseRuns[static_cast<std::size_t>(n)] =
-                ExpandAbility(can.EraseCharacters, {n}).value_or(std::string());
+            EraseRuns[static_cast<std::size_t>(n)] = FilledIn(can.EraseCharacters, n);
 
         NextChanged.assign(static_cast<std::size_t>(Cells) + 1, Cells);
         for (int at = Cells - 1; at >= 0; --at)
@@ -340,7 +334,7 @@ class FloorPlan {
         const bool colours = can.Colours > 0 && !can.Foreground.empty() && !can.Background.empty();
         auto colour = [&](const std::string& ability, int pc) {
             if (!colours || pc < 0) return std::string();
-            return WithoutPadding(ExpandAbility(ability, {AnsiColour(pc)}).value_or(""));
+            return FilledIn(ability, AnsiColour(pc));
         };
         std::vector<std::string> foregrounds, backgrounds;
         for (const FloorPen& pen : Pens) {

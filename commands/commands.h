@@ -29,8 +29,8 @@ struct CommandEntry {
 
 // Runs the command for a key read by the command loop; any other key does nothing.
 void RunCommandFor(Session& session, std::uint8_t key);
-// A printer's reason cut to `room` characters, ending in or standing behind "..." where cut; a
-// path at its end keeps its own end.
+// A printer's reason, UTF-8, as a banner shows it (ShownMessage), cut to `room` cells, ending in or
+// standing behind "..." where cut; a path at its end keeps its own end.
 std::string FitReason(const std::string& reason, std::size_t room);
 // Q or q ends the command loop.
 bool IsQuitKey(std::uint8_t key);

@@ -1,8 +1,11 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "commands/commands.h"
+#include "console/text_encoding.h"
 #include "screens/banners.h"
 #include "screens/main_screen.h"
 
@@ -16,6 +19,23 @@ bool PrintRecord(Printer& printer, const LabelRecord& record, TextEncoding encod
     return printer.PrintLabel(record, encoding);
 }
 
+// The last characters of UTF-8 text that fit in `width` cells, never half of one.
+std::string EndThatFits(std::string_view text, int width) {
+    std::vector<std::string_view> characters;
+    ForEachUtf8Character(text, [&characters](char32_t, std::string_view bytes) {
+        characters.push_back(bytes);
+        return true;
+    });
+    std::string end;
+    int used = 0;
+    for (auto character = characters.rbegin(); character != characters.rend(); ++character) {
+        used += TextWidth(*character, TextEncoding::Utf8);
+        if (used > width) break;
+        end.insert(0, *character);
+    }
+    return end;
+}
+
 }  // namespace
 
 std::string TitleText(const std::string& text) {
@@ -24,17 +44,19 @@ std::string TitleText(const std::string& text) {
     return title;
 }
 
-std::string FitReason(const std::string& reason, std::size_t room) {
-    if (reason.size() <= room) return reason;
+std::string FitReason(const std::string& given, std::size_t room) {
+    const std::string reason = ShownMessage(given);
+    const int cells = static_cast<int>(room);
+    if (TextWidth(reason, TextEncoding::Utf8) <= cells) return reason;
     // A path ends the reason ("No such file or directory: /dev/usb/lp0"): its end tells files
     // apart, so it loses its start, behind the reason's words.
     const std::size_t split = reason.rfind(": /");
-    if (split != std::string::npos && split + 2 + 3 < room) {
+    if (split != std::string::npos) {
         const std::string words = reason.substr(0, split + 2);
-        const std::string path = reason.substr(split + 2);
-        return words + "..." + path.substr(path.size() - (room - words.size() - 3));
+        const int left = cells - TextWidth(words, TextEncoding::Utf8) - 3;
+        if (left > 0) return words + "..." + EndThatFits(reason.substr(split + 2), left);
     }
-    return reason.substr(0, room - 3) + "...";
+    return FitToWidth(reason, cells - 3, TextEncoding::Utf8) + "...";
 }
 
 namespace {

@@ -120,19 +120,29 @@ std::optional<std::size_t> SettledFit(std::string_view utf8, int width) {
     int used = 0;
     bool full = false;
     for (std::size_t at = 0; at < utf8.size();) {
-        const auto byte = static_cast<unsigned char>(utf8[at]);
-        std::size_t length = 1;
-        int cells = 1;
-        if (byte < 0x80) {
-            if (byte < 0x20 || byte == 0x7F) return std::nullopt;
-        } else {
-            const Utf8Character read = DecodeUtf8(utf8.substr(at));
-            if (read.How != Utf8Character::Read::Whole) return std::nullopt;
-            const CharacterLook look = LookAt(read.Character);
-            if (!look.Settled || look.Cells == 0) return std::nullopt;
-            length = read.Length;
-            cells = look.Cells;
+        if (static_cast<unsigned char>(utf8[at]) < 0x80) {
+            // A run of printable ASCII at once, a cell a byte.
+            std::size_t end = at;
+            while (end < utf8.size() && static_cast<unsigned char>(utf8[end] - 0x20) < 0x5F) ++end;
+            if (end == at) return std::nullopt;
+            const std::size_t run = end - at, room = static_cast<std::size_t>(width - used);
+            if (!full && run > room) {
+                fitted = at + room;
+                used = width;
+                full = true;
+            } else if (!full) {
+                fitted = end;
+                used += static_cast<int>(run);
+            }
+            at = end;
+            continue;
         }
+        const Utf8Character read = DecodeUtf8(utf8.substr(at));
+        if (read.How != Utf8Character::Read::Whole) return std::nullopt;
+        const CharacterLook look = LookAt(read.Character);
+        if (!look.Settled || look.Cells == 0) return std::nullopt;
+        const std::size_t length = read.Length;
+        const int cells = look.Cells;
         // What lies past the cut is looked at too: a mark there would compose with the character
         // before it.
         full = full || used + cells > width;

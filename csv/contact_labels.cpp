@@ -106,7 +106,7 @@ CsvLabels LabelsFromVcards(const VcardFile& file, std::optional<TextEncoding> en
             parts[Organisation].clear();
         const FilledLabel filled = FillTemplates(templates, parts, labels.size() + 1);
         if (!HasLines(filled.Label)) continue;
-        if (labels.size() == MaxLabels) {
+        if (!reading.Mailing && labels.size() == MaxLabels) {
             refusal = place + ": more than " + std::to_string(MaxLabels) +
                       " labels; a data file holds at most " + std::to_string(MaxLabels);
         } else if (std::string tooMany = TooManyLines(templates, filled); !tooMany.empty()) {
@@ -121,7 +121,7 @@ CsvLabels LabelsFromVcards(const VcardFile& file, std::optional<TextEncoding> en
             label.Cut[FieldIndex(Field::SortKey)] = ownKey;
         }
     }
-    if (!TakeLabelSources(labels, encoding, reading.Cut, taken)) return taken;
+    if (!TakeLabelSources(labels, encoding, reading.Cut, taken, reading.Mailing)) return taken;
     if (refusal.empty() && file.Error)
         refusal = (file.Error->Card ? "card " + std::to_string(file.Error->Card) + ", " : "") +
                   "line " + std::to_string(file.Error->Line) + ": " + file.Error->Problem;

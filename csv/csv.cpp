@@ -1,5 +1,6 @@
 #include "csv/csv.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace labeldesk {
@@ -13,14 +14,28 @@ bool EndsField(char c, char separator) { return c == separator || c == '\r' || c
 }  // namespace
 
 CsvTable ParseCsv(std::string_view text, char separator) {
-    const char stops[] = {separator, '\r', '\n', '"', '\0'};
-    if (text.starts_with(ByteOrderMark)) text.remove_prefix(ByteOrderMark.size());
     CsvTable table;
-    CsvRow row;
-    std::size_t at = 0;
+    CsvRowReader reader(text, separator);
+    for (CsvRow row; reader.Next(row);) table.Rows.push_back(std::move(row));
+    table.Error = reader.Error();
+    return table;
+}
+
+CsvRowReader::CsvRowReader(std::string_view text, char separator)
+    : Text_(text), Separator_(separator) {
+    if (Text_.starts_with(ByteOrderMark)) Text_.remove_prefix(ByteOrderMark.size());
+}
+
+bool CsvRowReader::Next(CsvRow& row) {
+    const char stops[] = {Separator_, '\r', '\n', '"', '\0'};
+    const std::string_view text = Text_;
+    std::size_t& at = At_;
+    row.clear();
+    if (Error_ || at >= text.size()) return false;
     auto fail = [&](const char* problem) {
-        table.Error = CsvError{table.Rows.size() + 1, row.size() + 1, problem};
-        return std::move(table);
+        Error_ = CsvError{Rows_ + 1, row.size() + 1, problem};
+        row.clear();
+        return false;
     };
     // Each turn reads one field from its first byte, then what ends it.
     while (at < text.size()) {
@@ -38,7 +53,7 @@ CsvTable ParseCsv(std::string_view text, char separator) {
                 }
             }
             ++at;  // the closing quote
-            if (at < text.size() && !EndsField(text[at], separator))
+            if (at < text.size() && !EndsField(text[at], Separator_))
                 return fail("text follows the closing quote of the field");
         } else {
             std::size_t end = text.find_first_of(stops, at);
@@ -50,17 +65,16 @@ CsvTable ParseCsv(std::string_view text, char separator) {
         }
         row.push_back(std::move(field));
         if (at >= text.size()) break;
-        if (text[at++] == separator) {
+        if (text[at++] == Separator_) {
             // A separator at the very end leaves an empty last field, which no turn reads.
             if (at == text.size()) row.emplace_back();
             continue;
         }
         if (text[at - 1] == '\r' && at < text.size() && text[at] == '\n') ++at;
-        table.Rows.push_back(std::move(row));
-        row.clear();
+        break;
     }
-    if (!row.empty()) table.Rows.push_back(std::move(row));
-    return table;
+    ++Rows_;
+    return true;
 }
 
 char FindCsvSeparator(std::string_view text) {
@@ -86,21 +100,33 @@ char FindCsvSeparator(std::string_view text) {
 }
 
 std::string CsvField(std::string_view field) {
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(field);
-    std::string quoted = "\"";
-    for (char c : field) {
-        if (c == '"') quoted += '"';
-        quoted += c;
+    std::string written;
+    AppendCsvField(written, field);
+    return written;
+}
+
+void AppendCsvField(std::string& out, std::string_view field) {
+    // A loop of its own: find_first_of looks each byte up in the set with a call of its own.
+    const bool quoted = std::any_of(field.begin(), field.end(), [](char c) {
+        return c == ',' || c == '"' || c == '\r' || c == '\n';
+    });
+    if (!quoted) {
+        out += field;
+        return;
     }
-    quoted += '"';
-    return quoted;
+    out += '"';
+    for (char c : field) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
 }
 
 std::string CsvLine(const CsvRow& fields, std::string_view lineEnd) {
     std::string line;
     for (std::size_t at = 0; at < fields.size(); ++at) {
         if (at > 0) line += ',';
-        line += CsvField(fields[at]);
+        AppendCsvField(line, fields[at]);
     }
     line += lineEnd;
     return line;

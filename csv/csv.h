@@ -40,6 +40,25 @@ struct CsvTable {
 // the field began. Rows are counted as records, so a line break inside quotes starts no row.
 CsvTable ParseCsv(std::string_view text, char separator = ',');
 
+// Reads a CSV text a row at a time, as ParseCsv reads it whole, so that only the row in hand is
+// held: a table of any length is read in little memory.
+class CsvRowReader {
+  public:
+    explicit CsvRowReader(std::string_view text, char separator = ',');
+    // The next row; false at the end of the text, and where it stops making sense (Error).
+    bool Next(CsvRow& row);
+    const std::optional<CsvError>& Error() const { return Error_; }
+    // How many rows were read: the number of the last one.
+    std::size_t RowsRead() const { return Rows_; }
+
+  private:
+    std::string_view Text_;
+    char Separator_;
+    std::size_t At_ = 0;
+    std::size_t Rows_ = 0;
+    std::optional<CsvError> Error_;
+};
+
 // The separators a CSV text may be read with, and the one its first row that holds anything
 // (its header) is written with: the one of comma, semicolon and tab that stands there most often
 // outside quotes, the earlier of them in that order on a tie, and the comma where none does.
@@ -49,6 +68,8 @@ char FindCsvSeparator(std::string_view text);
 // A field as CSV writes it: in quotes, with its quotes doubled, when it holds a comma, a quote,
 // a CR or an LF; as it is otherwise.
 std::string CsvField(std::string_view field);
+// Appends `field` to `out` as CsvField writes it, for a text made a field at a time.
+void AppendCsvField(std::string& out, std::string_view field);
 // The fields, each as CsvField writes it, separated by commas and followed by `lineEnd`.
 std::string CsvLine(const CsvRow& fields, std::string_view lineEnd);
 

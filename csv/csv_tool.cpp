@@ -129,52 +129,104 @@ bool OutputRefused(const std::string& name, const std::string& output, std::stri
     return true;
 }
 
-// Gives the CSV text of the labels to `put` a piece at a time; 0 or the errno `put` gave.
-int PutCsv(const std::vector<LabelRecord>& labels, std::string_view lineEnd, TextEncoding encoding,
-           CsvForm form, const std::function<int(std::string_view)>& put) {
-    std::string out = CsvHeaderLine(lineEnd);
-    for (const LabelRecord& record : labels) {
-        out += CsvLabelLine(record, lineEnd, encoding, form);
-        if (out.size() >= OutputChunk) {
-            if (int error = put(out)) return error;
-            out.clear();
-        }
+// Export's CSV text, made a row at a time as each label is read and given to `put` a piece at a
+// time, so that only a piece is ever held however many labels the file has. A piece `put` cannot
+// take ends the reading (OutputFailed).
+class CsvText {
+  public:
+    using Put = std::function<int(std::string_view)>;
+    struct OutputFailed {
+        int Error;
+    };
+
+    CsvText(std::string_view lineEnd, CsvForm form, Put put)
+        : LineEnd(lineEnd), Form(form), Out(std::move(put)) {}
+    // The header row, once the labels' encoding (the file's) is known.
+    void Start(TextEncoding encoding) {
+        Encoding = encoding;
+        Piece = CsvHeaderLine(LineEnd);
     }
-    return put(out);
+    void Add(const LabelRecord& record) {
+        AppendCsvLabelLine(Piece, record, LineEnd, Encoding, Form);
+        if (Piece.size() >= OutputChunk) Flush();
+    }
+    void Flush() {
+        if (int error = Out(Piece)) throw OutputFailed{error};
+        Piece.clear();
+    }
+
+  private:
+    std::string_view LineEnd;
+    CsvForm Form;
+    Put Out;
+    TextEncoding Encoding = TextEncoding::Cp437;
+    std::string Piece;
+};
+
+// Reads the data file, giving its labels' CSV text to `put`; the reading's failure, or 0 and the
+// errno `put` gave where it failed.
+EveryLabelRead PutCsv(const std::string& name, std::string_view lineEnd, CsvForm form,
+                      const CsvText::Put& put, int& putError) {
+    CsvText text(lineEnd, form, put);
+    putError = 0;
+    try {
+        EveryLabelRead read = ReadEveryLabel(
+            {name}, [&](const LabelRecord& record) { text.Add(record); },
+            [&](TextEncoding encoding) { text.Start(encoding); });
+        if (read.Failure.empty()) text.Flush();
+        return read;
+    } catch (const CsvText::OutputFailed& failed) {
+        putError = failed.Error;
+        return {};
+    }
+}
+
+// A file without a name in the temporary folder, gone once closed. 0 or the errno.
+int MakeSpool(FileDescriptor& spool) {
+    const std::string folder = TemporaryFolder();
+    if (MakeUnnamedFile(folder, spool) == 0) return 0;
+    std::string path;
+    if (int error = MakeTemporaryFile(folder, spool, path, ".labeldesk-csv-")) return error;
+    RemoveFile(path);
+    return 0;
 }
 
 int Export(const std::string& name, bool crlf, CsvForm form, const std::string& output) {
     std::string target;
     if (OutputRefused(name, output, target)) return CsvRefused;
     const std::string_view lineEnd = crlf ? "\r\n" : "\n";
-    // The labels' encoding is the file's, which the reading gives when it ends: they are turned
-    // into text after it.
-    std::vector<LabelRecord> labels;
-    const EveryLabelRead read =
-        ReadEveryLabel({name}, [&](const LabelRecord& record) { labels.push_back(record); });
-    if (!read.Failure.empty()) {
-        Say(read.Failure);
-        return CsvRefused;
-    }
+    int putError = 0;
+    EveryLabelRead read;
     if (output.empty()) {
-        const auto toStandardOutput = [](std::string_view piece) {
-            return WriteAll(STDOUT_FILENO, piece);
-        };
-        if (int error = PutCsv(labels, lineEnd, read.Encoding, form, toStandardOutput))
-            return CannotWriteOutput(output, error);
+        read = PutCsv(
+            name, lineEnd, form,
+            [](std::string_view piece) { return WriteAll(STDOUT_FILENO, piece); }, putError);
+        if (putError) return CannotWriteOutput(output, putError);
+        if (!read.Failure.empty()) {
+            Say(read.Failure);
+            return CsvRefused;
+        }
     } else {
-        // The file takes the whole text or keeps what it held: the text is made twice, once to
-        // know its size (the room a write in place takes first), once to write it.
+        // The file takes the whole text or keeps what it held: the text is made first in a file
+        // of its own, which gives its size (the room a write in place takes first), and then
+        // copied into place.
+        FileDescriptor spool;
+        if (int error = MakeSpool(spool)) return CannotWriteOutput(output, error);
         std::size_t size = 0;
-        PutCsv(labels, lineEnd, read.Encoding, form, [&size](std::string_view piece) {
-            size += piece.size();
-            return 0;
-        });
-        const NewText text{size, [&](int fd, bool) {
-                               const auto toFile = [fd](std::string_view piece) {
-                                   return WriteAll(fd, piece);
-                               };
-                               return PutCsv(labels, lineEnd, read.Encoding, form, toFile);
+        read = PutCsv(
+            name, lineEnd, form,
+            [&](std::string_view piece) {
+                size += piece.size();
+                return WriteAll(spool.Get(), piece);
+            },
+            putError);
+        if (putError) return CannotWriteOutput(output, putError);
+        if (!read.Failure.empty()) {
+            Say(read.Failure);
+            return CsvRefused;
+        }
+        const NewText text{size, [&](int fd, int) {
+                               return CopyFileBytes(spool.Get(), 0, static_cast<off_t>(size), fd);
                            }};
         // Stopped by a signal, export ends through its unwinding, which takes away the new file.
         CatchBreakSignals();
@@ -493,7 +545,8 @@ int RunCsvTool(int argc, char** argv) {
         return 0;
     }
     if (version) {
-        std::printf("%s %s\n", CsvToolName, CsvToolVersion);
+        // The version given to project(), from the build.
+        std::printf("%s %s\n", CsvToolName, LABELDESK_VERSION);
         return 0;
     }
     if (!unknownOption.empty()) return BadUsage("unknown option " + Quoted(unknownOption));

@@ -4,7 +4,6 @@
 namespace labeldesk {
 
 constexpr const char* CsvToolName = "labeldesk-csv";
-constexpr const char* CsvToolVersion = "1.0";
 
 // Exit statuses beside 0 for done.
 constexpr int CsvRefused = 1;  // bad input, a data file that may not be written, a failed call

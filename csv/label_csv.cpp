@@ -1,7 +1,9 @@
 #include "csv/label_csv.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -256,10 +258,33 @@ std::string UnprotectedField(std::string_view field) {
 
 std::string CsvLabelLine(const LabelRecord& record, std::string_view lineEnd,
                          TextEncoding encoding, CsvForm form) {
-    CsvRow fields;
-    for (Field field : AllFields)
-        fields.push_back(ProtectedField(Utf8OfField(FieldOf(record, field), encoding), form));
-    return CsvLine(fields, lineEnd);
+    std::string line;
+    AppendCsvLabelLine(line, record, lineEnd, encoding, form);
+    return line;
+}
+
+void AppendCsvLabelLine(std::string& out, const LabelRecord& record, std::string_view lineEnd,
+                        TextEncoding encoding, CsvForm form) {
+    std::string converted, protectedText;
+    for (Field field : AllFields) {
+        if (field != Field::Code) out += ',';
+        // Most fields are written as they are: UTF-8, or code page 437 bytes of printable ASCII,
+        // whose glyphs are those same characters.
+        std::string_view text = FieldOf(record, field);
+        if (encoding == TextEncoding::Cp437 &&
+            !std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c < '\x7F'; })) {
+            converted = Cp437ToUtf8(text);
+            text = converted;
+        }
+        std::size_t apostrophes = 0;
+        if (form != CsvForm::Plain || (IsFormulaAfter(text, apostrophes) && apostrophes > 0) ||
+            IsTextFormula(text)) {
+            protectedText = ProtectedField(text, form);
+            text = protectedText;
+        }
+        AppendCsvField(out, text);
+    }
+    out += lineEnd;
 }
 
 std::optional<char> SeparatorNamed(std::string_view name) {
@@ -286,7 +311,7 @@ LabelSource SourceOfFilled(const LabelTemplates& templates, const FilledLabel& f
 }
 
 bool TakeLabelSources(const std::vector<LabelSource>& sources, std::optional<TextEncoding> encoding,
-                      bool cut, CsvLabels& taken) {
+                      bool cut, CsvLabels& taken, bool anyLength) {
     if (!encoding) {
         encoding = TextEncoding::Cp437;
         for (const LabelSource& label : sources)
@@ -300,9 +325,11 @@ bool TakeLabelSources(const std::vector<LabelSource>& sources, std::optional<Tex
         taken.Places.push_back(label.Place);
         for (Field field : AllFields) {
             const std::size_t k = FieldIndex(field);
-            std::optional<FieldProblem> problem =
-                FieldBytes(FieldOf(label.Fields, field), FieldWidth(field), taken.Encoding,
-                           cut || label.Cut[k], FieldOf(record, field));
+            const bool line = field != Field::Code && field != Field::SortKey;
+            std::optional<FieldProblem> problem = FieldBytes(
+                FieldOf(label.Fields, field),
+                anyLength && line ? std::numeric_limits<int>::max() : FieldWidth(field),
+                taken.Encoding, cut || label.Cut[k], FieldOf(record, field));
             if (!problem) continue;
             taken.Labels.clear();
             taken.Rows.clear();
@@ -318,33 +345,111 @@ bool TakeLabelSources(const std::vector<LabelSource>& sources, std::optional<Tex
 
 namespace {
 
+std::string TooManyLabels(const std::string& place) {
+    return place + ": more than " + std::to_string(MaxLabels) +
+           " labels; a data file holds at most " + std::to_string(MaxLabels);
+}
+
+// Binds the templates to the header row; a refusal otherwise.
+std::optional<std::string> TemplatesHeader(CsvRow& header, LabelTemplates& templates,
+                                           char separator) {
+    DropEmptyEnd(header, 0);
+    if (std::string refusal = BindTemplates(templates, header); !refusal.empty())
+        return refusal + (header.size() == 1 ? SeparatorHint(header, separator) : "");
+    return std::nullopt;
+}
+
+// The label of row `number` below the header, the `count`th label, made by the bound templates;
+// a refusal otherwise.
+std::optional<std::string> TemplateRow(CsvRow& fields, std::size_t number, const CsvRow& header,
+                                       const LabelTemplates& templates, char separator,
+                                       std::size_t count, LabelSource& label) {
+    const std::string row = "row " + std::to_string(number);
+    DropEmptyEnd(fields, header.size());
+    if (fields.size() != header.size())
+        return row + ": the row has " + FieldsShown(fields.size()) + "; the header has " +
+               std::to_string(header.size()) +
+               (fields.size() < header.size() ? SeparatorHint(fields, separator) : "");
+    for (std::string& field : fields) field = UnprotectedField(field);
+    const FilledLabel filled = FillTemplates(templates, fields, count);
+    if (std::string tooMany = TooManyLines(templates, filled); !tooMany.empty())
+        return row + ": " + tooMany;
+    label = SourceOfFilled(templates, filled, "column ");
+    label.Number = number;
+    label.Place = row;
+    return std::nullopt;
+}
+
 // The labels of the rows below the header, made by the templates; a refusal otherwise.
 std::optional<std::string> RowsByTemplates(std::vector<CsvRow>& rows,
                                            const std::vector<std::size_t>& numbers,
                                            LabelTemplates templates, char separator,
                                            std::vector<LabelSource>& labels) {
     CsvRow& header = rows[0];
-    DropEmptyEnd(header, 0);
-    if (std::string refusal = BindTemplates(templates, header); !refusal.empty())
-        return refusal + (header.size() == 1 ? SeparatorHint(header, separator) : "");
+    if (std::optional<std::string> refusal = TemplatesHeader(header, templates, separator))
+        return refusal;
     for (std::size_t at = 1; at < rows.size(); ++at) {
-        CsvRow& fields = rows[at];
-        const std::string row = "row " + std::to_string(numbers[at]);
-        if (labels.size() == MaxLabels)
-            return row + ": more than " + std::to_string(MaxLabels) +
-                   " labels; a data file holds at most " + std::to_string(MaxLabels);
-        DropEmptyEnd(fields, header.size());
-        if (fields.size() != header.size())
-            return row + ": the row has " + FieldsShown(fields.size()) + "; the header has " +
-                   std::to_string(header.size()) +
-                   (fields.size() < header.size() ? SeparatorHint(fields, separator) : "");
-        for (std::string& field : fields) field = UnprotectedField(field);
-        const FilledLabel filled = FillTemplates(templates, fields, labels.size() + 1);
-        if (std::string tooMany = TooManyLines(templates, filled); !tooMany.empty())
-            return row + ": " + tooMany;
-        LabelSource& label = labels.emplace_back(SourceOfFilled(templates, filled, "column "));
-        label.Number = numbers[at];
-        label.Place = row;
+        if (labels.size() == MaxLabels) return TooManyLabels("row " + std::to_string(numbers[at]));
+        LabelSource label;
+        if (std::optional<std::string> refusal = TemplateRow(
+                rows[at], numbers[at], header, templates, separator, labels.size() + 1, label))
+            return refusal;
+        labels.push_back(std::move(label));
+    }
+    return std::nullopt;
+}
+
+// Reads the first row of a table of the seven columns: a header, into the field each column
+// holds and the columns' names, or the first label's row in record order, which must then have
+// seven fields. A refusal otherwise; `header` says which it was.
+std::optional<std::string> ColumnsHeader(CsvRow& first, std::size_t number, char separator,
+                                         std::array<Field, FieldCount>& order,
+                                         std::vector<std::string>& columns, bool& header) {
+    order = AllFields;
+    columns.clear();
+    for (Field field : order) columns.emplace_back(CsvColumnNames[FieldIndex(field)]);
+    header = IsHeader(first);
+    if (header) {
+        DropEmptyEnd(first, 0);
+        if (std::optional<std::string> refusal = ReadHeader(first, order)) {
+            const std::string hint =
+                first.size() < FieldCount ? SeparatorHint(first, separator) : "";
+            return *refusal + hint;
+        }
+        for (std::size_t k = 0; k < FieldCount; ++k)
+            columns[k] = CsvColumnNames[FieldIndex(order[k])];
+        return std::nullopt;
+    }
+    DropEmptyEnd(first, FieldCount);
+    // A list with columns of its own: seven fields of it would pass for a label.
+    if (first.size() != FieldCount)
+        return "row " + std::to_string(number) + ": the row has " + FieldsShown(first.size()) +
+               "; a label has " + std::to_string(FieldCount) +
+               (first.size() < FieldCount && !SeparatorHint(first, separator).empty()
+                    ? SeparatorHint(first, separator)
+                    : "; as a header the row names none of the columns " + AllColumnNames() +
+                          " (or the form's Label Code, Sort Key, Line # 1 to Line # 5): say "
+                          "which column makes which line with --lines");
+    return std::nullopt;
+}
+
+// The label of row `number` as the seven columns of a label; a refusal otherwise.
+std::optional<std::string> ColumnRow(CsvRow& fields, std::size_t number, char separator,
+                                     const std::array<Field, FieldCount>& order,
+                                     const std::vector<std::string>& columns,
+                                     LabelSource& label) {
+    const std::string row = "row " + std::to_string(number);
+    DropEmptyEnd(fields, FieldCount);
+    if (fields.size() != FieldCount)
+        return row + ": the row has " + FieldsShown(fields.size()) + "; a label has " +
+               std::to_string(FieldCount) +
+               (fields.size() < FieldCount ? SeparatorHint(fields, separator) : "");
+    label = LabelSource{};
+    label.Number = number;
+    label.Place = row;
+    for (std::size_t k = 0; k < FieldCount; ++k) {
+        FieldOf(label.Fields, order[k]) = UnprotectedField(fields[k]);
+        label.Columns[FieldIndex(order[k])] = "column " + columns[k];
     }
     return std::nullopt;
 }
@@ -358,47 +463,20 @@ std::optional<std::string> RowsByColumns(std::vector<CsvRow>& rows,
     std::array<Field, FieldCount> order = AllFields;  // the field each column holds
     for (Field field : order) columns.emplace_back(CsvColumnNames[FieldIndex(field)]);
     first = 0;
-    if (!rows.empty() && IsHeader(rows[0])) {
-        DropEmptyEnd(rows[0], 0);
-        if (std::optional<std::string> refusal = ReadHeader(rows[0], order)) {
-            const std::string hint =
-                rows[0].size() < FieldCount ? SeparatorHint(rows[0], separator) : "";
-            return *refusal + hint;
-        }
-        for (std::size_t k = 0; k < FieldCount; ++k)
-            columns[k] = CsvColumnNames[FieldIndex(order[k])];
-        first = 1;
-    } else if (!rows.empty()) {
-        DropEmptyEnd(rows[0], FieldCount);
-        // A list with columns of its own: seven fields of it would pass for a label.
-        if (rows[0].size() != FieldCount)
-            return "row " + std::to_string(numbers[0]) + ": the row has " +
-                   FieldsShown(rows[0].size()) + "; a label has " + std::to_string(FieldCount) +
-                   (rows[0].size() < FieldCount && !SeparatorHint(rows[0], separator).empty()
-                        ? SeparatorHint(rows[0], separator)
-                        : "; as a header the row names none of the columns " +
-                              AllColumnNames() +
-                              " (or the form's Label Code, Sort Key, Line # 1 to Line # 5): say "
-                              "which column makes which line with --lines");
+    if (!rows.empty()) {
+        bool header = false;
+        if (std::optional<std::string> refusal =
+                ColumnsHeader(rows[0], numbers[0], separator, order, columns, header))
+            return refusal;
+        first = header ? 1 : 0;
     }
     for (std::size_t at = first; at < rows.size(); ++at) {
-        CsvRow& fields = rows[at];
-        const std::string row = "row " + std::to_string(numbers[at]);
-        if (labels.size() == MaxLabels)
-            return row + ": more than " + std::to_string(MaxLabels) +
-                   " labels; a data file holds at most " + std::to_string(MaxLabels);
-        DropEmptyEnd(fields, FieldCount);
-        if (fields.size() != FieldCount)
-            return row + ": the row has " + FieldsShown(fields.size()) + "; a label has " +
-                   std::to_string(FieldCount) +
-                   (fields.size() < FieldCount ? SeparatorHint(fields, separator) : "");
-        LabelSource& label = labels.emplace_back();
-        label.Number = numbers[at];
-        label.Place = row;
-        for (std::size_t k = 0; k < FieldCount; ++k) {
-            FieldOf(label.Fields, order[k]) = UnprotectedField(fields[k]);
-            label.Columns[FieldIndex(order[k])] = "column " + columns[k];
-        }
+        if (labels.size() == MaxLabels) return TooManyLabels("row " + std::to_string(numbers[at]));
+        LabelSource label;
+        if (std::optional<std::string> refusal =
+                ColumnRow(rows[at], numbers[at], separator, order, columns, label))
+            return refusal;
+        labels.push_back(std::move(label));
     }
     return std::nullopt;
 }
@@ -457,6 +535,72 @@ CsvLabels LabelsFromCsv(std::string_view text, std::optional<TextEncoding> encod
                       table.Error->Problem);
     }
     return taken;
+}
+
+CsvLabelRows::CsvLabelRows(std::string_view text, TextEncoding encoding,
+                           const CsvReading& reading)
+    : Encoding_(encoding),
+      Reading_(reading),
+      Separator_(reading.Separator.value_or(FindCsvSeparator(text))),
+      Rows_(text, Separator_) {}
+
+bool CsvLabelRows::Refuse(std::string refusal) {
+    Refusal_ = std::move(refusal);
+    return false;
+}
+
+bool CsvLabelRows::Next(LabelRecord& label, std::string& place) {
+    if (!Refusal_.empty()) return false;
+    CsvRow row;
+    for (;;) {
+        if (!Rows_.Next(row)) {
+            if (!Rows_.Error()) return false;
+            const CsvError& error = *Rows_.Error();
+            std::string column = std::to_string(error.Column);
+            if (error.Column >= 1 && error.Column <= Columns_.size() &&
+                !Columns_[error.Column - 1].empty())
+                column = Columns_[error.Column - 1];
+            return Refuse("row " + std::to_string(error.Row) + ", column " + column + ": " +
+                          error.Problem);
+        }
+        // Seven empty fields are an empty label, as export writes one; any other row of
+        // nothing is a spreadsheet's empty row.
+        if (HoldsNothing(row) && (Reading_.Templates || row.size() != FieldCount)) continue;
+        const std::size_t number = Rows_.RowsRead();
+        if (!Started_) {
+            Started_ = true;
+            if (Reading_.Templates) {
+                Header_ = row;
+                if (std::optional<std::string> refusal =
+                        TemplatesHeader(Header_, *Reading_.Templates, Separator_))
+                    return Refuse(*refusal);
+                Columns_ = Header_;
+                continue;
+            }
+            bool header = false;
+            if (std::optional<std::string> refusal =
+                    ColumnsHeader(row, number, Separator_, Order_, Columns_, header))
+                return Refuse(*refusal);
+            if (header) continue;
+        }
+        if (!Reading_.Mailing && Count_ == MaxLabels)
+            return Refuse(TooManyLabels("row " + std::to_string(number)));
+        LabelSource source;
+        const std::optional<std::string> refusal =
+            Reading_.Templates ? TemplateRow(row, number, Header_, *Reading_.Templates,
+                                             Separator_, Count_ + 1, source)
+                               : ColumnRow(row, number, Separator_, Order_, Columns_, source);
+        if (refusal) return Refuse(*refusal);
+        CsvLabels taken;
+        if (!TakeLabelSources({source}, Encoding_, Reading_.Cut, taken, Reading_.Mailing)) {
+            NotUtf8_ = taken.NotUtf8;
+            return Refuse(taken.Refusal);
+        }
+        ++Count_;
+        label = std::move(taken.Labels.front());
+        place = source.Place;
+        return true;
+    }
 }
 
 }  // namespace labeldesk

@@ -49,6 +49,11 @@ std::string CsvHeaderLine(std::string_view lineEnd);
 std::string CsvLabelLine(const LabelRecord& record, std::string_view lineEnd,
                          TextEncoding encoding = TextEncoding::Cp437,
                          CsvForm form = CsvForm::Plain);
+// Appends the label's row, as CsvLabelLine gives it, to `out`: made in place, for export's
+// thousands of rows.
+void AppendCsvLabelLine(std::string& out, const LabelRecord& record, std::string_view lineEnd,
+                        TextEncoding encoding = TextEncoding::Cp437,
+                        CsvForm form = CsvForm::Plain);
 
 // The labels of a CSV text, or why it cannot be taken.
 struct CsvLabels {
@@ -89,6 +94,10 @@ struct CsvReading {
     std::optional<std::string> InputEncoding;
     // Which of a contact's addresses a vCard's label takes.
     VcardChoice Address = VcardChoice::Preferred;
+    // The labels are a mailing drawn on sheets, not a data file's: any number of them, and lines
+    // of any length, which labeldesk-sheet fits to each label. The code and the sort key keep
+    // their widths.
+    bool Mailing = false;
 };
 
 // The separator an option names: "," ";" or "tab" (or a tab itself); none for any other.
@@ -136,9 +145,39 @@ LabelSource SourceOfFilled(const LabelTemplates& templates, const FilledLabel& f
                            std::string_view columnWord);
 
 // Puts the labels' fields into `taken` in `encoding`, or in the one they choose where none is
-// given, and checks each as LabelsFromCsv does; false, with the refusal of the first field that
-// cannot be taken and no labels, otherwise.
+// given, and checks each as LabelsFromCsv does (a line of any length where `anyLength` says so);
+// false, with the refusal of the first field that cannot be taken and no labels, otherwise.
 bool TakeLabelSources(const std::vector<LabelSource>& sources, std::optional<TextEncoding> encoding,
-                      bool cut, CsvLabels& taken);
+                      bool cut, CsvLabels& taken, bool anyLength = false);
+
+// The labels of a CSV text read a row at a time, as LabelsFromCsv reads them whole, in the
+// encoding given: only the row in hand is held, so that a mailing of any length is read in little
+// memory. With `reading.Mailing` the labels are not counted and their lines not measured.
+class CsvLabelRows {
+  public:
+    CsvLabelRows(std::string_view text, TextEncoding encoding, const CsvReading& reading);
+    // The next label and how a refusal names it ("row 3"); false at the end of the text and where
+    // the text is refused (Refused).
+    bool Next(LabelRecord& label, std::string& place);
+    // Empty while the text is taken; else the sentence LabelsFromCsv would refuse it with, and
+    // whether it is for text that is not UTF-8.
+    const std::string& Refused() const { return Refusal_; }
+    bool NotUtf8() const { return NotUtf8_; }
+
+  private:
+    bool Refuse(std::string refusal);
+
+    TextEncoding Encoding_;
+    CsvReading Reading_;
+    char Separator_;
+    CsvRowReader Rows_;
+    bool Started_ = false;
+    CsvRow Header_;                          // with templates: the columns they are bound to
+    std::array<Field, FieldCount> Order_{};  // without: the field each column holds
+    std::vector<std::string> Columns_;       // each column's name, for a broken quote
+    std::size_t Count_ = 0;                  // labels given so far
+    std::string Refusal_;
+    bool NotUtf8_ = false;
+};
 
 }  // namespace labeldesk

@@ -64,6 +64,59 @@ CsvLabels LabelsFromInput(std::string_view bytes, std::optional<TextEncoding> en
     return taken;
 }
 
+namespace {
+
+// The end of a refusal for a field that is not UTF-8: the encoding is to be named.
+std::string NameTheEncoding(bool vcard) {
+    return std::string(
+               "; name the file's encoding with --input-encoding, as "
+               "--input-encoding windows-1252") +
+           (vcard ? "" : " for the CSV of an older Excel in western Europe");
+}
+
+}  // namespace
+
+InputLabels::InputLabels(std::string_view bytes, TextEncoding encoding, const CsvReading& reading)
+    : Input(ReadInputText(bytes, reading.InputEncoding)),
+      Encoding(encoding),
+      Reading(reading),
+      Vcard(IsVcardText(Input.Text)) {
+    if (Input.Broken) {
+        Refused = (Vcard ? "line " + std::to_string(LineAtEnd(Input.Text))
+                         : "row " + std::to_string(RowAtEnd(Input.Text))) +
+                  ": the text is not valid " + Input.Encoding;
+        return;
+    }
+    if (Vcard) {
+        VcardText text;
+        text.Converted = Input.Converted;
+        if (!Input.Marked) text.Encoding = reading.InputEncoding;
+        Cards = LabelsFromVcards(ReadVcards(Input.Text, text), encoding, reading);
+        Refused = Cards.Refusal + (Cards.NotUtf8 ? NameTheEncoding(true) : "");
+    }
+    Restart();
+}
+
+void InputLabels::Restart() {
+    At = 0;
+    if (!Vcard && !Input.Broken) Rows.emplace(Input.Text, Encoding, Reading);
+}
+
+bool InputLabels::Next(LabelRecord& label, std::string& place) {
+    if (!Refused.empty()) return false;
+    if (Vcard) {
+        if (At == Cards.Labels.size()) return false;
+        label = Cards.Labels[At];
+        place = Cards.Places[At];
+        ++At;
+        return true;
+    }
+    if (Rows->Next(label, place)) return true;
+    Refused = Rows->Refused();
+    if (Rows->NotUtf8()) Refused += NameTheEncoding(false);
+    return false;
+}
+
 bool IsVcardFile(std::string_view bytes, const std::optional<std::string>& encoding) {
     // The first line is enough; a character cut short at the end of the piece is no matter.
     return IsVcardText(ReadInputText(bytes.substr(0, 1024), encoding).Text);

@@ -9,13 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include <curses.h>
-#include <term.h>
-
 #include "fuzz_support.h"
 #include "terminal/key_decoder.h"
 #include "terminal/screen_writer.h"
 #include "terminal/terminal_keys.h"
+#include "unit/terminal_descriptions.h"
 
 using namespace labeldesk;
 
@@ -38,9 +36,10 @@ std::string Decoded(const std::vector<EscapeSequence>& sequences, bool unicode,
                 return;
             }
             if (next.What == KeyDecoder::Outcome::Unfinished) return;
-            keys += next.What == KeyDecoder::Outcome::Key
-                        ? std::string{next.Key.Extended ? 'x' : 'c', static_cast<char>(next.Key.Code)}
-                        : std::string("--");
+            keys +=
+                next.What == KeyDecoder::Outcome::Key
+                    ? std::string{next.Key.Extended ? 'x' : 'c', static_cast<char>(next.Key.Code)}
+                    : std::string("--");
         }
     };
     decoder.Take(first);
@@ -53,12 +52,9 @@ std::string Decoded(const std::vector<EscapeSequence>& sequences, bool unicode,
     return keys;
 }
 
-const TerminalAbilities& Xterm() {
-    static const TerminalAbilities can = [] {
-        int status = 0;
-        setupterm("xterm-256color", -1, &status);
-        return AbilitiesFromTerminfo();
-    }();
+// xterm-256color as the tests' table writes it out, checked there against the installed terminfo.
+const TerminalDescription& Xterm() {
+    static const TerminalDescription can = LiteralDescription("xterm-256color");
     return can;
 }
 
@@ -84,7 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         screen.CursorRow = (place / ScreenColumns) % ScreenRows + 1;
         if ((bytes[at + 1] & 0x80) != 0 || at + 8 > bytes.size()) {
             writer.Frame(screen);
+            const FrameCount& count = writer.LastFrame();
+            FUZZ_CHECK(
+                count.CellsSkipped + count.CellsWritten + count.CellsErased + count.CellsRepeated ==
+                    ScreenRows * ScreenColumns,
+                "a frame counts each cell once");
             FUZZ_CHECK(writer.Frame(screen).empty(), "a screen drawn already sends nothing");
+            FUZZ_CHECK(writer.LastFrame().CellsSkipped == ScreenRows * ScreenColumns,
+                       "a screen drawn already skips every cell");
         }
     }
     return 0;

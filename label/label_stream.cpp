@@ -36,6 +36,14 @@ Taking TakeField(std::string_view& rest, std::string& field) {
     return Taking::Taken;
 }
 
+// How many of DescribedSettingNames a stream of `version` carries in its header: none for version
+// 1 and for a version this program does not know.
+std::size_t SettingsCarriedBy(std::string_view version) {
+    if (version == "2") return Version2SettingCount;
+    if (version == std::to_string(SettingsStreamVersion)) return DescribedSettingCount;
+    return 0;
+}
+
 }  // namespace
 
 std::string LabelStreamStartIn(TextEncoding encoding) {
@@ -73,9 +81,10 @@ LabelStreamRead ReadLabelStream(std::string_view stream) {
     }
     // A stream of a version this program does not know is refused, not read as another's: one of
     // a newer form may carry what this one would leave out.
-    if (version != "1" && version != std::to_string(SettingsStreamVersion)) {
+    const std::size_t carried = SettingsCarriedBy(version);
+    if (version != "1" && carried == 0) {
         read.Failure = "the label stream is of version " + std::string(version.substr(0, 12)) +
-                       ", which labeldesk-sheet does not read: it reads versions 1 and " +
+                       ", which labeldesk-sheet does not read: it reads versions 1 to " +
                        std::to_string(SettingsStreamVersion);
         return read;
     }
@@ -95,11 +104,11 @@ LabelStreamRead ReadLabelStream(std::string_view stream) {
     if (version != "1") {
         // The settings' lines, as many as there are settings, each whole.
         std::vector<std::string_view> lines;
-        for (std::size_t end; lines.size() < DescribedSettingCount &&
+        for (std::size_t end; lines.size() < carried &&
                               (end = rest.find('\n')) != std::string_view::npos;
              rest.remove_prefix(end + 1))
             lines.push_back(rest.substr(0, end));
-        SettingsChoice settings = ReadDescribedSettings(lines);
+        SettingsChoice settings = ReadDescribedSettings(lines, carried);
         if (!settings.Settings) {
             read.Failure = std::move(settings.Refusal);
             return read;

@@ -1,14 +1,16 @@
 // Labels as the form hands them to labeldesk-sheet on its standard input: every field of each
 // label, written with its length, so that no byte of a label is ever taken for the format's own
 // and nothing is counted off by lines.
-//   labeldesk labels 2\n           the fields in code page 437, or
-//   labeldesk labels 2 utf-8\n     the fields in UTF-8 (" cp437" may name code page 437 too)
+//   labeldesk labels 3\n           the fields in code page 437, or
+//   labeldesk labels 3 utf-8\n     the fields in UTF-8 (" cp437" may name code page 437 too)
 //   then the print's settings, whole, one line each (DescribeSettings, label/sheet_layout.h)
 //   then for each label its seven fields, code, sort key and the five lines, each as
 //   LENGTH:BYTES\n
-// Version 2 is the form's: it carries the print as the form resolved and checked it, so that
+// Version 3 is the form's: it carries the print as the form resolved and checked it, so that
 // labeldesk-sheet draws it without reading a setting of its own or looking a layout up again.
-// Version 1 is the same without the settings, which the one who runs labeldesk-sheet gives it.
+// Version 2, an older form's, carries the settings before the type's (font, alignment...), which
+// are then the defaults. Version 1 is the same without the settings, which the one who runs
+// labeldesk-sheet gives it.
 // The labels of one stream are in one encoding, their data file's.
 #pragma once
 
@@ -28,9 +30,9 @@ namespace labeldesk {
 constexpr std::string_view LabelStreamStart = "labeldesk labels 1\n";
 // The start of a stream of labels in `encoding` without their settings.
 std::string LabelStreamStartIn(TextEncoding encoding);
-// The start of the form's stream (version 2): its labels in `encoding`, printed with `settings`.
+// The start of the form's stream (version 3): its labels in `encoding`, printed with `settings`.
 std::string LabelStreamStartFor(const SheetSettings& settings, TextEncoding encoding);
-constexpr int SettingsStreamVersion = 2;
+constexpr int SettingsStreamVersion = 3;
 
 // The label's fields, as they are, added to a stream that began with LabelStreamStartIn or
 // LabelStreamStartFor its encoding.
@@ -44,12 +46,12 @@ void AddToLabelStream(std::string& stream, const LabelRecord& label);
 constexpr std::size_t MostFieldBytes = 4096;
 
 // The labels of a stream, or a sentence saying where it is not one: a stream of another version
-// than 1 or 2, of another encoding, a version 2 stream whose settings lack one or have one not in
-// their form (ReadDescribedSettings), or labels cut short or garbled.
+// than 1 to 3, of another encoding, a version 2 or 3 stream whose settings lack one it carries or
+// have one not in their form (ReadDescribedSettings), or labels cut short or garbled.
 struct LabelStreamRead {
     std::vector<LabelRecord> Labels;
     TextEncoding Encoding = TextEncoding::Cp437;  // of every label's fields
-    std::optional<SheetSettings> Settings;        // a version 2 stream's
+    std::optional<SheetSettings> Settings;        // a version 2 or 3 stream's
     std::string Failure;
 };
 LabelStreamRead ReadLabelStream(std::string_view stream);

@@ -2,8 +2,10 @@
 // labeldesk-sheet tells the form what a label product is, the form tells labeldesk-sheet what a
 // print is.
 #include <charconv>
+#include <cmath>
 #include <string>
 
+#include "label/figures.h"
 #include "label/sheet_layout.h"
 
 namespace labeldesk {
@@ -11,11 +13,7 @@ namespace labeldesk {
 namespace {
 
 // The shortest figure that reads back as the same number.
-void Add(std::string& text, double value) {
-    char figure[32];
-    const auto [end, error] = std::to_chars(figure, figure + sizeof figure, value);
-    text.append(figure, error == std::errc() ? end : figure);
-}
+void Add(std::string& text, double value) { text += ShortestFigure(value); }
 
 void Add(std::string& text, double first, char separator, double second) {
     Add(text, first);
@@ -47,13 +45,27 @@ std::string LayoutGeometry(const SheetLayout& l) {
 }
 
 std::string DescribeLayout(const SheetLayout& l) {
-    std::string text = LayoutGeometry(l);
+    // The page's and the labels' sizes to a hundredth of a millimetre, as CUPS and lp write
+    // sizes: a label product's come from points. The places stay as they are, so that a sheet
+    // of many rows is not pushed past its page by the rounding; a pitch that places nothing (of
+    // a single column or row) is a size too.
+    SheetLayout sized = l;
+    for (double* size : {&sized.PageWidth, &sized.PageHeight, &sized.LabelWidth, &sized.LabelHeight,
+                         sized.Columns == 1 ? &sized.ColumnPitch : nullptr,
+                         sized.Rows == 1 ? &sized.RowPitch : nullptr})
+        if (size) *size = std::round(*size * 100) / 100;
+    std::string text = LayoutGeometry(sized);
     text += '\n';
     text += DescribedPadding;
     Add(text, l.Padding);
     text += '\n';
     text += DescribedTurned;
     text += l.Turned ? "1\n" : "0\n";
+    if (l.Continuous) {
+        text += DescribedContinuous;
+        Add(text, l.MinimumLength, ',', l.MaximumLength);
+        text += '\n';
+    }
     return text;
 }
 
@@ -87,6 +99,12 @@ std::string DescribeSettings(const SheetSettings& settings) {
     });
     line([&] { text += settings.Outline ? '1' : '0'; });
     line([&] { text += FormOf(settings.Barcode).Name; });
+    const TypeSettings& type = settings.Type;
+    line([&] { text += type.Font; });
+    line([&] { text += AlignmentName(type.Align); });
+    line([&] { text += type.BoldFirstLine ? '1' : '0'; });
+    line([&] { text += type.HanLanguage; });
+    line([&] { text += BarcodeTextName(settings.BarcodeText); });
     return text;
 }
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "label/figures.h"
+
 namespace labeldesk {
 
 namespace {
@@ -104,14 +106,7 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
     }
 }
 
-std::optional<double> Number(std::string_view text) {
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
-        !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
+std::optional<double> Number(std::string_view text) { return ReadFigure(text); }
 
 std::optional<int> Count(std::string_view text) {
     int value = 0;
@@ -178,10 +173,15 @@ std::vector<LabelGrid> GridsOf(const SheetLayout& l) {
     return grids;
 }
 
-std::string Figure(double value) {
-    char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-    return error == std::errc() ? std::string(text, end) : std::string("0");
+std::string Figure(double value) { return ShortestFigure(value); }
+
+// Whether the room inside the labels' padding holds one line of a few characters at
+// SmallestTypeSize: a label's own lines decide the rest, as they are printed.
+bool HoldsALine(const SheetLayout& l) {
+    const double along = (l.Turned ? l.LabelHeight : l.LabelWidth) - 2 * l.Padding;
+    const double down = (l.Turned ? l.LabelWidth : l.LabelHeight) - 2 * l.Padding;
+    return along * PointsPerMillimetre >= SmallestTypeSize * NominalAdvance * ShortestLine &&
+           down * PointsPerMillimetre >= SmallestTypeSize * LineSpacing;
 }
 
 }  // namespace
@@ -242,8 +242,8 @@ std::optional<std::string> LayoutUnfit(const SheetLayout& l) {
                 return "has labels that overlap: two of its grids cover the same ground";
         boxes.push_back(box);
     }
-    if (TypeSizeFor(l) < SmallestTypeSize)
-        return "has labels too small for five lines of 30 characters at 6 points";
+    if (!HoldsALine(l))
+        return "has labels too small for a line of text at 6 points";
     return std::nullopt;
 }
 
@@ -291,17 +291,17 @@ int DrawnLineCount(const LabelRecord& label) {
 }
 
 PageSize PageSizeFor(const SheetLayout& layout, int drawnLines, BarcodeKind barcode,
-                     const PageMargins& margins) {
+                     const PageMargins& margins, const std::optional<BarcodeRoom>& room) {
     if (!layout.Continuous) return {layout.PageWidth, layout.PageHeight};
     const double lineHeight =
-        TypeSizeFor(layout, NominalAdvance, barcode) * LineSpacing / PointsPerMillimetre;
+        TypeSizeFor(layout, NominalAdvance, barcode, room) * LineSpacing / PointsPerMillimetre;
     // Code 128's bars stand at the label's end, below the lines: the lines' zone ends before its
     // room, so the page's bottom margin is not theirs to keep clear of.
     const bool linear = barcode != BarcodeKind::None && !FormOf(barcode).BesideTheLines;
     double needed = drawnLines * lineHeight + std::max(FeedPadding, margins.Top) +
                     (linear ? FeedPadding : std::max(FeedPadding, margins.Bottom));
     if (barcode != BarcodeKind::None) {
-        const LabelParts parts = PartsOf(layout, barcode);
+        const LabelParts parts = PartsOf(layout, barcode, room.value_or(LongestRoom(barcode)));
         if (linear)
             needed += parts.SymbolDown + LinearGap;
         else
@@ -314,14 +314,14 @@ PageSize PageSizeFor(const SheetLayout& layout, int drawnLines, BarcodeKind barc
 }
 
 PageSize JobPageSize(const SheetLayout& layout, int mostDrawnLines, BarcodeKind barcode,
-                     const PageMargins& margins) {
-    return PageSizeFor(layout, mostDrawnLines, barcode, margins);
+                     const PageMargins& margins, const std::optional<BarcodeRoom>& room) {
+    return PageSizeFor(layout, mostDrawnLines, barcode, margins, room);
 }
 
 TextArea LabelTextArea(const SheetSettings& settings, int position) {
     const SheetLayout& l = settings.Layout;
     const PageMargins& m = settings.Margins;
-    const LabelParts parts = PartsOf(l, settings.Barcode);
+    const LabelParts parts = PartsOf(l, settings.Barcode, RoomOf(settings));
     const double pad = l.Padding;
     // The label on the page, its lines' zone on the page, then what of that zone inside the
     // padding the printer can print.
@@ -340,8 +340,18 @@ TextArea LabelTextArea(const SheetSettings& settings, int position) {
     const double bottom = std::min(zoneBottom - pad, l.PageHeight - m.Bottom);
     const double width = std::max(0.0, right - left);
     const double height = std::max(0.0, bottom - top);
-    if (l.Turned) return {top - y, x + l.LabelWidth - right, height, width};
-    return {left - x, top - y, width, height};
+    TextArea area = l.Turned ? TextArea{top - y, x + l.LabelWidth - right, height, width}
+                             : TextArea{left - x, top - y, width, height};
+    // A symbol moved inward by the margins takes the room it moved into from the lines.
+    if (settings.Barcode != BarcodeKind::None)
+        if (const std::optional<SymbolPlace> symbol = PlaceSymbol(settings, position)) {
+            if (FormOf(settings.Barcode).BesideTheLines)
+                area.Width = std::max(0.0, std::min(area.Width, symbol->Left - area.Left));
+            else
+                area.Height =
+                    std::max(0.0, std::min(area.Height, symbol->Top - LinearGap - area.Top));
+        }
+    return area;
 }
 
 double TypeSizeWithin(const SheetSettings& settings, double advance) {
@@ -354,28 +364,18 @@ double TypeSizeWithin(const SheetSettings& settings, double advance) {
     return size;
 }
 
+double LayoutTypeSize(const SheetSettings& settings, double advance) {
+    return std::max(TypeSizeWithin(settings, advance), SmallestTypeSize);
+}
+
 std::string MarginsRefusal(const SheetSettings& settings) {
-    if (TypeSizeWithin(settings) < SmallestTypeSize)
+    SheetSettings unbounded = settings;
+    unbounded.Margins = {};
+    if (TypeSizeWithin(settings) < SmallestTypeSize &&
+        TypeSizeWithin(unbounded) >= SmallestTypeSize)
         return "label too small for 6 pt text inside margins";
-    if (settings.Barcode == BarcodeKind::None) return {};
-    // The symbol's room, quiet zones and all, must be printable on every label.
-    const SheetLayout& l = settings.Layout;
-    const PageMargins& m = settings.Margins;
-    const LabelParts parts = PartsOf(l, settings.Barcode);
-    for (int position = 0; position < l.LabelsPerPage(); ++position) {
-        const LabelPlace place = l.PlaceOf(position);
-        const double x = place.X + settings.OffsetX;
-        const double y = place.Y + settings.OffsetY;
-        const double left = l.Turned ? x + l.LabelWidth - parts.SymbolTop - parts.SymbolDown
-                                     : x + parts.SymbolLeft;
-        const double top = l.Turned ? y + parts.SymbolLeft : y + parts.SymbolTop;
-        const double right = left + (l.Turned ? parts.SymbolDown : parts.SymbolAlong);
-        const double bottom = top + (l.Turned ? parts.SymbolAlong : parts.SymbolDown);
-        if (left < m.Left - Slack || top < m.Top - Slack ||
-            right > l.PageWidth - m.Right + Slack || bottom > l.PageHeight - m.Bottom + Slack)
-            return "barcode reaches into the printer's margins";
-    }
-    return {};
+    // The symbol's room, quiet zones and all, must find a printable place on every label.
+    return BarcodeMarginsRefusal(settings);
 }
 
 std::optional<PageMargins> ParseMargins(std::string_view text) {
@@ -445,7 +445,10 @@ std::string MediaName(const PageSize& page) {
         return "na_index-4x6_4x6in";
     if (near(page.Width, 4 * MillimetresPerInch) && near(page.Height, 2 * MillimetresPerInch))
         return "custom_4x2in_4x2in";
-    const std::string size = Figure(page.Width) + "x" + Figure(page.Height) + "mm";
+    // To a hundredth of a millimetre, as CUPS and lp write sizes: a label product's sizes come
+    // from points, and their last digits say nothing.
+    auto hundredths = [](double mm) { return Figure(std::round(mm * 100) / 100); };
+    const std::string size = hundredths(page.Width) + "x" + hundredths(page.Height) + "mm";
     return "custom_" + size + "_" + size;
 }
 
@@ -454,20 +457,23 @@ std::string MediaName(const SheetLayout& layout, BarcodeKind barcode) {
 }
 
 LabelParts PartsOf(const SheetLayout& layout, BarcodeKind barcode) {
+    return PartsOf(layout, barcode, LongestRoom(barcode));
+}
+
+LabelParts PartsOf(const SheetLayout& layout, BarcodeKind barcode, const BarcodeRoom& room) {
     LabelParts parts;
     parts.TextAlong = layout.Turned ? layout.LabelHeight : layout.LabelWidth;
     parts.TextDown = layout.Turned ? layout.LabelWidth : layout.LabelHeight;
     const BarcodeForm& form = FormOf(barcode);
     if (barcode == BarcodeKind::None) return parts;
-    parts.SymbolAlong = form.LongestAcross * form.Module;
+    parts.SymbolAlong = room.Along;
+    parts.SymbolDown = room.Down;
     if (form.BesideTheLines) {
         // The symbol's quiet zone lies beside the lines' padding: nothing more is needed between.
-        parts.SymbolDown = form.LongestDown * form.Module;
         parts.SymbolLeft = parts.TextAlong - layout.Padding - parts.SymbolAlong;
         parts.SymbolTop = (parts.TextDown - parts.SymbolDown) / 2;
         parts.TextAlong -= parts.SymbolAlong;
     } else {
-        parts.SymbolDown = LinearBarHeight;
         parts.SymbolLeft = layout.Padding;
         parts.SymbolTop = parts.TextDown - layout.Padding - parts.SymbolDown;
         parts.TextDown -= parts.SymbolDown + LinearGap;
@@ -475,8 +481,9 @@ LabelParts PartsOf(const SheetLayout& layout, BarcodeKind barcode) {
     return parts;
 }
 
-double TypeSizeFor(const SheetLayout& layout, double advance, BarcodeKind barcode) {
-    const LabelParts parts = PartsOf(layout, barcode);
+double TypeSizeFor(const SheetLayout& layout, double advance, BarcodeKind barcode,
+                   const std::optional<BarcodeRoom>& room) {
+    const LabelParts parts = PartsOf(layout, barcode, room.value_or(LongestRoom(barcode)));
     const double across = (parts.TextAlong - 2 * layout.Padding) * PointsPerMillimetre;
     const double down = (parts.TextDown - 2 * layout.Padding) * PointsPerMillimetre;
     return std::min({across / (30 * advance), down / (5 * LineSpacing), LargestTypeSize});
@@ -506,6 +513,12 @@ LayoutChoice ReadDescribedLayout(std::string_view description) {
     const LayoutChoice refused{std::nullopt,
                                "labeldesk-sheet described the label product in a form not known"};
     std::vector<std::string_view> lines = Split(description, '\n');
+    // A continuous roll's line of lengths, where there is one.
+    std::optional<std::string_view> lengths;
+    if (lines.size() == 5 && lines[3].starts_with(DescribedContinuous)) {
+        lengths = lines[3].substr(DescribedContinuous.size());
+        lines.erase(lines.begin() + 3);
+    }
     if (lines.size() != 4 || !lines[3].empty() || !lines[0].starts_with(CustomPrefix) ||
         !lines[1].starts_with(DescribedPadding) || !lines[2].starts_with(DescribedTurned))
         return refused;
@@ -515,6 +528,13 @@ LayoutChoice ReadDescribedLayout(std::string_view description) {
     if (!layout || !padding || *padding < 0 || (turned != "0" && turned != "1")) return refused;
     layout->Padding = *padding;
     layout->Turned = turned == "1";
+    if (lengths) {
+        layout->Continuous = true;
+        if (!Pair(*lengths, ',', layout->MinimumLength, layout->MaximumLength) ||
+            !(layout->MinimumLength > 0 && layout->MinimumLength <= layout->MaximumLength &&
+              layout->MaximumLength <= layout->PageHeight + Slack))
+            return refused;
+    }
     return {layout, {}};
 }
 
@@ -565,10 +585,13 @@ SettingsChoice ParseSettings(std::string_view layoutText, std::string_view start
                                       "\" is not a number of millimetres from 0 to " +
                                       Figure(PaddingLimit)};
         settings.Layout.Padding = *room;
-        if (TypeSizeFor(settings.Layout) < SmallestTypeSize)
+        if (!HoldsALine(settings.Layout))
             return {std::nullopt, "padding \"" + std::string(padding) +
                                       "\" leaves the labels of \"" + std::string(layoutText) +
-                                      "\" too small for five lines of 30 characters at 6 points"};
+                                      "\" too small for a line of text at 6 points"};
+    } else if (settings.Layout.Padding == 0) {
+        // A label printed to its very edge loses its first letters to the printer's.
+        settings.Layout.Padding = EdgePadding;
     }
     const BarcodeChoice kind = ParseBarcode(barcode);
     if (!kind.Kind) return {std::nullopt, kind.Refusal};
@@ -583,7 +606,7 @@ std::optional<SheetLayout> ReadLayoutGeometry(std::string_view text) {
     return Custom(text);
 }
 
-SettingsChoice ReadDescribedSettings(std::span<const std::string_view> lines) {
+SettingsChoice ReadDescribedSettings(std::span<const std::string_view> lines, std::size_t count) {
     SheetSettings settings;
     SheetLayout& l = settings.Layout;
     auto flag = [](std::string_view value, bool& set) {
@@ -627,9 +650,20 @@ SettingsChoice ReadDescribedSettings(std::span<const std::string_view> lines) {
             settings.Barcode = barcode.Kind.value_or(BarcodeKind::None);
             return barcode.Kind && !value.empty();
         },
+        [&](std::string_view value) { return ReadFontFamily(value, settings.Type.Font); },
+        [&](std::string_view value) { return ReadAlignment(value, settings.Type.Align); },
+        [&](std::string_view value) { return flag(value, settings.Type.BoldFirstLine); },
+        [&](std::string_view value) {  // language
+            return ReadTextLanguage(value, settings.Type.HanLanguage);
+        },
+        [&](std::string_view value) {  // barcode-text
+            const std::optional<bool> below = ParseBarcodeText(value);
+            settings.BarcodeText = below.value_or(true);
+            return below.has_value() && !value.empty();
+        },
     };
     static_assert(sizeof readers / sizeof readers[0] == DescribedSettingCount);
-    for (std::size_t at = 0; at < DescribedSettingCount; ++at) {
+    for (std::size_t at = 0; at < std::min(count, DescribedSettingCount); ++at) {
         const std::string_view name = DescribedSettingNames[at];
         const std::string_view line = at < lines.size() ? lines[at] : std::string_view();
         if (!line.starts_with(name) || line.size() == name.size() || line[name.size()] != ' ')

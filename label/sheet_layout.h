@@ -14,12 +14,17 @@
 
 #include "label/label_barcode.h"
 #include "label/label_record.h"
+#include "label/type_settings.h"
 
 namespace labeldesk {
 
 // Room kept clear inside each label's border, so that a label cut a little off still shows its
 // text whole: the built-in layouts' and custom ones'; a label product brings its own.
 constexpr double LabelPadding = 2.0;
+// The padding of a label product or layout that keeps no margin of its own (Dymo's and Brother's
+// rolls are printed to their edges), unless a padding is set: a printer cannot print at the
+// very edge of its media.
+constexpr double EdgePadding = 1.5;
 
 // A further block of labels on a page, of the page's one label size: a sheet that holds labels
 // in more than one grid (two columns of labels with a gap no pitch describes, a few labels set
@@ -71,9 +76,12 @@ struct SheetLayout {
     // each further grid's by rows.
     LabelPlace PlaceOf(int position) const;
 };
-// The type must stay readable: a label that cannot hold its five lines of 30 characters at this
-// size (in points) is refused.
+// The type must stay readable: a label whose own lines cannot fit its text area at this size (in
+// points) is refused.
 constexpr double SmallestTypeSize = 6.0;
+// A layout whose labels cannot hold one line of this many characters at SmallestTypeSize holds
+// no label's lines at all.
+constexpr int ShortestLine = 3;
 // Bigger labels do not get bigger type than this, in points: the lines would read as a poster.
 constexpr double LargestTypeSize = 14.0;
 // A monospaced face's advance and line height, in ems, as the size of a layout is judged.
@@ -96,12 +104,15 @@ struct LabelParts {
     double SymbolDown = 0;
 };
 LabelParts PartsOf(const SheetLayout& layout, BarcodeKind barcode);
+// The same with the symbol's room as given: the longest symbol a print actually draws.
+LabelParts PartsOf(const SheetLayout& layout, BarcodeKind barcode, const BarcodeRoom& room);
 
 // The type size, in points, that fits 30 characters of the given advance (in ems) along the
 // label's lines and five lines beside each other inside the padding of the lines' zone, at most
 // LargestTypeSize.
 double TypeSizeFor(const SheetLayout& layout, double advance = NominalAdvance,
-                   BarcodeKind barcode = BarcodeKind::None);
+                   BarcodeKind barcode = BarcodeKind::None,
+                   const std::optional<BarcodeRoom>& room = std::nullopt);
 
 // Room kept clear before and after the lines of a label on a continuous roll: the label printers
 // that cut such rolls print nothing within 3 mm of a cut.
@@ -136,15 +147,18 @@ struct PageSize {
 // Where the printer's `margins` at the page's top or bottom reach past FeedPadding (or past the
 // padding around a matrix code), the page grows by what they take, so that nothing is printed
 // into them.
+// The symbol's room is `room` where given (the print's longest symbol), else the longest code's.
 PageSize PageSizeFor(const SheetLayout& layout, int drawnLines,
-                     BarcodeKind barcode = BarcodeKind::None, const PageMargins& margins = {});
+                     BarcodeKind barcode = BarcodeKind::None, const PageMargins& margins = {},
+                     const std::optional<BarcodeRoom>& room = std::nullopt);
 
 // The size the media of a job must have, for a job whose longest drawn block has
 // `mostDrawnLines` lines: a print server takes one media a job, so on a continuous roll it is the
 // page of the job's longest label (a driver that lays every page on the job's media then cuts
 // none short); on any other layout, the layout's page.
 PageSize JobPageSize(const SheetLayout& layout, int mostDrawnLines,
-                     BarcodeKind barcode = BarcodeKind::None, const PageMargins& margins = {});
+                     BarcodeKind barcode = BarcodeKind::None, const PageMargins& margins = {},
+                     const std::optional<BarcodeRoom>& room = std::nullopt);
 
 // A page's media as a print server names it (PWG): "iso_a4_210x297mm", "na_letter_8.5x11in",
 // else the page's own size, "custom_62x29mm_62x29mm".
@@ -157,8 +171,8 @@ std::string MediaName(const SheetLayout& layout, BarcodeKind barcode = BarcodeKi
 // followed, for a sheet of several grids, by :COLSxROWS:LEFT,TOP:COLPITCH,ROWPITCH for each
 // further grid. Any other name is a label product, looked up by `products` where it is given.
 // Refused, with a sentence that says why and lists the names, for an unknown name, a geometry
-// that does not parse, labels that leave the page or overlap, and labels too small for their
-// text at SmallestTypeSize.
+// that does not parse, labels that leave the page or overlap, and labels too small for a line of
+// text at SmallestTypeSize (how big each label's own lines may be is judged as it is printed).
 struct LayoutChoice {
     std::optional<SheetLayout> Layout;
     std::string Refusal;
@@ -171,18 +185,21 @@ LayoutChoice ParseLayout(std::string_view text, const ProductLookup& products = 
 // The sentence that refuses the layout asked for as `text`, saying `why` and naming the layouts.
 std::string LayoutRefusal(std::string_view text, std::string_view why);
 
-// Why a layout cannot be printed on (its labels leave the page or overlap, hold no text at
-// SmallestTypeSize), or nothing.
+// Why a layout cannot be printed on (its labels leave the page or overlap, hold no line of
+// ShortestLine characters at SmallestTypeSize), or nothing.
 std::optional<std::string> LayoutUnfit(const SheetLayout& layout);
 
 // A layout as one text that ReadDescribedLayout takes back whole: the geometry in the custom form,
-// then a line of its padding and one of whether it is turned. It is how labeldesk-sheet tells the
+// then a line of its padding and one of whether it is turned (and for a continuous roll one of
+// its labels' lengths, "continuous SHORTEST,LONGEST"). It is how labeldesk-sheet tells the
 // form what a label product is. The writer has a file of its own (label/layout_description.cpp).
 std::string DescribeLayout(const SheetLayout& layout);
 LayoutChoice ReadDescribedLayout(std::string_view description);
 constexpr std::string_view CustomLayoutPrefix = "custom:";
 constexpr std::string_view DescribedPadding = "padding ";
 constexpr std::string_view DescribedTurned = "turned ";
+// A continuous roll's description ends in a further line of its shortest and longest label.
+constexpr std::string_view DescribedContinuous = "continuous ";
 
 // A layout's geometry in the custom form, every grid of it, each figure the shortest that reads
 // back as the same number; and that form read back, nothing of it checked (LayoutUnfit checks
@@ -198,7 +215,18 @@ struct SheetSettings {
     double OffsetY = 0;  // millimetres, down
     bool Outline = false;
     BarcodeKind Barcode = BarcodeKind::None;  // the label's code drawn as this barcode
+    bool BarcodeText = true;                  // a linear code's text below its bars
+    // The room of the longest symbol the print draws, where labeldesk-sheet has measured its
+    // codes; else the longest code's (LongestRoom). Not a setting: it follows from the labels.
+    std::optional<BarcodeRoom> Room;
     PageMargins Margins;                      // the printer's, where it says them
+    TypeSettings Type;                        // the lines' font, alignment and language
+    // Asked of a CUPS queue's driver through its own options (FindQueueSettings in
+    // printer/sheet_printer.h), by the program that sends the job: when it cuts, "each" label or
+    // at the job's "end", and how dark it prints, one of its choices; "" leaves either to the
+    // queue. Nothing of the drawing, so no line of DescribeSettings.
+    std::string CutWhen;
+    std::string Darkness;
 };
 
 // Where a label's lines may stand, in millimetres of the label as it is drawn (a turned label
@@ -214,13 +242,39 @@ struct TextArea {
 };
 TextArea LabelTextArea(const SheetSettings& settings, int position);
 
+// The room a print's symbols take: settings.Room where labeldesk-sheet measured it, else the
+// longest code's (LongestRoom).
+BarcodeRoom RoomOf(const SheetSettings& settings);
+// Where the symbol's room stands on the label at `position`, in millimetres of the label as its
+// lines are read (as LabelParts): its place in PartsOf, moved inward where the page's margins
+// reach into it (quiet zones and text with it, the lines' room giving way), always inside the
+// label's padding. Nothing where no place inside both holds it at its module size. The barcode
+// moves, never shrinks: its modules are whole dots.
+struct SymbolPlace {
+    double Left = 0;
+    double Top = 0;
+    double Along = 0;
+    double Down = 0;
+};
+std::optional<SymbolPlace> PlaceSymbol(const SheetSettings& settings, int position);
+// Why the print's barcode has no place inside the printer's margins on some label, with the
+// padding, or else the label size, that would hold it; or "". Written by label/barcode_place.cpp.
+std::string BarcodeMarginsRefusal(const SheetSettings& settings);
+
 // The type size, in points, of a print: the largest that fits 30 characters of the given advance
 // and five lines into every position's TextArea, at most LargestTypeSize.
 double TypeSizeWithin(const SheetSettings& settings, double advance = NominalAdvance);
 
+// The layout's type size, in points: the largest any label of the print is drawn at. It is
+// TypeSizeWithin, where five lines of 30 characters fit at SmallestTypeSize at least; on labels
+// too small for them, SmallestTypeSize, at which labels of shorter or fewer lines still fit. Each
+// label is drawn at the largest size up to this at which its own lines fit its TextArea.
+double LayoutTypeSize(const SheetSettings& settings, double advance = NominalAdvance);
+
 // Why the labels cannot be printed inside the printer's margins, in a few words short enough for
-// the form's banner, or "": their lines would need type below SmallestTypeSize, or a barcode's
-// room reaches into a margin.
+// the form's banner, or "": the margins take from labels that hold five lines of 30 characters at
+// SmallestTypeSize so much of that room that they no longer do (on smaller labels each label's
+// own lines are judged as it is printed), or a barcode's room reaches into a margin.
 std::string MarginsRefusal(const SheetSettings& settings);
 
 // Margins written "LEFT,TOP,RIGHT,BOTTOM" in millimetres, each from 0 to less than the page;
@@ -239,8 +293,8 @@ std::optional<SheetLayout> RollForMedia(double width, double length);
 // The settings' parts as text, each checked on its own: a start position within the page, an
 // offset "X,Y" of at most OffsetLimit millimetres each way, an outline flag of 0 or 1, a padding
 // in millimetres from 0 to PaddingLimit in place of the layout's own, which must leave the labels
-// room for their text. Empty texts mean the defaults. Gives the refusal sentence in place of
-// settings.
+// room for a line of text (without one, a layout of no padding of its own gets EdgePadding).
+// Empty texts mean the defaults. Gives the refusal sentence in place of settings.
 // A barcode (ParseBarcode) is refused too on a layout whose labels cannot hold the longest code's
 // symbol beside or below five lines of 30 characters at SmallestTypeSize.
 struct SettingsChoice {
@@ -253,6 +307,14 @@ SettingsChoice ParseSettings(std::string_view layout, std::string_view start,
                              std::string_view offset, std::string_view outline,
                              std::string_view barcode = {}, std::string_view padding = {},
                              const ProductLookup& products = {});
+// Settings given whether a linear code's text is drawn below its bars (ParseBarcodeText: below,
+// none, or "" for below); refused in place of them with a sentence where the text is neither.
+void ApplyBarcodeText(SettingsChoice& choice, std::string_view text);
+// Settings given the queue's cut and darkness (SheetSettings::CutWhen, Darkness), "" for the
+// queue's own; refused in place of them with a sentence where the cut is neither each nor end.
+// Whether the queue has such options is the queue's to say, when a job goes to it. Written by
+// label/queue_settings.cpp.
+void ApplyQueueSettings(SettingsChoice& choice, std::string_view cut, std::string_view darkness);
 
 // A print's settings whole, as the form resolved and checked them, in the lines of a label
 // stream's header (label/label_stream.h), so that labeldesk-sheet resolves nothing again: one
@@ -265,18 +327,29 @@ SettingsChoice ParseSettings(std::string_view layout, std::string_view start,
 //   offset X,Y                     millimetres right and down
 //   margins LEFT,TOP,RIGHT,BOTTOM  the printer's, in millimetres
 //   outline 0|1                    each label's border drawn
-//   barcode KIND                   none, code128, qr or datamatrix
+//   barcode KIND                   a name of BarcodeForms, or none
+//   font FAMILY                    the lines' font family (since version 3, as those below)
+//   align left|centre|right        each line's place across its room
+//   bold-first-line 0|1            the first line drawn bold
+//   language LANG                  what Han text alone is drawn as (TextLanguages)
+//   barcode-text below|none        a linear code's text below its bars, or none
 // Figures are written the shortest that read back as the same number, so that the labels are
 // drawn exactly where the form placed them.
 constexpr std::string_view DescribedSettingNames[] = {"layout",     "padding", "turned",
                                                       "continuous", "start",   "offset",
-                                                      "margins",    "outline", "barcode"};
+                                                      "margins",    "outline", "barcode",
+                                                      "font",       "align",   "bold-first-line",
+                                                      "language",   "barcode-text"};
 constexpr std::size_t DescribedSettingCount = std::size(DescribedSettingNames);
+// A stream of version 2 carries the settings before "font"; those after keep their defaults.
+constexpr std::size_t Version2SettingCount = 9;
 std::string DescribeSettings(const SheetSettings& settings);
 // Settings from such lines, one a setting, or the sentence that says which setting is missing
-// where it is due or is not written as its line must be. Only how each is written is checked
-// here: SettingsRefusal says whether they can be printed on.
-SettingsChoice ReadDescribedSettings(std::span<const std::string_view> lines);
+// where it is due or is not written as its line must be: the first `count` settings of
+// DescribedSettingNames, as many as the stream's version carries, the others their defaults.
+// Only how each is written is checked here: SettingsRefusal says whether they can be printed on.
+SettingsChoice ReadDescribedSettings(std::span<const std::string_view> lines,
+                                     std::size_t count = DescribedSettingCount);
 // Why settings given whole cannot be printed on, in the sentences ParseSettings and the margins'
 // check refuse them with, or "": the layout unfit, a start past its labels, an offset past
 // OffsetLimit, a padding below 0, a continuous roll's lengths out of order, a barcode the labels
@@ -292,5 +365,8 @@ constexpr const char* SheetStartVariable = "LABELDESK_SHEET_START";
 constexpr const char* SheetOffsetVariable = "LABELDESK_SHEET_OFFSET";
 constexpr const char* SheetOutlineVariable = "LABELDESK_SHEET_OUTLINE";
 constexpr const char* SheetPaddingVariable = "LABELDESK_SHEET_PADDING";
+// Read only where a sheet goes to a CUPS queue.
+constexpr const char* SheetCutVariable = "LABELDESK_SHEET_CUT";
+constexpr const char* SheetDarknessVariable = "LABELDESK_SHEET_DARKNESS";
 
 }  // namespace labeldesk

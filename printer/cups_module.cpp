@@ -44,14 +44,17 @@ class UnloadedCupsPrinter final : public CupsQueue {
         return {PrintStatus::Failed, Reason, true};
     }
     QueuePaper DescribePaper(double, double) override { return {Reason, false, {}, {}}; }
+    QueueSetting FindSetting(QueueSettingKind, const std::string&) override {
+        return {{}, {}, Reason, false};
+    }
 
   private:
     std::string Reason;
     bool Printed = false;
 };
 
-// A queue of the module. The module's words are UTF-8 and shown in a code page 437 banner, by
-// their glyphs; a driver's queue takes the lines as UTF-8 text, a code page 437 file's made so.
+// A queue of the module. The module's words are UTF-8 and stay so, as every printer's message
+// does; a driver's queue takes the lines as UTF-8 text, a code page 437 file's made so.
 // What a callback of the module throws is kept and thrown here once the module's call is back.
 class CupsPrinter final : public CupsQueue {
   public:
@@ -115,7 +118,7 @@ class CupsPrinter final : public CupsQueue {
         std::size_t length = 0;
         const int status = Module.EndJob(Queue, &message, &length);
         After();
-        return {StatusOf(status), Utf8ToCp437(std::string_view(message, length))};
+        return {StatusOf(status), std::string(message, length)};
     }
 
     QueuePaper DescribePaper(double width, double length) override {
@@ -131,13 +134,40 @@ class CupsPrinter final : public CupsQueue {
         After();
         QueuePaper found;
         if (!described) {
-            found.Failure = Utf8ToCp437(std::string_view(message, messageLength));
+            found.Failure.assign(message, messageLength);
             return found;
         }
         found.Raw = paper.Raw != 0;
         if (paper.HasDefault) found.Default = MediaOf(paper.Default);
         if (paper.HasSize) found.Size = MediaOf(paper.Size);
+        found.Holds = paper.Holds != 0;
         return found;
+    }
+
+    QueueSetting FindSetting(QueueSettingKind kind, const std::string& value) override {
+        Module.CancelJob(Queue);
+        Started = false;
+        Failed = false;
+        ThrowKept();
+        LabeldeskCupsSetting setting{};
+        const char* message = nullptr;
+        std::size_t messageLength = 0;
+        const int found = Module.FindSetting(
+            Queue, kind == QueueSettingKind::Cut ? LabeldeskCupsCut : LabeldeskCupsDarkness,
+            value.data(), value.size(), &setting, &message, &messageLength);
+        After();
+        if (found != LabeldeskCupsFoundIt)
+            return {{}, {}, std::string(message, messageLength), found == LabeldeskCupsNoSuch};
+        return {std::string(setting.Name, strnlen(setting.Name, sizeof setting.Name)),
+                std::string(setting.Value, strnlen(setting.Value, sizeof setting.Value)),
+                {},
+                false};
+    }
+
+    std::string LastRequestId() const override {
+        std::size_t length = 0;
+        const char* id = Module.LastRequestId(Queue, &length);
+        return std::string(id, length);
     }
 
   private:
@@ -236,8 +266,7 @@ std::string ModulePath() {
 }
 
 std::unique_ptr<CupsQueue> Unloaded(const std::string& why) {
-    return std::make_unique<UnloadedCupsPrinter>(
-        Utf8ToCp437("CUPS printing cannot be loaded: " + why));
+    return std::make_unique<UnloadedCupsPrinter>("CUPS printing cannot be loaded: " + why);
 }
 
 }  // namespace

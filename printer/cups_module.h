@@ -11,7 +11,7 @@ extern "C" {
 #endif
 
 // Raised whenever what follows changes, so that a module left from another build is refused.
-#define LABELDESK_CUPS_MODULE_VERSION 3
+#define LABELDESK_CUPS_MODULE_VERSION 4
 
 // What the module asks of the program that loads it. It links none of the program's libraries,
 // so the break flag it looks at is the program's own. Each callback gets Context back, returns
@@ -65,7 +65,28 @@ typedef struct LabeldeskCupsPaper {
     LabeldeskCupsMedia Default;  // the queue's default media
     int HasSize;
     LabeldeskCupsMedia Size;  // the queue's media of the size asked for, either way round
+    // Nonzero when some media the queue lists holds the size asked for, either way round, or
+    // when it lists none.
+    int Holds;
 } LabeldeskCupsPaper;
+
+// The settings a queue may have an option of its driver's for.
+enum LabeldeskCupsSettingKind {
+    LabeldeskCupsCut = 0,       // "each": cut after every label; "end": at the job's end
+    LabeldeskCupsDarkness = 1,  // one of the driver's darkness or print density choices
+};
+
+// A queue's own option for a setting: the driver's option and choice, NUL-ended.
+typedef struct LabeldeskCupsSetting {
+    char Name[64];
+    char Value[64];
+} LabeldeskCupsSetting;
+
+enum LabeldeskCupsFound {
+    LabeldeskCupsNotAsked = 0,  // the queue could not be asked; the message says why
+    LabeldeskCupsFoundIt = 1,
+    LabeldeskCupsNoSuch = 2,  // the queue has no such option or choice; the message says so
+};
 
 // One queue as the program configured it, with at most one job at a time.
 typedef struct LabeldeskCupsQueue LabeldeskCupsQueue;
@@ -97,6 +118,12 @@ typedef struct LabeldeskCupsModule {
     // the message, UTF-8, says why and stays the queue's until its next call.
     int (*DescribePaper)(LabeldeskCupsQueue* queue, double width, double length,
                          LabeldeskCupsPaper* paper, const char** message, size_t* messageLength);
+    // Finds the queue's own option (its driver's) for a setting of `kind` set to `value`, as
+    // LabeldeskCupsFound says; the message, UTF-8, stays the queue's until its next call.
+    int (*FindSetting)(LabeldeskCupsQueue* queue, int kind, const char* value, size_t valueLength,
+                       LabeldeskCupsSetting* setting, const char** message, size_t* messageLength);
+    // The request id of the last job the queue took whole, as lp names it ("QUEUE-N"), or "".
+    const char* (*LastRequestId)(const LabeldeskCupsQueue* queue, size_t* length);
 } LabeldeskCupsModule;
 
 // The module's one entry, found with dlsym by this name.

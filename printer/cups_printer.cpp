@@ -6,8 +6,12 @@
 #include <cups/cups.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -31,6 +35,17 @@ namespace labeldesk {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// A descriptor closed with its owner (the module links none of the program's own).
+struct FileDescriptorOf {
+    explicit FileDescriptorOf(int fd) : Fd(fd) {}
+    ~FileDescriptorOf() {
+        if (Fd >= 0) close(Fd);
+    }
+    FileDescriptorOf(const FileDescriptorOf&) = delete;
+    FileDescriptorOf& operator=(const FileDescriptorOf&) = delete;
+    int Fd;
+};
 
 constexpr int ConnectMilliseconds = 5000;
 // How long EndJob watches a finished job for a state worth telling (held, stopped, aborted)
@@ -137,6 +152,156 @@ const cups_size_t* Nearest(const std::vector<cups_size_t>& known, int width, int
     return nearest;
 }
 
+// Whether some media of `known` holds `width` x `length` (hundredths of millimetres), laid either
+// way, within MediaTolerance. A queue's custom range is not counted: drivers give ranges no roll
+// has (the QL-570's reaches 35 m each way).
+bool SomeMediaHolds(const std::vector<cups_size_t>& known, int width, int length) {
+    auto holds = [](const cups_size_t& size, int across, int along) {
+        return across <= size.width + MediaTolerance && along <= size.length + MediaTolerance;
+    };
+    return known.empty() || std::any_of(known.begin(), known.end(), [&](const cups_size_t& size) {
+               return holds(size, width, length) || holds(size, length, width);
+           });
+}
+
+// A size of `width` x `length` hundredths of millimetres with its margins, named as CUPS names
+// it ("custom_27.86x88.9mm_27.86x88.9mm").
+cups_size_t SizeOf(int width, int length, int left, int bottom, int right, int top) {
+    cups_size_t size{};
+    pwgFormatSizeName(size.media, sizeof size.media, "custom", nullptr, width, length, nullptr);
+    size.width = width;
+    size.length = length;
+    size.left = left;
+    size.bottom = bottom;
+    size.right = right;
+    size.top = top;
+    return size;
+}
+
+// What a queue's PPD says, as far as the module reads it: each main keyword's entries by their
+// option keyword ("PaperDimension" -> "w79h252.2" -> "78.96 252.00"), the defaults
+// ("DefaultPageSize" -> "w79h252.2") under the option "", and the choices of each option a user
+// sets (between OpenUI and CloseUI), by keyword and words, in the PPD's order.
+struct PpdChoice {
+    std::string Keyword;
+    std::string Words;
+};
+struct PpdOption {
+    std::string Keyword;
+    std::string Words;
+    std::vector<PpdChoice> Choices;
+};
+struct Ppd {
+    std::vector<std::pair<std::string, std::pair<std::string, std::string>>> Entries;
+    std::vector<PpdOption> Options;
+
+    std::optional<std::string> Value(std::string_view main, std::string_view option = {}) const {
+        for (const auto& [keyword, entry] : Entries)
+            if (keyword == main && entry.first == option) return entry.second;
+        return std::nullopt;
+    }
+    const PpdOption* Option(std::string_view keyword) const {
+        for (const PpdOption& option : Options)
+            if (option.Keyword == keyword) return &option;
+        return nullptr;
+    }
+};
+
+// Reads the lines "*Main Option/Words: value" of a PPD; a value's further lines, and comments,
+// are passed over.
+Ppd ReadPpd(std::string_view text) {
+    Ppd ppd;
+    PpdOption* open = nullptr;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.starts_with('*') || line.starts_with("*%")) continue;
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        const std::string_view head = line.substr(1, colon - 1);
+        std::string_view value = line.substr(colon + 1);
+        while (value.starts_with(' ') || value.starts_with('\t')) value.remove_prefix(1);
+        if (value.starts_with('"')) {
+            value.remove_prefix(1);
+            value = value.substr(0, value.find('"'));
+        }
+        const std::size_t space = head.find(' ');
+        const std::string_view main = head.substr(0, space);
+        std::string_view option = space == std::string_view::npos ? "" : head.substr(space + 1);
+        std::string_view words = option;
+        if (const std::size_t slash = option.find('/'); slash != std::string_view::npos) {
+            words = option.substr(slash + 1);
+            option = option.substr(0, slash);
+        }
+        if (main == "OpenUI" && option.starts_with('*')) {
+            ppd.Options.push_back({std::string(option.substr(1)), std::string(words), {}});
+            open = &ppd.Options.back();
+            continue;
+        }
+        if (main == "CloseUI") {
+            open = nullptr;
+            continue;
+        }
+        if (open && main == open->Keyword && !option.empty())
+            open->Choices.push_back({std::string(option), std::string(words)});
+        ppd.Entries.push_back({std::string(main), {std::string(option), std::string(value)}});
+    }
+    return ppd;
+}
+
+constexpr double HundredthsPerPoint = 2540.0 / 72;
+
+// The PPD's default page size, as the driver lays it out: its dimensions and its imageable area.
+std::optional<cups_size_t> PpdDefaultSize(const Ppd& ppd) {
+    const std::optional<std::string> name = ppd.Value("DefaultPageSize");
+    if (!name) return std::nullopt;
+    const std::optional<std::string> dimension = ppd.Value("PaperDimension", *name);
+    double width = 0, length = 0;
+    if (!dimension || std::sscanf(dimension->c_str(), "%lf %lf", &width, &length) != 2 ||
+        width <= 0 || length <= 0)
+        return std::nullopt;
+    double left = 0, bottom = 0, right = width, top = length;
+    if (const std::optional<std::string> area = ppd.Value("ImageableArea", *name))
+        if (std::sscanf(area->c_str(), "%lf %lf %lf %lf", &left, &bottom, &right, &top) != 4)
+            left = bottom = 0, right = width, top = length;
+    auto hundredths = [](double points) {
+        return static_cast<int>(std::lround(std::max(0.0, points) * HundredthsPerPoint));
+    };
+    return SizeOf(hundredths(width), hundredths(length), hundredths(left), hundredths(bottom),
+                  hundredths(width - right), hundredths(length - top));
+}
+
+bool SameWords(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The drivers' options that cut the labels, with their choices for a cut after every label and
+// for one at the job's end: Brother's ptouch driver, DYMO's tape printers.
+struct CutOption {
+    const char* Keyword;
+    const char* Each;
+    const char* End;
+};
+constexpr CutOption CutOptions[] = {
+    {"AutoCut", "True", "False"},
+    {"DymoCutOptions", "Cut", "ChainMarks"},
+};
+
+// The drivers' options for how dark the printer prints: CUPS's own drivers, Zebra's, DYMO's, and
+// Brother's ptouch driver.
+constexpr const char* DarknessOptions[] = {"cupsDarkness", "Darkness", "DymoPrintDensity",
+                                           "PrintDensity"};
+
+bool HasChoice(const PpdOption& option, std::string_view choice) {
+    return std::any_of(option.Choices.begin(), option.Choices.end(),
+                       [&](const PpdChoice& c) { return c.Keyword == choice; });
+}
+
 // Why a wait for the server was given up.
 enum class WaitEnd { None, Break, Escape, Silence };
 
@@ -173,6 +338,7 @@ class ServerQueue {
         Title = title;
         AsText = false;
         Released = false;
+        LastRequest.clear();
         Http = ConnectToServer();
         if (!Http) return Fail("No print server at " + ServerName());
         if (const http_addr_t* address = httpGetAddress(Http)) ServerAddress = *address;
@@ -245,24 +411,20 @@ class ServerQueue {
                 if (cupsGetDestMediaByIndex(Http, dest, info, i, CUPS_MEDIA_FLAGS_DEFAULT, &size))
                     known.push_back(size);
             }
-            if (const std::optional<std::string> named = QueueDefaultMedia()) {
-                const cups_size_t* found = nullptr;
-                for (const cups_size_t& size : known)
-                    if (named == size.media) found = &size;
-                if (!found)
-                    if (pwg_media_t* pwg = pwgMediaForPWG(named->c_str()))
-                        found = Nearest(known, pwg->width, pwg->length);
-                paper.HasDefault = found != nullptr;
-                if (found) paper.Default = MediaOf(*found);
+            if (const std::optional<cups_size_t> found = QueueDefaultSize(known)) {
+                paper.HasDefault = 1;
+                paper.Default = MediaOf(*found);
             }
             const int w = static_cast<int>(std::lround(width * 100));
             const int l = static_cast<int>(std::lround(length * 100));
+            paper.Holds = 1;
             if (w > 0 && l > 0) {
                 // A roll's page is laid across the feed, the driver's media along it: either way.
                 const cups_size_t* found = Nearest(known, w, l);
                 if (!found) found = Nearest(known, l, w);
                 paper.HasSize = found != nullptr;
                 if (found) paper.Size = MediaOf(*found);
+                paper.Holds = SomeMediaHolds(known, w, l);
             }
             cupsFreeDestInfo(info);
         }
@@ -270,6 +432,61 @@ class ServerQueue {
         Disconnect();
         return true;
     }
+
+    // The queue's own option for a setting, from its driver's options, asked on a connection of
+    // its own that ends with the call.
+    int FindSetting(int kind, std::string_view value, LabeldeskCupsSetting& setting) {
+        CancelUnended();
+        setting = {};
+        Http = ConnectToServer();
+        if (!Http) return Failed("No print server at " + ServerName(), LabeldeskCupsNotAsked);
+        if (std::optional<std::string> why = WaitGivenUp())
+            return Failed(*why, LabeldeskCupsNotAsked);
+        if (!FindQueue()) return LabeldeskCupsNotAsked;
+        Progress();
+        // A queue without a driver has no options of its own.
+        const Ppd ppd = ReadPpd(QueuePpd().value_or(""));
+        if (std::optional<std::string> why = WaitGivenUp())
+            return Failed(*why, LabeldeskCupsNotAsked);
+        Disconnect();
+        auto found = [&](const std::string& name, const std::string& choice) {
+            std::snprintf(setting.Name, sizeof setting.Name, "%s", name.c_str());
+            std::snprintf(setting.Value, sizeof setting.Value, "%s", choice.c_str());
+            return LabeldeskCupsFoundIt;
+        };
+        if (kind == LabeldeskCupsCut) {
+            const bool each = value == "each";
+            if (!each && value != "end")
+                return Failed("the cut is \"each\" or \"end\", not \"" + std::string(value) + "\"",
+                              LabeldeskCupsNoSuch);
+            for (const CutOption& cut : CutOptions) {
+                const PpdOption* option = ppd.Option(cut.Keyword);
+                if (option && HasChoice(*option, cut.Each) && HasChoice(*option, cut.End))
+                    return found(cut.Keyword, each ? cut.Each : cut.End);
+            }
+            return Failed("queue " + Queue + " has no option for cutting the labels",
+                          LabeldeskCupsNoSuch);
+        }
+        for (const char* keyword : DarknessOptions) {
+            const PpdOption* option = ppd.Option(keyword);
+            if (!option || option->Choices.empty()) continue;
+            for (const PpdChoice& choice : option->Choices)
+                if (SameWords(choice.Keyword, value) || SameWords(choice.Words, value))
+                    return found(option->Keyword, choice.Keyword);
+            std::string choices;
+            for (std::size_t i = 0; i < option->Choices.size(); ++i)
+                choices += (i == 0 ? "" : i + 1 == option->Choices.size() ? " or " : ", ") +
+                           option->Choices[i].Keyword;
+            return Failed("queue " + Queue + "'s " + option->Words + " is " + choices +
+                              ", not \"" + std::string(value) + "\"",
+                          LabeldeskCupsNoSuch);
+        }
+        return Failed("queue " + Queue + " has no darkness or print density option",
+                      LabeldeskCupsNoSuch);
+    }
+
+    // "QUEUE-N" of the last job the server took whole, as lp says it; "" before any.
+    const std::string& LastRequestId() const { return LastRequest; }
 
     const std::string& FailureWords() const { return Failure; }
 
@@ -322,6 +539,7 @@ class ServerQueue {
         int id = JobId;
         // The job is the server's now: nothing below may cancel it.
         JobId = 0;
+        LastRequest = Queue + "-" + std::to_string(id);
         Released = false;
         Progress();
         return WatchJob(id);
@@ -395,8 +613,12 @@ class ServerQueue {
         return job;
     }
 
-    // The queue's media-default, or nothing when the server does not say.
-    std::optional<std::string> QueueDefaultMedia() {
+    // The queue's default media, known by its size: media-default where the queue lists it by
+    // that name, else the size of its media-col-default, of its PWG name, or of its PPD's
+    // default page size (a PPD size the server cannot name is its media-default "unknown", and
+    // has no media-col-default): the queue's media of that size where it has one, with that
+    // media's margins, else that size as it is.
+    std::optional<cups_size_t> QueueDefaultSize(const std::vector<cups_size_t>& known) {
         char uri[HTTP_MAX_URI];
         httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
                          "/printers/%s", Queue.c_str());
@@ -404,15 +626,68 @@ class ServerQueue {
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
                      cupsUser());
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-                     "media-default");
+        static const char* const wanted[] = {"media-default", "media-col-default"};
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                      std::size(wanted), nullptr, wanted);
         const std::string resource = "/printers/" + Queue;
         ipp_t* response = cupsDoRequest(Http, request, resource.c_str());
-        std::optional<std::string> media;
+        std::optional<std::string> named;
         if (ipp_attribute_t* found = ippFindAttribute(response, "media-default", IPP_TAG_ZERO))
-            if (const char* name = ippGetString(found, 0, nullptr)) media = name;
+            if (const char* name = ippGetString(found, 0, nullptr)) named = name;
+        std::optional<cups_size_t> collected;
+        if (ipp_attribute_t* found =
+                ippFindAttribute(response, "media-col-default", IPP_TAG_BEGIN_COLLECTION))
+            collected = SizeOfCollection(ippGetCollection(found, 0));
         ippDelete(response);
-        return media;
+
+        for (const cups_size_t& size : known)
+            if (named == size.media) return size;
+        std::optional<cups_size_t> sized = collected;
+        if (!sized && named)
+            if (pwg_media_t* pwg = pwgMediaForPWG(named->c_str()))
+                if (pwg->width > 0 && pwg->length > 0)
+                    sized = SizeOf(pwg->width, pwg->length, 0, 0, 0, 0);
+        if (!sized) sized = PpdDefaultSize(ReadPpd(QueuePpd().value_or("")));
+        if (!sized) return std::nullopt;
+        if (const cups_size_t* found = Nearest(known, sized->width, sized->length)) return *found;
+        return sized;
+    }
+
+    // A media-col's size and margins, or nothing where it has no size.
+    static std::optional<cups_size_t> SizeOfCollection(ipp_t* col) {
+        ipp_attribute_t* sizeAttribute =
+            ippFindAttribute(col, "media-size", IPP_TAG_BEGIN_COLLECTION);
+        ipp_t* size = sizeAttribute ? ippGetCollection(sizeAttribute, 0) : nullptr;
+        auto number = [](ipp_t* in, const char* name) {
+            ipp_attribute_t* found = ippFindAttribute(in, name, IPP_TAG_INTEGER);
+            return found ? ippGetInteger(found, 0) : 0;
+        };
+        const int width = number(size, "x-dimension");
+        const int length = number(size, "y-dimension");
+        if (width <= 0 || length <= 0) return std::nullopt;
+        return SizeOf(width, length, number(col, "media-left-margin"),
+                      number(col, "media-bottom-margin"), number(col, "media-right-margin"),
+                      number(col, "media-top-margin"));
+    }
+
+    // The queue's PPD as the server keeps it, its defaults as lpadmin set them; nothing for a
+    // queue without one.
+    std::optional<std::string> QueuePpd() {
+        FileDescriptorOf ppd(memfd_create("labeldesk-cups-ppd", MFD_CLOEXEC));
+        if (ppd.Fd < 0) return std::nullopt;
+        const std::string resource = "/printers/" + Queue + ".ppd";
+        if (cupsGetFd(Http, resource.c_str(), ppd.Fd) != HTTP_STATUS_OK) return std::nullopt;
+        Progress();
+        std::string text;
+        char piece[16384];
+        if (lseek(ppd.Fd, 0, SEEK_SET) != 0) return std::nullopt;
+        for (;;) {
+            const ssize_t got = read(ppd.Fd, piece, sizeof piece);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            text.append(piece, static_cast<std::size_t>(got));
+        }
+        return text;
     }
 
     // One enum attribute of a job or a queue, or nothing when the server does not say.
@@ -532,6 +807,11 @@ class ServerQueue {
         Failure = message;
         CancelJob();
         return false;
+    }
+    // The same, giving `found` back.
+    int Failed(const std::string& message, int found) {
+        Fail(message);
+        return found;
     }
     // The job's connection may be in the middle of its document, so the cancel goes over a new
     // one. A server that has just left a wait unanswered is not waited for again: the cancel is
@@ -686,6 +966,7 @@ class ServerQueue {
     bool Accepting = true;
     std::string Model;  // printer-make-and-model; empty where the queue names none
     int JobId = 0;
+    std::string LastRequest;  // "QUEUE-N" of the last job the server took whole
     bool AsText = false;  // the job's lines go as UTF-8 text, for the queue's driver
     // The job's job-hold-until once it has all of its document: the options' own, or none.
     std::string HoldUntil;
@@ -766,6 +1047,24 @@ int DescribePaper(LabeldeskCupsQueue* queue, double width, double length, Labeld
     return described;
 }
 
+int FindSetting(LabeldeskCupsQueue* queue, int kind, const char* value, std::size_t valueLength,
+                LabeldeskCupsSetting* setting, const char** message,
+                std::size_t* messageLength) noexcept {
+    const int found =
+        queue->Queue.FindSetting(kind, std::string_view(value, valueLength), *setting);
+    queue->Message = found == LabeldeskCupsFoundIt ? std::string() : queue->Queue.FailureWords();
+    queue->Queue.CancelUnended();
+    *message = queue->Message.data();
+    *messageLength = queue->Message.size();
+    return found;
+}
+
+const char* LastRequestId(const LabeldeskCupsQueue* queue, std::size_t* length) noexcept {
+    const std::string& id = queue->Queue.LastRequestId();
+    *length = id.size();
+    return id.data();
+}
+
 constexpr LabeldeskCupsModule Module = {LABELDESK_CUPS_MODULE_VERSION,
                                         Open,
                                         Close,
@@ -774,7 +1073,9 @@ constexpr LabeldeskCupsModule Module = {LABELDESK_CUPS_MODULE_VERSION,
                                         Write,
                                         EndJob,
                                         CancelJob,
-                                        DescribePaper};
+                                        DescribePaper,
+                                        FindSetting,
+                                        LastRequestId};
 
 }  // namespace
 }  // namespace labeldesk

@@ -26,13 +26,23 @@ struct QueueMedia {
     PageMargins Margins;
 };
 
-// What a queue prints on: asked of the server, or why it could not be (Failure, in the banner's
-// code page 437).
+// What a queue prints on: asked of the server, or why it could not be (Failure, in UTF-8).
 struct QueuePaper {
     std::string Failure;
     bool Raw = false;  // no driver: the queue takes bytes as they are
     std::optional<QueueMedia> Default;
     std::optional<QueueMedia> Size;  // the media of the size asked for, either way round
+    bool Holds = true;  // some media the queue lists holds that size, or it lists none
+};
+
+// A queue's own option for a setting (CUPS' driver option and choice), or why there is none
+// (Failure, UTF-8): the queue could not be asked, or it has no such option or choice (Refused).
+enum class QueueSettingKind { Cut, Darkness };
+struct QueueSetting {
+    std::string Name;
+    std::string Value;
+    std::string Failure;
+    bool Refused = false;
 };
 
 class CupsQueue : public TextPrinter {
@@ -43,6 +53,16 @@ class CupsQueue : public TextPrinter {
     // Asks the server now what the queue prints on, and for its media of `width` x `length`
     // millimetres, laid either way (0 x 0 for none).
     virtual QueuePaper DescribePaper(double width, double length) = 0;
+    // Asks the server now for the queue's own option for `kind` set to `value`: for the cut
+    // "each" (after every label) or "end" (at the job's end); for the darkness one of the
+    // driver's choices, by its name or its words.
+    virtual QueueSetting FindSetting(QueueSettingKind kind, const std::string& value) {
+        (void)kind;
+        (void)value;
+        return {{}, {}, "the queue's options cannot be asked", false};
+    }
+    // The request id of the last document the queue took, as lp says it ("QUEUE-N"), or "".
+    virtual std::string LastRequestId() const { return {}; }
 };
 
 // The queue `queueName` ("NAME" or "NAME/INSTANCE") on the server libcups finds by its usual

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "console/cp437.h"
 #include "printer/printer.h"
 #include "printer/printer_wait.h"
 #include "system/files.h"
@@ -37,7 +36,7 @@ class DevicePrinter final : public TextPrinter {
         if (int error = WriteAllPatiently(Device.Get(), line, PrinterWaitMilliseconds(),
                                           [this] { return CancelAsked(); })) {
             if (error == ETIMEDOUT)
-                Failure = Utf8ToCp437("printer not responding: " + Path);
+                Failure = "printer not responding: " + Path;
             else if (error == ECANCELED)
                 Failure = PrintingCancelled;
             else
@@ -63,7 +62,7 @@ class DevicePrinter final : public TextPrinter {
 
     // The reason first, so that it shows even where a long device name has to be cut.
     bool Fail(int error) {
-        Failure = Utf8ToCp437(std::string(std::strerror(error)) + ": " + Path);
+        Failure = std::string(std::strerror(error)) + ": " + Path;
         return false;
     }
 

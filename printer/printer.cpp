@@ -29,17 +29,43 @@ PrinterSetting PrinterFromEnvironment() {
     return ReadPrinterSetting(value ? value : "");
 }
 
+namespace {
+
+// The type settings' variables into `choice`, or its refusal in place of its settings.
+void ApplyTypeFromEnvironment(SettingsChoice& choice) {
+    auto get = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string_view(value ? value : "");
+    };
+    const TypeChoice type =
+        ParseTypeSettings(get(SheetFontVariable), get(SheetAlignVariable),
+                          get(SheetBoldFirstVariable), get(SheetLanguageVariable));
+    std::string refusal = type.Refusal;
+    // fontconfig is labeldesk-sheet's: it says whether it has the family asked for, which is
+    // never drawn as another.
+    if (type.Type && !get(SheetFontVariable).empty())
+        refusal = FontRefusalOf(type.Type->Font, SheetProgramPath());
+    if (!refusal.empty())
+        choice = {std::nullopt, refusal};
+    else
+        choice.Settings->Type = *type.Type;
+}
+
+}  // namespace
+
 SettingsChoice SettingsFromEnvironment() {
     auto get = [](const char* name) {
         const char* value = std::getenv(name);
         return std::string_view(value ? value : "");
     };
     if (get(SheetVariable).empty()) return {};
-    return ParseSettings(get(SheetVariable), get(SheetStartVariable), get(SheetOffsetVariable),
-                         get(SheetOutlineVariable), get(SheetBarcodeVariable),
-                         get(SheetPaddingVariable), [](std::string_view product) {
-                             return DescribeProduct(product, SheetProgramPath());
-                         });
+    SettingsChoice choice = ParseSettings(
+        get(SheetVariable), get(SheetStartVariable), get(SheetOffsetVariable),
+        get(SheetOutlineVariable), get(SheetBarcodeVariable), get(SheetPaddingVariable),
+        [](std::string_view product) { return DescribeProduct(product, SheetProgramPath()); });
+    if (choice.Settings) ApplyBarcodeText(choice, get(SheetBarcodeTextVariable));
+    if (choice.Settings) ApplyTypeFromEnvironment(choice);
+    return choice;
 }
 
 PrinterChoice OpenPrinter(const PrinterSetting& setting, const std::optional<SheetSettings>& sheet,

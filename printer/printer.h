@@ -25,6 +25,8 @@ enum class PrintStatus {
 
 struct PrintOutcome {
     PrintStatus Status = PrintStatus::Done;
+    // In UTF-8, whatever the labels' encoding, as every message of the program is until the
+    // banner that shows it (MessageBanner) or labeldesk-sheet's standard error.
     std::string Message;
     // A failed job of which the printer took nothing: none of it can print.
     bool NothingTaken = false;
@@ -99,7 +101,8 @@ PrinterSetting PrinterFromEnvironment();
 // printer/sheet_printer.h), so that the catalogue's reader never loads into the form. The form's
 // one reading of these variables: labeldesk-sheet gets the settings whole (DescribeSettings). No
 // settings at all (LABELDESK_SHEET unset or empty) is neither settings nor a refusal: the labels
-// are printed as text.
+// are printed as text. The type's variables (LABELDESK_SHEET_FONT, _ALIGN, _BOLD_FIRST, _LANGUAGE)
+// are read with them, the family checked by labeldesk-sheet (FontRefusalOf).
 SettingsChoice SettingsFromEnvironment();
 
 // The printer a setting names, for a run on the data file `dataFileName`, printing text or, with

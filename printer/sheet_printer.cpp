@@ -22,7 +22,6 @@
 #include <utility>
 #include <vector>
 
-#include "console/cp437.h"
 #include "printer/cups_printer.h"
 #include "label/label_stream.h"
 #include "printer/pdf_file.h"
@@ -191,6 +190,14 @@ QueueSheet SheetOnPaper(const PageSize& page, const QueuePaper& paper) {
     return {media.Name, {ends, sides, ends, sides}, {}, false};
 }
 
+// Why a page larger than every media of a queue is refused, naming the layout and the queue's
+// own media by its size as its PWG name gives it ("custom_27.86x88.9mm_27.86x88.9mm").
+std::string TooLargeRefusal(const SheetLayout& layout, const QueuePaper& paper) {
+    if (!paper.Default) return layout.Name + " larger than every media of the queue";
+    const std::string& media = paper.Default->Name;
+    return layout.Name + " larger than queue's " + media.substr(media.rfind('_') + 1) + " media";
+}
+
 class SheetPrinter final : public Printer {
   public:
     SheetPrinter(PdfDestination destination, SheetSettings settings, std::string program,
@@ -233,7 +240,7 @@ class SheetPrinter final : public Printer {
             SheetSettings settings = Settings;
             settings.Margins = sheet.Margins;
             const DrawnSheet drawn = Draw(settings);
-            if (!drawn.Failure.empty()) return {PrintStatus::Failed, Utf8ToCp437(drawn.Failure)};
+            if (!drawn.Failure.empty()) return {PrintStatus::Failed, drawn.Failure};
             PrintOutcome sent =
                 Queue->SendDocument(Title, drawn.Pdf, "application/pdf", SheetJobOptions(sheet));
             // A sheet CUPS may have taken, even one it then failed, may still print: its
@@ -243,11 +250,11 @@ class SheetPrinter final : public Printer {
             return sent;
         }
         const DrawnSheet drawn = Draw(Settings);
-        if (!drawn.Failure.empty()) return {PrintStatus::Failed, Utf8ToCp437(drawn.Failure)};
+        if (!drawn.Failure.empty()) return {PrintStatus::Failed, drawn.Failure};
         // The file is replaced whole or not at all: a PDF not written used no position.
         const std::string failure =
             WritePdfFile(Destination.Path, drawn.Pdf, Destination.DataFileName);
-        if (!failure.empty()) return {PrintStatus::Failed, Utf8ToCp437(failure)};
+        if (!failure.empty()) return {PrintStatus::Failed, failure};
         Settings.Start = next;
         return {};
     }
@@ -516,6 +523,8 @@ QueueSheet SheetOnQueue(CupsQueue& queue, const SheetSettings& settings, int mos
     for (int round = 0; round < 3; ++round) {
         const QueuePaper paper = queue.DescribePaper(page.Width, page.Height);
         if (!paper.Failure.empty()) return {{}, {}, paper.Failure, false};
+        // A page no media of the queue holds would come out cut or blank: nothing is sent.
+        if (!paper.Raw && !paper.Holds) return {{}, {}, TooLargeRefusal(layout, paper), true};
         sheet = SheetOnPaper(page, paper);
         kept = {std::max(kept.Left, sheet.Margins.Left), std::max(kept.Top, sheet.Margins.Top),
                 std::max(kept.Right, sheet.Margins.Right),
@@ -528,7 +537,7 @@ QueueSheet SheetOnQueue(CupsQueue& queue, const SheetSettings& settings, int mos
     SheetSettings within = settings;
     within.Margins = sheet.Margins;
     if (std::string refusal = MarginsRefusal(within); !refusal.empty()) {
-        sheet.Failure = Utf8ToCp437(refusal);
+        sheet.Failure = refusal;
         sheet.Refused = true;
     }
     return sheet;
@@ -562,6 +571,13 @@ LayoutChoice DescribeProduct(std::string_view product, const std::string& sheetP
     // Named as it was asked for, in what the form says of it; each print carries its geometry.
     if (described.Layout) described.Layout->Name = std::string(product);
     return described;
+}
+
+std::string FontRefusalOf(std::string_view family, const std::string& sheetProgram) {
+    // In the form's own environment: which fonts fontconfig has is the user's to say.
+    return RunSheetProgram({sheetProgram, "--describe-font", std::string(family)}, {},
+                           std::nullopt, nullptr)
+        .Failure;
 }
 
 int NextStart(int start, int labels, int perPage) {

@@ -40,8 +40,8 @@ std::unique_ptr<Printer> OpenLabelQueuePrinter(const std::string& queueName,
 // of the job's page (JobPageSize: the sheet, or a continuous roll's longest label, of
 // `mostDrawnLines` lines, as long as the queue's margins at its ends make it), either way round,
 // each label's lines inside that media's margins; else on the page's size by its PWG name
-// (MediaName), no margins known. Failure (code page 437, for the
-// banner) says why it cannot go: the queue could not be asked, or its margins leave too little
+// (MediaName), no margins known. Failure (UTF-8, as every printer's
+// message) says why it cannot go: the queue could not be asked, or its margins leave too little
 // room for the lines (Refused), which is found before anything is drawn or sent.
 struct QueueSheet {
     std::string Media;
@@ -78,6 +78,11 @@ DrawnSheet DrawSheet(std::string_view labelFields, TextEncoding encoding,
 // stays in labeldesk-sheet, run in the form's environment (LABELDESK_TEMPLATES_DIR,
 // XDG_DATA_DIRS), once, at start. Waited for as DrawSheet waits.
 LayoutChoice DescribeProduct(std::string_view product, const std::string& sheetProgram);
+
+// Why the font family `family` cannot be printed in, as `sheetProgram --describe-font` says
+// (fontconfig has no such family), or "". Run in the form's environment, as DescribeProduct is,
+// once, at start.
+std::string FontRefusalOf(std::string_view family, const std::string& sheetProgram);
 
 // The position the next print starts at, once a print starting at `start` has used `labels`
 // positions of a sheet of `perPage`: the one after its last, and 1 again past the sheet's end.

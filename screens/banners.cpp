@@ -1,10 +1,10 @@
 #include "screens/banners.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <utility>
 
+#include "console/text_encoding.h"
 #include "store/label_table.h"
 
 namespace labeldesk {
@@ -45,18 +45,28 @@ const AnswerPrompt KeyToPrintPrompt {KeyToPrintBanner, 37, 13,        KeyWidth};
 const AnswerPrompt CopiesPrompt     {CopiesBanner,     39, PromptRow, 0};
 // clang-format on
 
+std::string ShownMessage(std::string_view text) {
+    // Messages come from the system (an errno text, a print server's reason, a file's name):
+    // composed, so that a letter and its mark take the one cell they show in.
+    std::string shown;
+    ForEachUtf8Character(ComposedUtf8(text), [&shown](char32_t character, std::string_view bytes) {
+        const bool broken = character == ReplacementCharacter && bytes.size() == 1;
+        const bool control = character < 0x20 || (character >= 0x7F && character < 0xA0);
+        if (broken || control)
+            shown += '?';
+        else if (CellWidth(character) > 0)  // one of no width the screen would not show either
+            shown += bytes;
+        return true;
+    });
+    return shown;
+}
+
 Banner MessageBanner(const std::string& text) {
-    std::string shown = text.substr(0, MaxMessageLength);
-    // Messages come from the system (an errno text, a print server's reason); a control byte
-    // would move the cursor or ring instead of showing.
-    for (char& c : shown) {
-        const auto byte = static_cast<std::uint8_t>(c);
-        if (byte < 32 || byte == 127) c = '?';
-    }
-    const int width = static_cast<int>(shown.size()) + 1;  // the bar and its ▄
+    std::string shown = FitToWidth(ShownMessage(text), static_cast<int>(MaxMessageLength), TextEncoding::Utf8);
+    const int cells = TextWidth(shown, TextEncoding::Utf8);
+    const int width = cells + 1;  // the bar and its ▄
     const int column = 1 + (ScreenColumns - width) / 2;
-    const std::size_t length = shown.size();
-    return Banner{std::move(shown), column, MessageRow, Shadow(length)};
+    return Banner{std::move(shown), column, MessageRow, Shadow(static_cast<std::size_t>(cells))};
 }
 
 void ShowBanner(ScreenModel& screen, const Banner& banner) {
@@ -66,7 +76,7 @@ void ShowBanner(ScreenModel& screen, const Banner& banner) {
     screen.GoToXY(banner.Column, banner.Row);
     screen.SetTextColour(Black);
     screen.SetBackground(Cyan);
-    screen.WriteText(banner.Text);
+    screen.WriteText(banner.Text, TextEncoding::Utf8);
     screen.SetTextColour(Black);
     screen.SetBackground(Blue);
     screen.WriteText(std::string(1, LowerHalfBlock));

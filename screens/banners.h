@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/screen_model.h"
@@ -10,7 +11,7 @@
 namespace labeldesk {
 
 struct Banner {
-    std::string Text;  // code page 437 bytes, drawn Black on Cyan
+    std::string Text;  // UTF-8, each character in its cells, drawn Black on Cyan
     int Column;        // where the text starts
     int Row;
     std::string ShadowRow;  // written one column right of and one row below the text's start
@@ -37,13 +38,20 @@ extern const AnswerPrompt CodeToFindPrompt;
 extern const AnswerPrompt KeyToPrintPrompt;
 extern const AnswerPrompt CopiesPrompt;
 
-// A message bar and its ▄ take one column more than the text; 78 columns of text keep them on the
+// A message bar and its ▄ take one column more than the text; 78 cells of text keep them on the
 // 80-column screen with the shadow row.
 constexpr std::size_t MaxMessageLength = 78;
 
 // A banner of the same style for a message of our own (printer trouble), centred on row 11, cut
-// to its first MaxMessageLength characters.
+// to its first characters that fit in MaxMessageLength cells. Messages are UTF-8 until here, the
+// one place the form puts them on its screen: each character goes to the screen model as it is,
+// which the terminal shows as well as it can, as it shows a label's (in the C locale a character
+// code page 437 lacks is a '?'); a control character, which would move the cursor or ring, and a
+// byte that is no part of a character show as '?'.
 Banner MessageBanner(const std::string& text);
+// A message's text as MessageBanner shows it, uncut: each of its characters takes the cells
+// TextWidth counts.
+std::string ShownMessage(std::string_view text);
 
 // Clears to blue, draws the bar, its ▄ and its ▀ row; leaves the attribute at Black on Blue.
 void ShowBanner(ScreenModel& screen, const Banner& banner);

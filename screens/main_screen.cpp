@@ -33,7 +33,8 @@ struct ScreenText {
 constexpr ScreenText MainScreenTexts[] = {
     {2, 23, White, Blue, "L A B E L D E S K   -   Label File and Printer"},
     {4, 27, White, Blue, "Keeps, finds and prints your labels"},
-    {6, 23, White, Blue, "Version 1.0   -   one key for every command"},
+    // The version given to project(), from the build.
+    {6, 23, White, Blue, "Version " LABELDESK_VERSION "   -   one key for every command"},
 
     {10, 17, White, Blue, "Label Code  :"},
     {10, 30, Yellow, Blue, "...............:"},

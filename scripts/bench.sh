@@ -7,8 +7,8 @@ build="$root/build-bench"
 "$root/scripts/install-deps.sh" --bench
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLABELDESK_BENCH=ON \
   -DLABELDESK_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target labeldesk labeldesk_bench labeldesk_store_bench \
-  labeldesk_floor_screen
+cmake --build "$build" -j"$(nproc)" --target labeldesk labeldesk-csv labeldesk-sheet \
+  labeldesk_bench labeldesk_store_bench labeldesk_floor_screen
 table=$(mktemp)
 stores=$(mktemp)
 trap 'rm -f "$table" "$stores"' EXIT

@@ -21,8 +21,9 @@ check() {
 }
 check 'n?curses(w)?[/.]|ncursesw?/|term\.h|panel\.h' 'terminal/|tests/unit/terminal_|fuzz/terminal_'
 check 'cups/' 'printer/|tests/e2e/cups_printer_test'
-# cairo, Pango and the fonts are drawn with only by labeldesk-sheet, a program of its own.
-check 'cairo|pango|fontconfig/|ft2build' 'sheet/'
+# cairo, Pango and the fonts are drawn with only by labeldesk-sheet, a program of its own; the
+# preview's tests read its pictures back with cairo.
+check 'cairo|pango|fontconfig/|ft2build' 'sheet/|tests/e2e/sheet_type_test'
 # So is a barcode, with libzint.
 check 'q?zint\.h' 'sheet/'
 # So are the label products' template files, read with expat.

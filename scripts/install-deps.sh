@@ -11,7 +11,8 @@
 # with cairo in a font fontconfig finds (DejaVu Sans Mono where nothing else is monospaced); the
 # tests read the PDFs back with poppler-utils. The data file's bytes are hashed with xxHash's header.
 # Character widths and composition are utf8proc's; labeldesk-sheet lays text out with Pango, and
-# the tests draw CJK labels in the small WenQuanYi Micro Hei font. labeldesk-sheet draws label codes
+# the tests draw CJK labels in the WenQuanYi Micro Hei font and in a Japanese (IPA Gothic) and a
+# Korean (Nanum) face beside it, so that a label drawn in two faces shows. labeldesk-sheet draws label codes
 # as barcodes with libzint; the tests read them back with zbarimg (zbar-tools) and dmtxread
 # (dmtx-utils). labeldesk-sheet reads the label products' templates with expat; the tests look
 # products up in glabels-data's. The label printers' tests print through real drivers
@@ -24,11 +25,12 @@ packages=(g++ cmake make pkg-config libncurses-dev libcups2-dev libcairo2-dev li
   libexpat1-dev)
 if [ "${1:-}" = "--tests" ] || [ "${1:-}" = "--bench" ]; then
   packages+=(libgtest-dev libgmock-dev libvterm-dev cups-daemon cups-client cups mandoc dpkg-dev file clang
-    libclang-rt-dev poppler-utils ncurses-term tmux lintian fonts-wqy-microhei zbar-tools dmtx-utils
+    libclang-rt-dev poppler-utils ncurses-term tmux lintian fonts-wqy-microhei fonts-ipafont-gothic
+    fonts-nanum zbar-tools dmtx-utils
     glabels-data cups-filters cups-ipp-utils printer-driver-dymo printer-driver-ptouch)
 fi
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(libbenchmark-dev nano less valgrind)
+  packages+=(libbenchmark-dev nano less valgrind python3)
 fi
 missing=()
 for package in "${packages[@]}"; do

@@ -1,7 +1,8 @@
 # Run by cpack once the package's files are staged (CPACK_PRE_BUILD_SCRIPTS). It reads what the
 # package depends on off its programs and the CUPS module with dpkg-shlibdeps, as cpack's own step
-# would, without the ldconfig scripts that step brings (CMakeLists.txt says why); and it takes out
-# the compiler's .comment section, which cpack's strip leaves and Debian's packages do without.
+# would, without the ldconfig scripts that step brings (cmake/Packaging.cmake says why); and it
+# takes out the compiler's .comment section, which cpack's strip leaves and Debian's packages do
+# without.
 set(staged "${CPACK_TEMPORARY_DIRECTORY}")
 file(GLOB_RECURSE files LIST_DIRECTORIES false "${staged}/*")
 set(binaries)

@@ -10,19 +10,48 @@
 
 namespace labeldesk {
 
-// A symbol in modules, its quiet zones included, from its top left.
+// A symbol in modules, its quiet zones and its text included, from its top left.
 struct BarcodeSymbol {
     struct Bar {
         double X, Y, Width, Height;
+        // Ultracode's colours, as libzint numbers them (1 cyan, 2 blue, 3 magenta, 4 red,
+        // 5 yellow, 6 green, 7 black); every other symbology's bars are black (Ink).
+        int Colour = Ink;
+    };
+    static constexpr int Ink = -1;
+    // DotCode's dots and MaxiCode's hexagons, by their centres and their diameters across.
+    struct Spot {
+        double X, Y, Diameter;
+        int Rotation;  // a hexagon's, in degrees
+    };
+    // The human-readable text: its baseline's point, its size in modules, and where the point is
+    // on it (0 its centre, 1 its start, 2 its end).
+    struct Text {
+        double X, Y, Size;
+        int Align;
+        std::string Characters;
     };
     std::vector<Bar> Bars;
+    std::vector<Spot> Dots;
+    std::vector<Spot> Hexagons;
+    std::vector<Text> Texts;
     double Across = 0;
     double Down = 0;
+    // Every bar stands on whole modules, so the bars can be drawn as a bitmap of one pixel a
+    // module (a matrix code's hundreds of squares as one small image).
+    bool OnModuleGrid = true;
     std::string Failure;  // why zint made no symbol, or ""
 };
 
-// The symbol of `text` (BarcodeText) in the kind's form: Code 128 bars LinearBarHeight tall, QR
-// at error correction M, a square Data Matrix; the code as bytes, with no text of zint's own.
-BarcodeSymbol MakeBarcode(BarcodeKind kind, std::string_view text);
+// The symbol of `text` (BarcodeText) in the kind's form: a linear code's bars LinearBarHeight
+// tall, with the text below them where `withText` and the symbology prints one; QR at error
+// correction M, a square Data Matrix; the code as bytes, marked as UTF-8 beyond ASCII where the
+// symbology can say so. `shapes` false makes the symbol's size alone, its Bars, Dots, Hexagons and
+// Texts left empty: the cheap check of a code before anything is drawn.
+BarcodeSymbol MakeBarcode(BarcodeKind kind, std::string_view text, bool withText = true,
+                          bool shapes = true);
+
+// The libzint symbology each kind is drawn as.
+int SymbologyOf(BarcodeKind kind);
 
 }  // namespace labeldesk

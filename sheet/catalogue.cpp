@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <system_error>
 
@@ -33,6 +34,25 @@ constexpr double MillimetresPerPoint = 25.4 / 72;
 constexpr std::size_t MostTemplateBytes = 16 * 1024 * 1024;
 // An equivalent of an equivalent is followed this far, so that a loop of them ends.
 constexpr int MostEquivalentSteps = 8;
+// How far the templates' figures may be off their sheet's stated size: points written to three
+// places, inches to two, add up over a row of labels (Zweckform's 3475 reaches 0.15 mm past A4).
+constexpr double TemplateRounding = 0.5;
+// The nearest products a name that matches nothing is shown, at most.
+constexpr std::size_t MostNearest = 5;
+
+// The names on the boxes that the templates lack. Brother's current part numbers are the
+// templates' older ones with a 1 or 2 more; its continuous tapes and DYMO's US part numbers
+// are the same rolls as a layout built in or a product of another number.
+constexpr ProductAlias Aliases[] = {
+    {"Brother DK-11201", "Brother DK-1201"}, {"Brother DK-11202", "Brother DK-1202"},
+    {"Brother DK-11204", "Brother DK-1204"}, {"Brother DK-11208", "Brother DK-1208"},
+    {"Brother DK-11209", "roll-62x29"},      {"Brother DK-1209", "roll-62x29"},
+    {"Brother DK-22205", "roll-62"},         {"Brother DK-2205", "roll-62"},
+    {"Dymo 30252", "Dymo 99010"},            {"Dymo 30320", "Dymo 99010"},
+    {"Dymo 30321", "Dymo 99012"},            {"Dymo 30323", "Dymo 99014"},
+    {"Dymo 30330", "Dymo 11355"},            {"Dymo 30334", "Dymo 11354"},
+    {"Dymo 30336", "Dymo 11352"},
+};
 
 struct Unit {
     std::string_view Name;
@@ -187,6 +207,81 @@ std::string ShapeRefusal(std::string_view shape) {
     return "is a label of a shape of its own";
 }
 
+// Every grid of the layout, the first one's too, each as a LabelGrid.
+std::vector<LabelGrid*> GridsOf(SheetLayout& layout, LabelGrid& first) {
+    first = {layout.Columns, layout.Rows, layout.Left, layout.Top, layout.ColumnPitch,
+             layout.RowPitch};
+    std::vector<LabelGrid*> grids{&first};
+    for (LabelGrid& grid : layout.MoreGrids) grids.push_back(&grid);
+    return grids;
+}
+
+// A template's figures rounded off its sheet's stated size by at most TemplateRounding: a
+// pitch a little less than the label makes the label the pitch, a corner a little before the
+// page's edge starts at the edge, and labels that reach a little past the page are drawn to
+// its edge, every figure across (or down) scaled alike.
+void FitToPage(SheetLayout& layout) {
+    LabelGrid first;
+    const std::vector<LabelGrid*> grids = GridsOf(layout, first);
+    for (LabelGrid* grid : grids) {
+        if (grid->Columns > 1 && grid->ColumnPitch < layout.LabelWidth &&
+            grid->ColumnPitch >= layout.LabelWidth - TemplateRounding)
+            layout.LabelWidth = grid->ColumnPitch;
+        if (grid->Rows > 1 && grid->RowPitch < layout.LabelHeight &&
+            grid->RowPitch >= layout.LabelHeight - TemplateRounding)
+            layout.LabelHeight = grid->RowPitch;
+        if (grid->Left < 0 && grid->Left >= -TemplateRounding) grid->Left = 0;
+        if (grid->Top < 0 && grid->Top >= -TemplateRounding) grid->Top = 0;
+    }
+    double right = 0;
+    double bottom = 0;
+    for (const LabelGrid* grid : grids) {
+        right = std::max(right, grid->Left + (grid->Columns - 1) * grid->ColumnPitch +
+                                    layout.LabelWidth);
+        bottom = std::max(bottom,
+                          grid->Top + (grid->Rows - 1) * grid->RowPitch + layout.LabelHeight);
+    }
+    const auto scale = [](double reach, double page) {
+        return reach > page && reach <= page + TemplateRounding ? page / reach : 1.0;
+    };
+    const double across = scale(right, layout.PageWidth);
+    const double down = scale(bottom, layout.PageHeight);
+    layout.LabelWidth *= across;
+    layout.LabelHeight *= down;
+    for (LabelGrid* grid : grids) {
+        grid->Left *= across;
+        grid->ColumnPitch *= across;
+        grid->Top *= down;
+        grid->RowPitch *= down;
+    }
+    layout.Left = first.Left;
+    layout.Top = first.Top;
+    layout.ColumnPitch = first.ColumnPitch;
+    layout.RowPitch = first.RowPitch;
+}
+
+// Lays a layout of one label on a page of its own size, within TemplateRounding, as a label
+// printer's media of that size lies (RollForMedia): the page either way round, the label turned
+// as the roll is. Whether it is such a layout, one a label printer takes.
+bool LaidAsMedia(SheetLayout& layout) {
+    const auto near = [](double a, double b) { return std::abs(a - b) <= TemplateRounding; };
+    if (layout.LabelsPerPage() != 1 || !near(layout.PageWidth, layout.LabelWidth) ||
+        !near(layout.PageHeight, layout.LabelHeight) || !near(layout.Left, 0) ||
+        !near(layout.Top, 0))
+        return false;
+    const std::optional<SheetLayout> media = RollForMedia(layout.LabelWidth, layout.LabelHeight);
+    if (!media || media->Continuous) return false;
+    const bool across = (media->PageWidth > media->PageHeight) !=
+                        (layout.LabelWidth > layout.LabelHeight);
+    const double width = across ? layout.LabelHeight : layout.LabelWidth;
+    const double height = across ? layout.LabelWidth : layout.LabelHeight;
+    layout.PageWidth = layout.LabelWidth = layout.ColumnPitch = width;
+    layout.PageHeight = layout.LabelHeight = layout.RowPitch = height;
+    layout.Left = layout.Top = 0;
+    layout.Turned = media->Turned;
+    return true;
+}
+
 // The product's geometry from its template, or why it has none.
 void Settle(TemplateRead& read, const Reading& reading) {
     LabelProduct& product = read.Product;
@@ -260,6 +355,9 @@ void Settle(TemplateRead& read, const Reading& reading) {
             layout.MoreGrids.push_back({columns, rows, *left, *top, *dx, *dy});
         }
     }
+    FitToPage(layout);
+    // A roll's label, its page its own, lies as a label printer's media of its size does.
+    if (product.Paper.empty() && LaidAsMedia(layout)) return;
     // A label too narrow for a line of 30 characters across may hold it along its length, as a
     // narrow roll's does; it is turned only then, so that the lines stay upright where they fit.
     if (TypeSizeFor(layout) < SmallestTypeSize) {
@@ -308,6 +406,132 @@ bool Contains(std::string_view text, std::string_view word) {
     return Lower(text).find(word) != std::string::npos;
 }
 
+// The template files of `folder`, in order, those whose name `wanted` takes. Only regular files
+// (or links to them) are read: a pipe would keep the reading waiting for good, and a folder
+// holds no templates.
+std::vector<fs::path> TemplateFiles(const std::string& folder,
+                                    const std::function<bool(std::string_view)>& wanted) {
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::error_code kind;
+        const std::string name = entry->path().filename().string();
+        if (name.ends_with(TemplatesEnding) && wanted(name) && entry->is_regular_file(kind))
+            files.push_back(entry->path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string NoneInstalled(const std::string& folder) {
+    return "no label products are installed (\"" + folder + "\" holds none): install the " +
+           TemplatesPackage + " package";
+}
+
+// The products of the template files `files` of `folder`, read with its paper list.
+Catalogue ReadFiles(const std::string& folder, const std::vector<fs::path>& files) {
+    Catalogue catalogue;
+    catalogue.Installed = true;
+    Reading reading;
+    std::error_code error;
+    // A missing paper list leaves the products of named papers unprintable, not the others.
+    if (fs::is_regular_file(fs::path(folder) / PaperSizesFile, error))
+        if (std::string failure = ReadTemplateFile(fs::path(folder) / PaperSizesFile, reading);
+            !failure.empty()) {
+            catalogue.Failure = failure;
+            return catalogue;
+        }
+    for (const fs::path& file : files)
+        if (std::string failure = ReadTemplateFile(file, reading); !failure.empty()) {
+            catalogue.Failure = failure;
+            return catalogue;
+        }
+    ResolveEquivalents(reading.Templates);
+    for (TemplateRead& read : reading.Templates) {
+        if (read.Product.Unprintable.empty()) Settle(read, reading);
+        catalogue.Products.push_back(std::move(read.Product));
+    }
+    return catalogue;
+}
+
+// What the alias named `name` stands for, or nothing where it is none.
+std::optional<std::string_view> AliasOf(std::string_view name) {
+    const std::string key = NameKey(name);
+    for (const ProductAlias& alias : Aliases)
+        if (NameKey(alias.Name) == key) return alias.Means;
+    return std::nullopt;
+}
+
+// The product the name `key` (NameKey) names, or none.
+const LabelProduct* Named(const Catalogue& catalogue, std::string_view key) {
+    for (const LabelProduct& product : catalogue.Products)
+        if (NameKey(product.Brand + product.Part) == key) return &product;
+    return nullptr;
+}
+
+// How many letters must change, go or come to make one text the other.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1,
+                               diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The names of the products (and aliases) nearest the name `key` (NameKey), nearest first: a
+// part that is the name itself, its brand left out; a name that holds it or that it holds; then
+// those a few letters off it.
+std::vector<std::string> NearestNames(const Catalogue& catalogue, const std::string& key) {
+    struct Candidate {
+        std::size_t Distance;
+        std::string Name;
+    };
+    std::vector<Candidate> near;
+    const std::size_t allowed = std::max<std::size_t>(1, key.size() / 4);
+    const auto consider = [&](std::string_view brand, std::string_view part) {
+        const std::string partKey = NameKey(part);
+        const std::string whole = NameKey(std::string(brand) + std::string(part));
+        std::size_t distance;
+        if (partKey == key)
+            distance = 0;
+        else if (whole.find(key) != std::string::npos ||
+                 (partKey.size() > 2 && key.find(partKey) != std::string::npos))
+            distance = 1;
+        else if (const std::size_t off =
+                     std::min(EditDistance(key, partKey), EditDistance(key, whole));
+                 off <= allowed)
+            distance = 1 + off;
+        else
+            return;
+        near.push_back({distance, std::string(brand) + " " + std::string(part)});
+    };
+    for (const LabelProduct& product : catalogue.Products)
+        if (product.Unprintable.empty()) consider(product.Brand, product.Part);
+    for (const ProductAlias& alias : Aliases) {
+        const std::size_t space = alias.Name.find(' ');
+        consider(alias.Name.substr(0, space), alias.Name.substr(space + 1));
+    }
+    std::stable_sort(near.begin(), near.end(), [](const Candidate& a, const Candidate& b) {
+        return a.Distance < b.Distance;
+    });
+    std::vector<std::string> names;
+    for (const Candidate& candidate : near) {
+        if (names.size() == MostNearest) break;
+        if (std::find(names.begin(), names.end(), candidate.Name) == names.end())
+            names.push_back(candidate.Name);
+    }
+    return names;
+}
+
 }  // namespace
 
 std::string TemplatesFolder() {
@@ -343,64 +567,64 @@ std::optional<double> TemplateLength(std::string_view text) {
 }
 
 Catalogue ReadCatalogue(const std::string& folder) {
-    Catalogue catalogue;
-    std::vector<fs::path> files;
-    std::error_code error;
-    // Only regular files (or links to them) are read: a pipe would keep the reading waiting
-    // for good, and a folder holds no templates.
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
-         entry.increment(error)) {
-        std::error_code kind;
-        if (entry->path().filename().string().ends_with(TemplatesEnding) &&
-            entry->is_regular_file(kind))
-            files.push_back(entry->path());
-    }
-    if (files.empty()) {
-        catalogue.Failure = "no label products are installed (\"" + folder +
-                            "\" holds none): install the " + TemplatesPackage + " package";
-        return catalogue;
-    }
-    catalogue.Installed = true;
-    std::sort(files.begin(), files.end());
-    Reading reading;
-    // A missing paper list leaves the products of named papers unprintable, not the others.
-    if (fs::is_regular_file(fs::path(folder) / PaperSizesFile, error))
-        if (std::string failure = ReadTemplateFile(fs::path(folder) / PaperSizesFile, reading);
-            !failure.empty()) {
-            catalogue.Failure = failure;
-            return catalogue;
-        }
-    for (const fs::path& file : files)
-        if (std::string failure = ReadTemplateFile(file, reading); !failure.empty()) {
-            catalogue.Failure = failure;
-            return catalogue;
-        }
-    ResolveEquivalents(reading.Templates);
-    for (TemplateRead& read : reading.Templates) {
-        if (read.Product.Unprintable.empty()) Settle(read, reading);
-        catalogue.Products.push_back(std::move(read.Product));
-    }
-    return catalogue;
+    const std::vector<fs::path> files =
+        TemplateFiles(folder, [](std::string_view) { return true; });
+    if (files.empty()) return {{}, NoneInstalled(folder), false};
+    return ReadFiles(folder, files);
 }
+
+Catalogue ReadBrandCatalogue(const std::string& folder, std::string_view name) {
+    const std::string key = NameKey(name);
+    bool any = false;
+    const std::vector<fs::path> files = TemplateFiles(folder, [&](std::string_view file) {
+        any = true;
+        const std::string brand = NameKey(file.substr(0, file.find('-')));
+        return !brand.empty() && key.starts_with(brand);
+    });
+    if (!any) return {{}, NoneInstalled(folder), false};
+    return ReadFiles(folder, files);
+}
+
+LayoutChoice LookUpProduct(const std::string& folder, std::string_view name) {
+    const std::string_view means = AliasOf(name).value_or(name);
+    const Catalogue brand = ReadBrandCatalogue(folder, means);
+    if (!brand.Installed || !brand.Failure.empty() || Named(brand, NameKey(means)) ||
+        ParseLayout(means).Layout)
+        return FindProduct(brand, name);
+    return FindProduct(ReadCatalogue(folder), name);
+}
+
+std::span<const ProductAlias> ProductAliases() { return Aliases; }
 
 std::string ProductName(const LabelProduct& product) { return product.Brand + " " + product.Part; }
 
 LayoutChoice FindProduct(const Catalogue& catalogue, std::string_view name) {
+    const std::optional<std::string_view> alias = AliasOf(name);
+    // An alias of a layout built in needs no templates.
+    if (alias) {
+        LayoutChoice builtIn = ParseLayout(*alias);
+        if (builtIn.Layout) {
+            builtIn.Layout->Name = std::string(name);
+            return builtIn;
+        }
+    }
     if (!catalogue.Installed)
         return {std::nullopt, LayoutRefusal(name, "is no layout, and " + catalogue.Failure)};
     if (!catalogue.Failure.empty()) return {std::nullopt, catalogue.Failure};
-    const std::string key = NameKey(name);
-    for (const LabelProduct& product : catalogue.Products) {
-        if (NameKey(product.Brand + product.Part) != key) continue;
-        if (!product.Unprintable.empty())
-            return {std::nullopt, LayoutRefusal(name, product.Unprintable)};
-        SheetLayout layout = product.Layout;
+    const std::string key = NameKey(alias.value_or(name));
+    if (const LabelProduct* product = Named(catalogue, key)) {
+        if (!product->Unprintable.empty())
+            return {std::nullopt, LayoutRefusal(name, product->Unprintable)};
+        SheetLayout layout = product->Layout;
         layout.Name = std::string(name);
         return {layout, {}};
     }
-    return {std::nullopt, LayoutRefusal(name,
-                                        "is neither a layout nor a label product (labeldesk-sheet "
-                                        "--list WORDS lists the products)")};
+    std::string nearest;
+    for (const std::string& near : NearestNames(catalogue, key))
+        nearest += (nearest.empty() ? "; the nearest products are \"" : ", \"") + near + "\"";
+    return {std::nullopt, LayoutRefusal(name, "is neither a layout nor a label product" + nearest +
+                                                  " (labeldesk-sheet --list WORDS lists the "
+                                                  "products)")};
 }
 
 std::vector<const LabelProduct*> MatchingProducts(const Catalogue& catalogue,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,11 +45,34 @@ struct Catalogue {
 // Every product of the templates in `folder`.
 Catalogue ReadCatalogue(const std::string& folder);
 
+// The products of the templates in `folder` that the name `name` can be among: the paper list
+// and only the files of its brand, those whose name begins with the first part of the brand
+// ("avery-iso-templates.xml" for "Avery L7160"), so that a product is found without reading the
+// whole catalogue.
+Catalogue ReadBrandCatalogue(const std::string& folder, std::string_view name);
+
+// The layout of the product named `name`, looked up as FindProduct looks it up, in its brand's
+// files of `folder` alone where it is there, else in the whole catalogue (a brand with no file of
+// its own, a name that matches nothing and gets the nearest products).
+LayoutChoice LookUpProduct(const std::string& folder, std::string_view name);
+
+// A name printed on the boxes that the templates do not carry: another part number of a product
+// they hold (Brother's DK-11201 is their DK-1201), or a layout built in (Brother's continuous
+// DK-22205 is roll-62). Brand and part, matched as product names are.
+struct ProductAlias {
+    std::string_view Name;
+    std::string_view Means;  // a product's brand and part, or a built-in layout's name
+};
+std::span<const ProductAlias> ProductAliases();
+
 // "Avery L7160": how a product is named to the user.
 std::string ProductName(const LabelProduct& product);
 
-// The product named `name`, brand and part, case, spaces, "-" and "_" aside; its layout named
-// `name`, or the sentence that refuses it (LayoutRefusal).
+// The product named `name`, brand and part, case, spaces, "-" and "_" aside, or by an alias
+// (ProductAliases); its layout named `name`, or the sentence that refuses it (LayoutRefusal),
+// which for a name that matches nothing lists the products nearest it. A product of one label a
+// page of its own size (a label printer's roll) is laid, and turned, as RollForMedia lays a label
+// printer's media of that size, so that a label of one size is drawn one way by every name.
 LayoutChoice FindProduct(const Catalogue& catalogue, std::string_view name);
 
 // The products that can be printed on whose brand, part or description each word is part of,

@@ -23,7 +23,11 @@
 #include "printer/cups_printer.h"
 #include "label/label_stream.h"
 #include "label/sheet_layout.h"
+#include "sheet/calibration_page.h"
 #include "sheet/catalogue.h"
+#include "sheet/chosen_labels.h"
+#include "sheet/label_face.h"
+#include "sheet/page_output.h"
 #include "printer/sheet_printer.h"
 #include "sheet/render_sheet.h"
 #include "store/data_file.h"
@@ -45,15 +49,21 @@ constexpr int MaxCopies = 10000;
 constexpr const char* Usage =
     "Usage: labeldesk-sheet [--key KEY | --code CODE] [--copies N] [--sheet LAYOUT]\n"
     "                       [--start N] [--offset X,Y] [--padding MM] [--outline]\n"
-    "                       [--barcode KIND] [--margins L,T,R,B]\n"
-    "                       [-o FILE | --queue NAME] DATAFILE\n"
+    "                       [--barcode KIND] [--barcode-text below|none]\n"
+    "                       [--margins L,T,R,B]\n"
+    "                       [--font FAMILY] [--align left|centre|right]\n"
+    "                       [--bold-first-line] [--language LANG] [--preview]\n"
+    "                       [-o FILE | --queue NAME [--cut-each | --cut-at-end]\n"
+    "                       [--darkness D]] DATAFILE\n"
     "       labeldesk-sheet --csv CSVFILE|VCFFILE [--separator SEP]\n"
     "                       [--lines TEMPLATES [--code-template T]\n"
     "                       [--key-template T]] [--cut] [--input-encoding NAME]\n"
     "                       [--address work|home]\n"
     "                       [OPTION ...]\n"
     "       labeldesk-sheet --lp-options [--sheet LAYOUT]\n"
+    "       labeldesk-sheet --calibration [--sheet LAYOUT] [--offset X,Y] [-o FILE]\n"
     "       labeldesk-sheet --list [WORDS...] | --describe LAYOUT\n"
+    "       labeldesk-sheet --describe-font FAMILY\n"
     "       labeldesk-sheet --help | --version\n";
 
 constexpr const char* Help =
@@ -79,18 +89,46 @@ constexpr const char* Help =
     "  --padding MM      keeps MM millimetres clear inside each label's border, in\n"
     "                    place of the layout's own (LABELDESK_SHEET_PADDING)\n"
     "  --outline         draws each label's border (LABELDESK_SHEET_OUTLINE=1)\n"
-    "  --barcode KIND    draws each label's code as a barcode: code128 (below the\n"
-    "                    lines), qr or datamatrix (beside them); none unless set\n"
-    "                    (LABELDESK_SHEET_BARCODE)\n"
+    "  --barcode KIND    draws each label's code as a barcode of any symbology\n"
+    "                    libzint draws: code128, gs1-128, ean13, ean8, upca, upce,\n"
+    "                    code39, itf14, pdf417 ... (below the lines), qr,\n"
+    "                    datamatrix, aztec ... (beside them); the manual lists\n"
+    "                    them all; none unless set (LABELDESK_SHEET_BARCODE)\n"
+    "  --barcode-text below|none\n"
+    "                    a linear code's text below its bars, or none\n"
+    "                    (LABELDESK_SHEET_BARCODE_TEXT); below unless set\n"
     "  --margins L,T,R,B what the printer cannot print at the page's left, top,\n"
     "                    right and bottom edges, in mm: each label's lines stay\n"
     "                    inside, their type shrinking as far as 6 points\n"
+    "  --font FAMILY     the lines' font, a family fontconfig has (fc-list : family),\n"
+    "                    proportional too; DejaVu Sans Mono unless set\n"
+    "                    (LABELDESK_SHEET_FONT)\n"
+    "  --align left|centre|right\n"
+    "                    each line's place across the label (LABELDESK_SHEET_ALIGN)\n"
+    "  --bold-first-line draws each label's first line bold\n"
+    "                    (LABELDESK_SHEET_BOLD_FIRST=1)\n"
+    "  --language LANG   what Han text alone is drawn as: zh-cn (unless set),\n"
+    "                    zh-tw, zh-hk, ja or ko; kana is Japanese, hangul Korean\n"
+    "                    (LABELDESK_SHEET_LANGUAGE)\n"
+    "  --preview         draws the pages as PNG pictures at 150 dpi, the labels\n"
+    "                    outlined, in place of the PDF: several pages to\n"
+    "                    FILE-1.png, FILE-2.png...; so does -o FILE.png\n"
     "  -o FILE           writes the PDF to FILE instead of standard output; FILE\n"
     "                    is replaced once the whole PDF is drawn, never when it\n"
-    "                    is the labels' own file or a backup or save of it\n"
+    "                    is the labels' own file or a backup or save of it; -o -\n"
+    "                    writes it to standard output, a terminal too (without\n"
+    "                    -o, a terminal is refused)\n"
     "  --queue NAME      prints the PDF to the CUPS queue NAME (NAME/INSTANCE for\n"
     "                    an instance), unscaled, on the queue's own media for the\n"
     "                    layout's page, each label's lines inside its margins\n"
+    "  --cut-each, --cut-at-end\n"
+    "                    with --queue, the printer cuts after every label, or once\n"
+    "                    at the job's end, through its driver's cut option\n"
+    "                    (LABELDESK_SHEET_CUT=each or end); the queue's own way\n"
+    "                    unless set\n"
+    "  --darkness D      with --queue, prints as dark as the driver's darkness or\n"
+    "                    print density choice D, by its name or its words\n"
+    "                    (LABELDESK_SHEET_DARKNESS)\n"
     "  --labels          DATAFILE holds labels as labeldesk hands them over, with\n"
     "                    the print's settings, which no option or variable changes\n"
     "  --csv CSVFILE     draws the labels of a CSV file (- for standard input),\n"
@@ -101,7 +139,8 @@ constexpr const char* Help =
     "                    \"{First} {Last}|{Company}|{Street}|{Postcode} {City}\"\n"
     "  --code-template T, --key-template T\n"
     "                    make the code and the sort key likewise ({#} numbers)\n"
-    "  --cut             keeps the first characters of a CSV field too long\n"
+    "  --cut             keeps the first characters of a code or sort key too\n"
+    "                    long, and cuts at a word a line that fits at no size\n"
     "  --input-encoding NAME\n"
     "                    the CSV or vCard file is in NAME, an encoding iconv knows\n"
     "                    (windows-1252, iso-8859-2...), where it has no byte-order\n"
@@ -111,9 +150,15 @@ constexpr const char* Help =
     "  --lp-options      shows the lp options that print the layout's PDF on its\n"
     "                    own paper, unscaled, and draws nothing (roll-62: the\n"
     "                    longest label's, 62 x 26 mm)\n"
+    "  --calibration     draws a page to find the printer's offset by: each label's\n"
+    "                    outline, a millimetre scale along its top and left edges\n"
+    "                    and a cross at the first label's corner; the mark a\n"
+    "                    label's own edge meets is the offset to set\n"
     "  --list [WORDS]    lists the label products of glabels-data whose brand, part\n"
     "                    or description holds every word, and draws nothing\n"
     "  --describe NAME   shows the layout NAME stands for, as the form reads it\n"
+    "  --describe-font FAMILY\n"
+    "                    shows the family the lines of --font FAMILY are drawn in\n"
     "  -h, --help        shows this help\n"
     "  --version         shows the version\n"
     "\n"
@@ -127,6 +172,10 @@ constexpr const char* Help =
     "layout or setting that cannot be printed on.\n";
 
 constexpr const char* DefaultLayout = "a4-3x7";
+
+// The queue's cut ("each" or "end") and darkness, read only where a sheet goes to a queue.
+constexpr const char* SheetCutVariable = "LABELDESK_SHEET_CUT";
+constexpr const char* SheetDarknessVariable = "LABELDESK_SHEET_DARKNESS";
 
 void Say(std::string_view sentence) { SayOnStandardError(sentence, SheetToolName); }
 
@@ -164,18 +213,26 @@ struct Request {
     // The settings' options, where they are given; their variables are read only where a print
     // is made of them (CommandLineSettings), never for a stream that carries its own.
     std::optional<std::string> Layout, Start, Offset, Outline, Barcode, Padding;
+    std::optional<std::string> BarcodeTextOption;
+    std::optional<std::string> Font, Align, BoldFirstLine, Language;
     std::optional<PageMargins> Margins;
+    bool Preview = false;  // PNG pictures of the pages in place of the PDF
     std::string Output;                // empty for standard output
+    bool OutputDash = false;           // -o -: standard output, even a terminal
     std::optional<std::string> Queue;  // a CUPS queue to print to instead
+    // The queue's cut, "each" or "end", and darkness, where the options give them.
+    std::optional<std::string> CutWhen, Darkness;
     std::string DataFileName;
     std::optional<std::string> CsvFileName;  // the labels are a CSV file's, not a data file's
     std::optional<std::string> Separator, Lines, CodeTemplate, KeyTemplate, InputEncoding, Address;
     bool Cut = false;
     bool LabelStream = false;  // the input is a label stream (label/label_stream.h)
     bool LpOptions = false;    // only the layout's options for lp are asked for
+    bool Calibration = false;  // only the calibration page is asked for
     bool List = false;         // only the label products are asked for, those of ListWords
     std::vector<std::string> ListWords;
     std::optional<std::string> Describe;  // only this layout's description is asked for
+    std::optional<std::string> DescribeFont;  // only the family this one is drawn in is asked for
 };
 
 // The labels of a label stream, from the file `name` or standard input ("-"), their encoding,
@@ -249,10 +306,9 @@ std::string CsvShown(const std::string& name, bool vcard) {
     return name == "-" ? "standard input" : (vcard ? "vCard file " : "CSV file ") + Quoted(name);
 }
 
-// The labels of the CSV or vCard file `name`, or of standard input ("-"), in UTF-8, and whether
-// it was a vCard file; gives the exit status of a failure, or 0.
-int ReadCsvLabels(const std::string& name, const CsvReading& reading,
-                  std::vector<LabelRecord>& labels, bool& vcard) {
+// The labels of the CSV or vCard file `name`, or of standard input ("-"), in UTF-8, as a mailing
+// of any length, read a row at a time as they are drawn; gives the exit status of a failure, or 0.
+int ReadCsvLabels(const std::string& name, CsvReading reading, std::optional<InputLabels>& labels) {
     FileDescriptor opened;
     const bool standardInput = name == "-";
     const std::string shown = standardInput ? "standard input" : "CSV file " + Quoted(name);
@@ -268,13 +324,12 @@ int ReadCsvLabels(const std::string& name, const CsvReading& reading,
         Say("cannot read " + shown + ": " + std::strerror(error));
         return SheetFailed;
     }
-    CsvLabels taken = LabelsFromInput(text, TextEncoding::Utf8, reading);
-    vcard = taken.FromVcards;
-    if (!taken.Refusal.empty()) {
-        Say(CsvShown(name, vcard) + ", " + taken.Refusal);
+    reading.Mailing = true;
+    labels.emplace(text, TextEncoding::Utf8, reading);
+    if (!labels->Refusal().empty()) {
+        Say(CsvShown(name, labels->FromVcards()) + ", " + labels->Refusal());
         return SheetFailed;
     }
-    labels = std::move(taken.Labels);
     return 0;
 }
 
@@ -290,13 +345,24 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
         Offset,
         Outline,
         Barcode,
+        BarcodeTextChoice,
         Margins,
         Queue,
+        CutEach,
+        CutAtEnd,
+        DarknessOption,
         Labels,
         LpOptions,
+        Calibration,
         Padding,
         List,
         Describe,
+        FontOption,
+        AlignOption,
+        BoldFirstLineOption,
+        LanguageOption,
+        PreviewOption,
+        DescribeFont,
         LongHelp,
         Version,
         Csv,
@@ -317,10 +383,15 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
                               {"offset", required_argument, nullptr, Offset},
                               {"outline", no_argument, nullptr, Outline},
                               {"barcode", required_argument, nullptr, Barcode},
+                              {"barcode-text", required_argument, nullptr, BarcodeTextChoice},
                               {"margins", required_argument, nullptr, Margins},
                               {"queue", required_argument, nullptr, Queue},
+                              {"cut-each", no_argument, nullptr, CutEach},
+                              {"cut-at-end", no_argument, nullptr, CutAtEnd},
+                              {"darkness", required_argument, nullptr, DarknessOption},
                               {"labels", no_argument, nullptr, Labels},
                               {"lp-options", no_argument, nullptr, LpOptions},
+                              {"calibration", no_argument, nullptr, Calibration},
                               {"csv", required_argument, nullptr, Csv},
                               {"separator", required_argument, nullptr, Separator},
                               {"lines", required_argument, nullptr, Lines},
@@ -332,6 +403,12 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
                               {"padding", required_argument, nullptr, Padding},
                               {"list", no_argument, nullptr, List},
                               {"describe", required_argument, nullptr, Describe},
+                              {"font", required_argument, nullptr, FontOption},
+                              {"align", required_argument, nullptr, AlignOption},
+                              {"bold-first-line", no_argument, nullptr, BoldFirstLineOption},
+                              {"language", required_argument, nullptr, LanguageOption},
+                              {"preview", no_argument, nullptr, PreviewOption},
+                              {"describe-font", required_argument, nullptr, DescribeFont},
                               {"help", no_argument, nullptr, LongHelp},
                               {"version", no_argument, nullptr, Version}});
     bool gotFile = false;
@@ -353,7 +430,8 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
                 std::fputs(Help, stdout);
                 return 0;
             case Version:
-                std::printf("%s %s\n", SheetToolName, SheetToolVersion);
+                // The version given to project(), from the build.
+                std::printf("%s %s\n", SheetToolName, LABELDESK_VERSION);
                 return 0;
             case Key:
                 request.Key = text;
@@ -376,6 +454,9 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
             case Barcode:
                 request.Barcode = text;
                 break;
+            case BarcodeTextChoice:
+                request.BarcodeTextOption = text;
+                break;
             case Margins:
                 request.Margins = ParseMargins(text);
                 if (!request.Margins)
@@ -392,6 +473,9 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
             case LpOptions:
                 request.LpOptions = true;
                 break;
+            case Calibration:
+                request.Calibration = true;
+                break;
             case Padding:
                 request.Padding = text;
                 break;
@@ -401,8 +485,34 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
             case Describe:
                 request.Describe = text;
                 break;
+            case FontOption:
+                request.Font = text;
+                break;
+            case AlignOption:
+                request.Align = text;
+                break;
+            case BoldFirstLineOption:
+                request.BoldFirstLine = "1";
+                break;
+            case LanguageOption:
+                request.Language = text;
+                break;
+            case PreviewOption:
+                request.Preview = true;
+                break;
+            case DescribeFont:
+                request.DescribeFont = text;
+                break;
             case 'o':
-                request.Output = text;
+                request.OutputDash = text == "-";
+                request.Output = request.OutputDash ? std::string() : text;
+                break;
+            case CutEach:
+            case CutAtEnd:
+                request.CutWhen = next.Option == CutEach ? "each" : "end";
+                break;
+            case DarknessOption:
+                request.Darkness = text;
                 break;
             case Csv:
                 request.CsvFileName = text;
@@ -460,6 +570,19 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
         if (gotFile) return BadUsage("--lp-options draws nothing and takes no data file");
         return std::nullopt;
     }
+    if (request.DescribeFont) {
+        if (gotFile) return BadUsage("--describe-font draws nothing and takes no data file");
+        return std::nullopt;
+    }
+    if (request.Preview && request.Queue)
+        return BadUsage("--preview draws pictures to look at, not a print for --queue");
+    if (request.Calibration) {
+        if (gotFile || request.CsvFileName || request.LabelStream)
+            return BadUsage("--calibration draws no labels and takes no data file");
+        if (request.Queue)
+            return BadUsage("--calibration writes its page to -o FILE or standard output");
+        return std::nullopt;
+    }
     if (request.CsvFileName) {
         if (gotFile)
             return BadUsage("--csv draws the labels of its CSV file and takes no data file");
@@ -475,8 +598,11 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
         if (given) return BadUsage(std::string(option) + " goes with --csv");
     if (!gotFile) return BadUsage("the data file is missing");
     if (request.Key && request.Code) return BadUsage("--key and --code do not go together");
-    if (request.Queue && !request.Output.empty())
+    if (request.Queue && (!request.Output.empty() || request.OutputDash))
         return BadUsage("-o and --queue do not go together");
+    if (!request.Queue && (request.CutWhen || request.Darkness))
+        return BadUsage(request.Darkness ? "--darkness goes with --queue"
+                                         : "--cut-each and --cut-at-end go with --queue");
     return std::nullopt;
 }
 
@@ -504,6 +630,16 @@ std::optional<int> CheckOutput(const Request& request, std::string& target) {
     return SheetFailed;
 }
 
+// Refuses to write the pages onto a terminal, where they would be binary noise on the screen,
+// unless -o - asks for it. Gives the exit status of the refusal, or nothing.
+std::optional<int> CheckTerminalOutput(const Request& request) {
+    if (request.Queue || !request.Output.empty() || request.OutputDash || !isatty(STDOUT_FILENO))
+        return std::nullopt;
+    Say("standard output is a terminal: give -o FILE for the pages, or -o - to write them there "
+        "all the same");
+    return SheetBadUsage;
+}
+
 // The settings of a print made on the command line: each option given, else its variable, as
 // the manual says; a label product looked up by `lookup`. Gives the exit status of a refusal, or
 // nothing, the settings, and the layout as it was asked for, which the sentences name.
@@ -520,7 +656,25 @@ std::optional<int> CommandLineSettings(const Request& request, const ProductLook
         Say(choice.Refusal);
         return SheetLayoutRefused;
     }
+    ApplyBarcodeText(choice,
+                     OptionOrVariable(request.BarcodeTextOption, SheetBarcodeTextVariable));
+    if (!choice.Settings) {
+        Say(choice.Refusal);
+        return SheetLayoutRefused;
+    }
     settings = std::move(*choice.Settings);
+    const std::string font = OptionOrVariable(request.Font, SheetFontVariable);
+    TypeChoice type = ParseTypeSettings(font, OptionOrVariable(request.Align, SheetAlignVariable),
+                                        OptionOrVariable(request.BoldFirstLine, SheetBoldFirstVariable),
+                                        OptionOrVariable(request.Language, SheetLanguageVariable));
+    // A family asked for is one fontconfig has, or the print is refused: it is never drawn in
+    // another.
+    if (type.Type && !font.empty()) type.Refusal = FontRefusal(font);
+    if (!type.Refusal.empty()) {
+        Say(type.Refusal);
+        return SheetLayoutRefused;
+    }
+    settings.Type = std::move(*type.Type);
     if (request.Margins) {
         settings.Margins = *request.Margins;
         if (std::string refusal = MarginsRefusal(settings); !refusal.empty()) {
@@ -543,12 +697,21 @@ std::optional<int> CheckCarriedSettings(const Request& request, const SheetSetti
                                         {request.Padding.has_value(), "--padding"},
                                         {request.Outline.has_value(), "--outline"},
                                         {request.Barcode.has_value(), "--barcode"},
+                                        {request.BarcodeTextOption.has_value(), "--barcode-text"},
                                         {request.Margins.has_value(), "--margins"},
+                                        {request.Font.has_value(), "--font"},
+                                        {request.Align.has_value(), "--align"},
+                                        {request.BoldFirstLine.has_value(), "--bold-first-line"},
+                                        {request.Language.has_value(), "--language"},
                                         {request.Queue.has_value(), "--queue"}})
         if (given)
             return BadUsage(std::string(option) +
                             " does not go with a label stream that carries its print's settings");
-    if (std::string refusal = SettingsRefusal(settings); !refusal.empty()) {
+    std::string refusal = SettingsRefusal(settings);
+    // The form asked for the family at its start; it may be gone since.
+    if (refusal.empty() && settings.Type.Font != DefaultFontFamily)
+        refusal = FontRefusal(settings.Type.Font);
+    if (!refusal.empty()) {
         Say(refusal);
         return SheetLayoutRefused;
     }
@@ -557,25 +720,41 @@ std::optional<int> CheckCarriedSettings(const Request& request, const SheetSetti
 
 // Draws the labels and prints them to the CUPS queue `queue` as the form prints a sheet: the
 // queue is asked what it prints on first, and a sheet it cannot hold is refused unsent.
-int PrintToQueue(const std::string& queue, const std::vector<LabelRecord>& labels,
+int PrintToQueue(const std::string& queue, LabelPages& labels, int mostDrawnLines,
                  SheetSettings settings, const std::string& layout, const Request& request,
                  TextEncoding encoding) {
     std::unique_ptr<CupsQueue> printer = OpenCupsPrinter(queue);
-    int mostDrawnLines = 0;
-    for (const LabelRecord& label : labels)
-        mostDrawnLines = std::max(mostDrawnLines, DrawnLineCount(label));
     const QueueSheet sheet = SheetOnQueue(*printer, settings, mostDrawnLines);
+    const std::string refused =
+        "cannot print label sheet " + Quoted(layout) + " to queue " + Quoted(queue) + ": ";
     if (!sheet.Failure.empty()) {
-        Say("cannot print label sheet " + Quoted(layout) + " to queue " + Quoted(queue) + ": " +
-            Cp437ToUtf8(sheet.Failure));
+        Say(refused + sheet.Failure);
         return sheet.Refused ? SheetLayoutRefused : SheetFailed;
+    }
+    // The cut and the darkness go through the queue's own options, which its driver names.
+    CupsQueue::JobOptions options = SheetJobOptions(sheet);
+    const std::string cut = OptionOrVariable(request.CutWhen, SheetCutVariable);
+    if (!cut.empty() && cut != "each" && cut != "end") {
+        Say(std::string(SheetCutVariable) + " takes each or end, not " + Quoted(cut));
+        return SheetLayoutRefused;
+    }
+    for (const auto& [kind, value] :
+         {std::pair{QueueSettingKind::Cut, cut},
+          {QueueSettingKind::Darkness, OptionOrVariable(request.Darkness, SheetDarknessVariable)}}) {
+        if (value.empty()) continue;
+        const QueueSetting found = printer->FindSetting(kind, value);
+        if (!found.Failure.empty()) {
+            Say(refused + found.Failure);
+            return found.Refused ? SheetLayoutRefused : SheetFailed;
+        }
+        options.emplace_back(found.Name, found.Value);
     }
     settings.Margins = sheet.Margins;
     // The PDF is drawn whole before the job starts, so that a failed drawing sends nothing.
     FileDescriptor pdf(memfd_create("labeldesk-sheet-pdf", MFD_CLOEXEC));
     std::string drawn;
     std::string failure = pdf.IsOpen()
-                              ? RenderSheet(labels, settings, pdf.Get(), encoding)
+                              ? RenderSheetPages(labels, settings, pdf.Get(), encoding, request.Cut)
                               : std::string("cannot draw the PDF: ") + std::strerror(errno);
     if (failure.empty()) {
         if (int error = SeekTo(pdf.Get(), 0) ? errno : ReadAll(pdf.Get(), drawn))
@@ -586,14 +765,16 @@ int PrintToQueue(const std::string& queue, const std::vector<LabelRecord>& label
         return SheetFailed;
     }
     const std::string title = std::string(SheetToolName) + ": " + request.DataFileName;
-    const PrintOutcome sent =
-        printer->SendDocument(title, drawn, "application/pdf", SheetJobOptions(sheet));
+    const PrintOutcome sent = printer->SendDocument(title, drawn, "application/pdf", options);
     if (sent.Status == PrintStatus::Failed) {
-        Say("cannot print to queue " + Quoted(queue) + ": " + Cp437ToUtf8(sent.Message));
+        Say("cannot print to queue " + Quoted(queue) + ": " + sent.Message);
         return SheetFailed;
     }
+    // As lp says it, for a script to follow the job by.
+    if (const std::string id = printer->LastRequestId(); !id.empty())
+        std::printf("request id is %s (1 file(s))\n", id.c_str());
     // Held: the queue has the job, and says why it waits.
-    if (sent.Status == PrintStatus::Held) Say(Cp437ToUtf8(sent.Message));
+    if (sent.Status == PrintStatus::Held) Say(sent.Message);
     return 0;
 }
 
@@ -608,8 +789,9 @@ int RunSheetTool(int argc, char** argv) {
         if (!catalogue) catalogue = ReadCatalogue(TemplatesFolder());
         return *catalogue;
     };
-    const ProductLookup lookup = [&products](std::string_view name) {
-        return FindProduct(products(), name);
+    // A product named is looked up in its brand's files alone where it is there.
+    const ProductLookup lookup = [](std::string_view name) {
+        return LookUpProduct(TemplatesFolder(), name);
     };
     if (request.List) {
         if (!products().Failure.empty()) {
@@ -638,6 +820,18 @@ int RunSheetTool(int argc, char** argv) {
         std::fputs(DescribeLayout(*layout.Layout).c_str(), stdout);
         return 0;
     }
+    if (request.DescribeFont) {
+        // The form asks so at its start, for the family its variable names.
+        const TypeChoice type = ParseTypeSettings(*request.DescribeFont, {}, {}, {});
+        PrintFaces faces;
+        const std::string refusal = type.Type ? faces.Choose(*type.Type) : type.Refusal;
+        if (!refusal.empty()) {
+            Say(refusal);
+            return SheetLayoutRefused;
+        }
+        std::printf("%s\n", faces.Family().c_str());
+        return 0;
+    }
     // The settings of the command line, and the layout as it was asked for; a label stream that
     // carries its print's settings is read before them.
     SheetSettings settings;
@@ -645,6 +839,19 @@ int RunSheetTool(int argc, char** argv) {
     if (!request.LabelStream || request.LpOptions) {
         if (std::optional<int> status = CommandLineSettings(request, lookup, settings, layout))
             return *status;
+    }
+    if (!request.LpOptions)
+        if (std::optional<int> status = CheckTerminalOutput(request)) return *status;
+    if (request.Calibration) {
+        const std::string failure =
+            request.Output.empty()
+                ? WriteCalibration(settings, STDOUT_FILENO)
+                : WriteCalibrationToFile(settings, request.Output, request.Output);
+        if (!failure.empty()) {
+            Say(failure);
+            return SheetFailed;
+        }
+        return 0;
     }
     if (request.LpOptions) {
         // What the form asks of a CUPS queue for each sheet: the layout's own paper, and the
@@ -662,11 +869,11 @@ int RunSheetTool(int argc, char** argv) {
     // The key and the code are compared as the file holds them, so every label is read, and its
     // encoding known, first.
     std::vector<LabelRecord> every;
+    std::optional<InputLabels> mailing;
     TextEncoding encoding = TextEncoding::Cp437;
-    bool vcard = false;
     if (request.CsvFileName) {
         encoding = TextEncoding::Utf8;
-        if (int status = ReadCsvLabels(*request.CsvFileName, ReadingOf(request), every, vcard))
+        if (int status = ReadCsvLabels(*request.CsvFileName, ReadingOf(request), mailing))
             return status;
     } else if (request.LabelStream) {
         std::optional<SheetSettings> carried;
@@ -696,13 +903,18 @@ int RunSheetTool(int argc, char** argv) {
     const std::optional<std::string> code =
         request.Code ? std::optional(FromCommandLine(*request.Code, CodeWidth, encoding))
                      : std::nullopt;
-    std::vector<LabelRecord> labels;
-    for (const LabelRecord& record : every) {
-        if (key && record.SortKey != *key) continue;
-        if (code && (record.LabelCode != *code || !labels.empty())) continue;
-        for (int copy = 0; copy < request.Copies; ++copy) labels.push_back(record);
+    const LabelChoice choice{key, code, request.Copies};
+    const bool vcard = mailing && mailing->FromVcards();
+    ChosenLabels labels = mailing ? ChosenLabels(*mailing, CsvShown(*request.CsvFileName, vcard), choice)
+                                  : ChosenLabels(every, choice);
+    // Every label is looked at before anything is drawn: what cannot be read or drawn, and every
+    // label whose lines fit their label at no size, refuse the print whole.
+    const SheetCheck check = CheckSheet(labels, settings, encoding, request.Cut);
+    if (!check.Failure.empty()) {
+        Say(check.Failure);
+        return check.Unfit ? SheetLayoutRefused : SheetFailed;
     }
-    if (labels.empty()) {
+    if (check.Labels == 0) {
         Say(key    ? "no label has the sort key " + Quoted(*key)
             : code ? "no label has the code " + Quoted(*code)
             : request.CsvFileName
@@ -711,11 +923,16 @@ int RunSheetTool(int argc, char** argv) {
         return SheetFailed;
     }
     if (request.Queue)
-        return PrintToQueue(*request.Queue, labels, settings, layout, request, encoding);
+        return PrintToQueue(*request.Queue, labels, check.MostDrawnLines, settings, layout,
+                            request, encoding);
+    const bool preview = request.Preview || IsPreviewName(request.Output);
     const std::string failure =
-        request.Output.empty()
-            ? RenderSheet(labels, settings, STDOUT_FILENO, encoding)
-            : RenderSheetToFile(labels, settings, target, encoding, request.Output);
+        preview ? RenderPreviewPages(labels, settings, target, encoding, request.Cut,
+                                     request.Output)
+        : request.Output.empty()
+            ? RenderSheetPages(labels, settings, STDOUT_FILENO, encoding, request.Cut)
+            : RenderSheetPagesToFile(labels, settings, target, encoding, request.Cut,
+                                     request.Output);
     if (!failure.empty()) {
         Say(failure);
         return SheetFailed;

@@ -8,7 +8,6 @@
 namespace labeldesk {
 
 constexpr const char* SheetToolName = "labeldesk-sheet";
-constexpr const char* SheetToolVersion = "1.0";
 
 // Exit statuses beside 0 for done.
 constexpr int SheetFailed = 1;  // the data file cannot be read, no label to draw, a failed write

@@ -205,19 +205,30 @@ class LineReader {
         line.clear();
         std::size_t length = 0;  // of the line without its line end
         bool endsInCr = false;
+        const char ending = UnixLines ? '\n' : '\r';
+        // The line is taken a run at a time: what the chunk holds of it up to its end.
         for (;;) {
-            int byte = Take();
-            if (byte < 0) return -byte;
-            if (byte == NoMore) break;
-            const char c = static_cast<char>(byte);
-            if (UnixLines ? c == '\n' : c == '\r') {
-                // A line feed right after the carriage return belongs to the same line end.
-                if (!UnixLines && Peek() == '\n') Take();
+            if (int byte = Peek(); byte < 0) {
+                return -byte;
+            } else if (byte == NoMore) {
                 break;
             }
-            endsInCr = c == '\r';
-            if (line.size() <= keep) line += c;
-            ++length;
+            const char* from = Chunk.data() + At;
+            const std::size_t left = std::min<std::size_t>(Chunk.size() - At,
+                                                           static_cast<std::size_t>(End - Position()));
+            const auto* found = static_cast<const char*>(std::memchr(from, ending, left));
+            const std::size_t run = found ? static_cast<std::size_t>(found - from) : left;
+            if (run > 0) {
+                if (line.size() <= keep) line.append(from, std::min(run, keep + 1 - line.size()));
+                endsInCr = from[run - 1] == '\r';
+                length += run;
+                At += run;
+            }
+            if (!found) continue;
+            ++At;
+            // A line feed right after the carriage return belongs to the same line end.
+            if (!UnixLines && Peek() == '\n') Take();
+            break;
         }
         // In a Unix text file a CR LF ends a line too.
         if (UnixLines && endsInCr) --length;

@@ -62,7 +62,8 @@ std::string OpenUnlocked(const EveryLabelSource& source, FileDescriptor& file) {
 
 }  // namespace
 
-EveryLabelRead ReadEveryLabel(const EveryLabelSource& source, const PaintRecord& visit) {
+EveryLabelRead ReadEveryLabel(const EveryLabelSource& source, const PaintRecord& visit,
+                              const EncodingKnown& known) {
     DataFile file;
     file.DataFileName = source.DataFileName;
     EveryLabelRead read;
@@ -79,6 +80,7 @@ EveryLabelRead ReadEveryLabel(const EveryLabelSource& source, const PaintRecord&
         auto store = std::make_unique<LabelStore>();
         LoadDatabase(*store, file, nullptr);
         read.Encoding = store->Encoding;
+        if (known) known(read.Encoding);
         for (int slot = 1; slot <= store->RecordCount; ++slot) visit(store->Slot(slot));
         // The form keeps the labels past the 300th in the file without showing them; a reader
         // that dropped them would lose them on the way back.

@@ -3,6 +3,7 @@
 // which read a file that a running labeldesk holds, or one that starts meanwhile.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "store/data_file.h"
@@ -25,8 +26,12 @@ struct EveryLabelRead {
     TextEncoding Encoding = TextEncoding::Cp437;
 };
 
+// Told the file's encoding once it is known, before the first label is visited.
+using EncodingKnown = std::function<void(TextEncoding)>;
+
 // Visits each label of the file in turn. A file that is not a regular file is refused: a pipe or
 // a device could keep the reading waiting, or never end. A break signal ends a long read.
-EveryLabelRead ReadEveryLabel(const EveryLabelSource& source, const PaintRecord& visit);
+EveryLabelRead ReadEveryLabel(const EveryLabelSource& source, const PaintRecord& visit,
+                              const EncodingKnown& known = {});
 
 }  // namespace labeldesk

@@ -1,12 +1,9 @@
 #include "terminal/screen_writer.h"
 
-#include <curses.h>
-#include <term.h>
-
 #include <algorithm>
 #include <climits>
-#include <cwchar>
 #include <cstring>
+#include <cwchar>
 #include <utility>
 
 #include "console/cp437.h"
@@ -16,7 +13,6 @@
 namespace labeldesk {
 
 namespace {
-
 
 constexpr int Blank = TerminalDefaultColour;
 
@@ -35,37 +31,14 @@ constexpr int FewGlyphs = 400;
 
 }  // namespace
 
-TerminalAbilities AbilitiesFromTerminfo() {
-    TerminalAbilities can;
-    can.MoveCursor = TerminfoString("cup");
-    can.MoveToColumn = TerminfoString("hpa");
-    can.MoveToRow = TerminfoString("vpa");
-    can.MoveRight = TerminfoString("cuf");
-    can.MoveRightOne = TerminfoString("cuf1");
-    can.MoveLeftOne = TerminfoString("cub1");
-    can.ReturnToStart = TerminfoString("cr");
-    can.ClearScreen = TerminfoString("clear");
-    can.AttributesOff = TerminfoString("sgr0");
-    can.BoldOn = TerminfoString("bold");
-    can.BlinkOn = TerminfoString("blink");
-    can.ReverseOn = TerminfoString("rev");
-    can.Foreground = TerminfoString("setaf");
-    can.Background = TerminfoString("setab");
-    can.LineDrawingOn = TerminfoString("smacs");
-    can.LineDrawingOff = TerminfoString("rmacs");
-    can.LineDrawingMap = TerminfoString("acsc");
-    can.LineDrawingStart = TerminfoString("enacs");
-    can.EraseLine = TerminfoString("el");
-    can.EraseChars = TerminfoString("ech");
-    can.EraseBelow = TerminfoString("ed");
-    can.Repeat = TerminfoString("rep");
-    can.ErasesInColour = tigetflag("bce") > 0;
-    can.AutoMargins = tigetflag("am") > 0;
-    can.LateWrap = tigetflag("xenl") > 0;
-    can.Colours =
-        can.Foreground.empty() || can.Background.empty() ? 0 : std::max(0, tigetnum("colors"));
-    can.DefaultColours = !TerminfoString("op").empty() || !TerminfoString("oc").empty();
-    return can;
+int ColoursOf(const TerminalDescription& terminal) {
+    return terminal.Foreground.empty() || terminal.Background.empty()
+               ? 0
+               : std::max(0, terminal.Colours);
+}
+
+bool HasOwnColours(const TerminalDescription& terminal) {
+    return !terminal.OwnColours.empty() || !terminal.OwnColourSets.empty();
 }
 
 bool ScreenWriter::Neutral(std::string_view text) const {
@@ -100,8 +73,12 @@ const ScreenWriter::Glyph& ScreenWriter::GlyphOf(char32_t character) const {
     return glyph;
 }
 
-ScreenWriter::ScreenWriter(TerminalAbilities abilities, bool unicode, int height, int width)
-    : Can(std::move(abilities)), Unicode(unicode), Rows(height), Columns(width) {
+ScreenWriter::ScreenWriter(TerminalDescription terminal, bool unicode, int height, int width)
+    : Can(std::move(terminal)),
+      Colours(ColoursOf(Can)),
+      Unicode(unicode),
+      Rows(height),
+      Columns(width) {
     // The VT100 line-drawing glyph to the terminal's character.
     std::array<char, 128> lineDrawing{};
     const std::string& map = Can.LineDrawingMap;
@@ -131,19 +108,19 @@ ScreenWriter::ScreenWriter(TerminalAbilities abilities, bool unicode, int height
         }
         glyph.Size = static_cast<std::uint8_t>(text.copy(glyph.Bytes.data(), glyph.Bytes.size()));
 
-        const CellLook look = LookOf(static_cast<std::uint8_t>(byte), Can.Colours);
+        const CellLook look = LookOf(static_cast<std::uint8_t>(byte), Colours);
         Pen& pen = Pens[static_cast<std::size_t>(byte)];
         pen = {look.Foreground, look.Background, look.Bold, look.Blink, false};
         // Without a way back to the terminal's own colours, they are light grey on black, as
         // on the PC.
-        if (!Can.DefaultColours && Can.Colours > 0) {
+        if (!HasOwnColours(Can) && Colours > 0) {
             if (pen.Foreground == Blank) pen.Foreground = 7;
             if (pen.Background == Blank) pen.Background = 0;
         }
     }
     for (int colour = 0; colour < 16; ++colour) {
-        ForegroundOf[static_cast<std::size_t>(colour)] = TerminfoFilled(Can.Foreground, colour);
-        BackgroundOf[static_cast<std::size_t>(colour)] = TerminfoFilled(Can.Background, colour);
+        ForegroundOf[static_cast<std::size_t>(colour)] = FilledIn(Can.Foreground, colour);
+        BackgroundOf[static_cast<std::size_t>(colour)] = FilledIn(Can.Background, colour);
     }
 }
 
@@ -164,24 +141,24 @@ const std::string& ScreenWriter::FilledMove(Move move, int first, int second) {
     if (added) {
         switch (move) {
             case Move::Right:
-                kept->second = TerminfoFilled(Can.MoveRight, first);
+                kept->second = FilledIn(Can.MoveRight, first);
                 break;
             case Move::ToColumn:
-                kept->second = TerminfoFilled(Can.MoveToColumn, first);
+                kept->second = FilledIn(Can.MoveToColumn, first);
                 break;
             case Move::ToRow:
-                kept->second = TerminfoFilled(Can.MoveToRow, first);
+                kept->second = FilledIn(Can.MoveToRow, first);
                 break;
             case Move::ToCell:
-                kept->second = TerminfoFilled(Can.MoveCursor, first, second);
+                kept->second = FilledIn(Can.MoveCursor, first, second);
                 break;
             case Move::Erase:
-                kept->second = TerminfoFilled(Can.EraseChars, first);
+                kept->second = FilledIn(Can.EraseChars, first);
                 break;
             case Move::RepeatLast: {
                 // rep writes its character, then has the terminal repeat it to `first` in all
                 // (ECMA-48's REP): that second part follows the glyph written on its own.
-                const std::string filled = TerminfoFilled(Can.Repeat, 'x', first);
+                const std::string filled = FilledIn(Can.Repeat, 'x', first);
                 if (filled.size() > 1 && filled[0] == 'x') kept->second = filled.substr(1);
                 break;
             }
@@ -197,7 +174,7 @@ ScreenWriter::Shown ScreenWriter::ShownFor(const Cell& cell) const {
         // is one, in front of it too: the cell looks the same, and takes no change of attributes
         // and only the background's colour to reach from the text beside it and to leave.
         Pen& look = shown.Look;
-        const int backgrounds = std::min(Can.Colours, 16);
+        const int backgrounds = std::min(Colours, 16);
         if (look.Foreground >= 0 && look.Foreground < backgrounds && !look.Bold && !look.Blink &&
             !BackgroundOf[static_cast<std::size_t>(look.Foreground)].empty())
             look = Pen{look.Foreground, look.Foreground, false, false, false};
@@ -230,6 +207,7 @@ bool ScreenWriter::SameOnScreen(const Shown& a, const Shown& b) const {
 
 void ScreenWriter::SetPen(std::string& out, const Pen& pen) {
     if (PenKnown && pen == Current) return;
+    const std::size_t before = out.size();
     const bool reset = !PenKnown || (Current.Bold && !pen.Bold) || (Current.Blink && !pen.Blink) ||
                        (Current.Reverse && !pen.Reverse) ||
                        (pen.Foreground == Blank && Current.Foreground != Blank) ||
@@ -253,6 +231,7 @@ void ScreenWriter::SetPen(std::string& out, const Pen& pen) {
     if (pen.Foreground != Current.Foreground) out += colour(ForegroundOf, pen.Foreground);
     if (pen.Background != Current.Background) out += colour(BackgroundOf, pen.Background);
     Current = pen;
+    if (out.size() != before) ++Count.PenChanges;
 }
 
 void ScreenWriter::SetLineDrawing(std::string& out, bool on) {
@@ -291,9 +270,11 @@ int ScreenWriter::EraseRun(std::string& out, const ScreenModel& screen, int row,
     const bool toEdge = last == Columns && Columns <= ScreenColumns;
     std::string erase;
     int erased = lastChanged;
+    int* kind = nullptr;
     if (toEdge && !Can.EraseLine.empty() && static_cast<int>(Can.EraseLine.size()) < count) {
         erase = Can.EraseLine;
         erased = last;
+        kind = &Count.LineErases;
         // The rows below all the same blank too: one erase to the end of the screen.
         if (!Can.EraseBelow.empty() && Rows <= ScreenRows && row < height) {
             bool below = true, changed = false;
@@ -304,8 +285,11 @@ int ScreenWriter::EraseRun(std::string& out, const ScreenModel& screen, int row,
                 }
             if (below && changed) {
                 erase = Can.EraseBelow;
+                kind = &Count.BelowErases;
                 for (int under = row + 1; under <= height; ++under)
                     for (int at = 1; at <= Columns; ++at) Screen[under - 1][at - 1] = want;
+                Count.CellsErased += (height - row) * Columns;
+                ErasedBelow = row;
             }
         }
     } else if (!Can.EraseChars.empty()) {
@@ -313,14 +297,19 @@ int ScreenWriter::EraseRun(std::string& out, const ScreenModel& screen, int row,
         // cost less than the blanks.
         const std::string& chars = FilledMove(Move::Erase, count);
         const std::string& past = FilledMove(Move::Right, count);
-        if (!chars.empty() && !past.empty() && static_cast<int>(chars.size() + past.size()) < count)
+        if (!chars.empty() && !past.empty() &&
+            static_cast<int>(chars.size() + past.size()) < count) {
             erase = chars;
+            kind = &Count.CharErases;
+        }
     }
     if (erase.empty()) return column;
     MoveTo(out, row, column);
     SetPen(out, want.Look);
     out += erase;
+    ++*kind;
     for (int at = column; at <= erased; ++at) Screen[row - 1][at - 1] = want;
+    Count.CellsErased += erased - column + 1;
     return erased + 1;
 }
 
@@ -346,6 +335,9 @@ int ScreenWriter::RepeatRun(std::string& out, const ScreenModel& screen, int row
     SetGlyphSet(out, glyph);
     out += glyph.Text();
     out += again;
+    ++Count.Repeats;
+    ++Count.CellsWritten;
+    Count.CellsRepeated += count - 1;
     for (int at = column; at <= lastChanged; ++at) Screen[row - 1][at - 1] = want;
     // At the last column the cursor stays or wraps, as the terminal has it: not known. A repeat
     // that ends next to it leaves some terminals (libvterm among them) about to wrap, so the next
@@ -409,6 +401,7 @@ void ScreenWriter::MoveTo(std::string& out, int row, int column) {
     // No terminal addresses the cursor in fewer than four bytes (ESC Y, the row, the column).
     if (best.empty() || best.size() > 4) consider(FilledMove(Move::ToCell, row - 1, column - 1));
     out += best;
+    if (!best.empty()) ++Count.Moves;
     CursorRow = row;
     CursorColumn = column;
 }
@@ -456,6 +449,8 @@ std::string ScreenWriter::Frame(const ScreenModel& screen) {
 
 std::string ScreenWriter::DrawFrame(const ScreenModel& screen) {
     std::string out;
+    Count = FrameCount{};
+    ErasedBelow = INT_MAX;
     const int height = std::min(Rows, ScreenRows);
     const int width = std::min(Columns, ScreenColumns);
     if (!Cleared) {
@@ -491,6 +486,7 @@ std::string ScreenWriter::DrawFrame(const ScreenModel& screen) {
         SetPen(out, clearLook);
         const bool cleared = !Can.ClearScreen.empty();
         out += Can.ClearScreen;
+        Count.Clears += cleared;
         for (auto& line : Screen)
             for (Shown& cell : line) cell = Shown{' ', clearLook, cleared};
         CursorRow = cleared ? 1 : 0;
@@ -500,17 +496,23 @@ std::string ScreenWriter::DrawFrame(const ScreenModel& screen) {
     for (int row = 1; row <= height; ++row) {
         // A row the same as in the last frame, all of whose cells the terminal shows as it has
         // them, needs no look at its cells.
-        if (DrawnValid && RowKnown[row - 1] && screen.Cells[row - 1] == Drawn.Cells[row - 1])
+        // Rows an erase below made in this frame are counted as erased already.
+        const int skipped = row > ErasedBelow ? 0 : 1;
+        if (DrawnValid && RowKnown[row - 1] && screen.Cells[row - 1] == Drawn.Cells[row - 1]) {
+            Count.CellsSkipped += skipped * width;
             continue;
+        }
         for (int column = 1; column <= width;) {
             const Cell& cell = screen.At(column, row);
             Shown& shown = Screen[row - 1][column - 1];
             if (DrawnValid && shown.Known && cell == Drawn.At(column, row)) {
+                Count.CellsSkipped += skipped;
                 ++column;
                 continue;
             }
             const Shown want = ShownFor(cell);
             if (SameOnScreen(shown, want)) {
+                Count.CellsSkipped += skipped;
                 ++column;
                 continue;
             }
@@ -533,6 +535,7 @@ std::string ScreenWriter::DrawFrame(const ScreenModel& screen) {
             const bool lastColumn = column + cells - 1 == Columns;
             // The terminal's bottom-right corner, on a terminal that would scroll for it.
             if (lastColumn && row == Rows && Can.AutoMargins && !Can.LateWrap) {
+                Count.CellsSkipped += cells;
                 column += cells;
                 continue;
             }
@@ -540,6 +543,7 @@ std::string ScreenWriter::DrawFrame(const ScreenModel& screen) {
             SetPen(out, want.Look);
             SetGlyphSet(out, *glyph);
             out += glyph->Text();
+            Count.CellsWritten += cells;
             shown = drawn;
             if (cells == 2) Screen[row - 1][column] = Shown{SecondHalf, want.Look, true};
             // At the last column the cursor stays or wraps, as the terminal has it: not known.

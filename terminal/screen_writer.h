@@ -13,44 +13,34 @@
 
 #include "console/screen_model.h"
 #include "console/terminal_colours.h"
-#include "terminal/terminfo.h"
+#include "terminal/terminal_description.h"
 
 namespace labeldesk {
 
-// What the terminal can do, read from its terminfo description: each string is empty where the
-// terminal lacks it. The parametrised ones are terminfo's own strings, filled in when used.
-struct TerminalAbilities {
-    std::string MoveCursor;        // cup (row, column), required
-    std::string MoveToColumn;      // hpa (column)
-    std::string MoveToRow;         // vpa (row)
-    std::string MoveRight;         // cuf (count)
-    std::string MoveRightOne;      // cuf1
-    std::string MoveLeftOne;       // cub1
-    std::string ReturnToStart;     // cr
-    std::string ClearScreen;       // clear
-    std::string AttributesOff;     // sgr0
-    std::string BoldOn;            // bold
-    std::string BlinkOn;           // blink
-    std::string ReverseOn;         // rev
-    std::string Foreground;        // setaf (colour)
-    std::string Background;        // setab (colour)
-    std::string LineDrawingOn;     // smacs
-    std::string LineDrawingOff;    // rmacs
-    std::string LineDrawingMap;    // acsc: pairs of (VT100 glyph, the terminal's character)
-    std::string LineDrawingStart;  // enacs: makes smacs select the line-drawing set
-    std::string EraseLine;         // el: from the cursor to the end of the line
-    std::string EraseChars;        // ech (count): from the cursor on, the cursor staying
-    std::string EraseBelow;        // ed: from the cursor to the end of the screen
-    std::string Repeat;            // rep (character, count)
-    bool ErasesInColour = false;   // bce: an erased cell takes the current background
-    bool AutoMargins = false;      // am: writing the last column moves the cursor on
-    bool LateWrap = false;         // xenl: ...only at the next character
-    int Colours = 0;               // colors
-    bool DefaultColours = false;   // op: the terminal's own colours can be asked for again
-};
+// The colours the writer draws in: the description's, or none where it cannot set both the
+// foreground and the background.
+int ColoursOf(const TerminalDescription& terminal);
+// The terminal's own colours can be asked for again (op or oc).
+bool HasOwnColours(const TerminalDescription& terminal);
 
-// The abilities of the terminal described by the terminfo entry set up last (setupterm).
-TerminalAbilities AbilitiesFromTerminfo();
+// What one frame took, so that a test can say which commands a change used without replaying
+// its bytes. The cells are the terminal's within the program's screen, each counted once: by the
+// way it came to show what it must, or as skipped where nothing was sent for it.
+struct FrameCount {
+    int CellsSkipped = 0;   // showing what they must already (after the frame's clear, if any),
+                            // or the bottom-right corner of a terminal that scrolls for it
+    int CellsWritten = 0;   // written as their glyphs
+    int CellsErased = 0;    // made by an erase (el, ech, ed), not written
+    int CellsRepeated = 0;  // made by rep after the glyph written once, not written
+    int Clears = 0;         // clear
+    int LineErases = 0;     // el
+    int CharErases = 0;     // ech
+    int BelowErases = 0;    // ed
+    int Repeats = 0;        // rep
+    int Moves = 0;          // cursor moves sent (cup, hpa, vpa, cuf, cr, cub1, cells written again)
+    int PenChanges = 0;     // changes of colours and modes sent
+    friend bool operator==(const FrameCount&, const FrameCount&) = default;
+};
 
 class ScreenWriter {
   public:
@@ -58,7 +48,7 @@ class ScreenWriter {
     // frame and blocks come from the terminal's line-drawing set, a character the locale's
     // encoding has is written in it (wcrtomb), the code page's other glyphs are ASCII and any
     // other character is '?'. `height` and `width` are the terminal's size.
-    ScreenWriter(TerminalAbilities abilities, bool unicode, int height, int width);
+    ScreenWriter(TerminalDescription terminal, bool unicode, int height, int width);
 
     // The bytes that bring the terminal from the last frame to `screen`, the cursor at the
     // screen's cursor. The first frame, and the first after Forget, clears the terminal first.
@@ -66,6 +56,8 @@ class ScreenWriter {
     // The terminal's screen is no longer known (a resize, something else written): the next
     // frame draws everything.
     void Forget(int height, int width);
+    // What the last frame took.
+    const FrameCount& LastFrame() const { return Count; }
 
     // The terminal's colours and modes as the writer last set them.
     struct Pen {
@@ -127,7 +119,8 @@ class ScreenWriter {
     enum class Move : std::uint8_t { Right, ToColumn, ToRow, ToCell, Erase, RepeatLast };
     const std::string& FilledMove(Move move, int first, int second = 0);
 
-    TerminalAbilities Can;
+    TerminalDescription Can;
+    int Colours;
     bool Unicode;
     int Rows;
     int Columns;
@@ -156,6 +149,9 @@ class ScreenWriter {
     // enacs has been sent since the terminal was last taken as unknown.
     bool LineDrawingStarted = false;
     std::unordered_map<std::uint32_t, std::string> Moves;
+    FrameCount Count;
+    // The row after which the frame being drawn erased every row (ed); INT_MAX while it has not.
+    int ErasedBelow = 0;
 };
 
 }  // namespace labeldesk

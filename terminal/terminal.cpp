@@ -1,12 +1,10 @@
 #include "terminal/terminal.h"
 
-#include <curses.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,6 +21,7 @@
 #include "terminal/key_decoder.h"
 #include "terminal/screen_writer.h"
 #include "terminal/terminal_keys.h"
+#include "terminal/terminfo.h"
 
 namespace labeldesk {
 
@@ -67,21 +66,22 @@ struct WindowSize {
     int Columns = 0;
 };
 
-// The terminal's size as the terminal has it, else as LINES and COLUMNS or its description say.
-WindowSize SizeOfWindow() {
+// The terminal's size as the terminal has it, else as LINES and COLUMNS or its description say,
+// else 24 x 80, as the terminal library takes a terminal whose description has no size.
+WindowSize SizeOfWindow(const TerminalDescription& terminal) {
     WindowSize size;
     winsize window{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0) {
         size.Rows = window.ws_row;
         size.Columns = window.ws_col;
     }
-    auto fallback = [](int& value, const char* variable, const char* ability) {
+    auto fallback = [](int& value, const char* variable, int described) {
         if (value > 0) return;
         if (const char* text = std::getenv(variable)) value = std::atoi(text);
-        if (value <= 0) value = tigetnum(ability);
+        if (value <= 0) value = described;
     };
-    fallback(size.Rows, "LINES", "lines");
-    fallback(size.Columns, "COLUMNS", "cols");
+    fallback(size.Rows, "LINES", terminal.Lines > 0 ? terminal.Lines : 24);
+    fallback(size.Columns, "COLUMNS", terminal.Columns > 0 ? terminal.Columns : 80);
     return size;
 }
 
@@ -217,14 +217,16 @@ void GiveBackTerminal(std::string_view restore, const termios& modes) {
 
 class TerminfoTerminal final : public TerminalPort {
   public:
-    TerminfoTerminal(bool unicode, WindowSize size, int escapeDelay, int lineBytesPerSecond)
-        : UnicodeTerminal(unicode),
-          Writer(AbilitiesFromTerminfo(), unicode, size.Rows, size.Columns),
-          Decoder(TerminalKeySequences(), unicode),
-          Size(size),
+    TerminfoTerminal(const TerminalDescription& terminal, bool unicode, int escapeDelay,
+                     int lineBytesPerSecond)
+        : Terminal(terminal),
+          UnicodeTerminal(unicode),
+          Size(SizeOfWindow(terminal)),
+          Writer(terminal, unicode, Size.Rows, Size.Columns),
+          Decoder(TerminalKeySequences(terminal), unicode),
           EscapeDelay(escapeDelay),
           LineBytesPerSecond(lineBytesPerSecond),
-          Bell(TerminfoString("bel")) {
+          Bell(terminal.Bell) {
         if (Bell.empty()) Bell = "\a";
     }
 
@@ -238,7 +240,7 @@ class TerminfoTerminal final : public TerminalPort {
             EndIfBreakRequested();
             if (TakeWindowChange()) {
                 bool wasTooSmall = TooSmall();
-                Size = SizeOfWindow();
+                Size = SizeOfWindow(Terminal);
                 Writer.Forget(Size.Rows, Size.Columns);
                 Present(screen);
                 presented = true;
@@ -247,7 +249,7 @@ class TerminfoTerminal final : public TerminalPort {
                 if (wasTooSmall && !TooSmall()) {
                     tcflush(STDIN_FILENO, TCIFLUSH);
                     Typed.clear();
-                    Decoder = KeyDecoder(TerminalKeySequences(), UnicodeTerminal);
+                    Decoder = KeyDecoder(TerminalKeySequences(Terminal), UnicodeTerminal);
                 }
                 continue;
             }
@@ -438,10 +440,12 @@ class TerminfoTerminal final : public TerminalPort {
         return out;
     }
 
+    // The terminal as its description has it, read once at start.
+    const TerminalDescription Terminal;
     const bool UnicodeTerminal;
+    WindowSize Size;
     ScreenWriter Writer;
     KeyDecoder Decoder;
-    WindowSize Size;
     const int EscapeDelay;
     // A slow line's pace, 0 for a line that takes each frame at once; and when it will have
     // carried all that was written.
@@ -468,12 +472,10 @@ std::unique_ptr<TerminalPort> StartTerminal(TerminalGuard& guard) {
     if (type == nullptr || *type == '\0')
         throw TerminalRefusal{"cannot use the terminal: TERM is not set"};
     std::string named = std::string("cannot use the terminal \"") + type + "\": ";
-    int status = 0;
-    if (setupterm(type, STDOUT_FILENO, &status) != OK)
-        throw TerminalRefusal{named + "unknown terminal type"};
-    TERMINAL* description = cur_term;
-    guard.Push([description] { del_curterm(description); });
-    if (TerminfoString("cup").empty()) throw TerminalRefusal{named + "it cannot move the cursor"};
+    const std::optional<TerminalDescription> described = ReadTerminfo(type, STDOUT_FILENO);
+    if (!described) throw TerminalRefusal{named + "unknown terminal type"};
+    const TerminalDescription& terminal = *described;
+    if (terminal.MoveCursor.empty()) throw TerminalRefusal{named + "it cannot move the cursor"};
 
     termios saved{};
     if (tcgetattr(STDIN_FILENO, &saved) != 0)
@@ -494,25 +496,23 @@ std::unique_ptr<TerminalPort> StartTerminal(TerminalGuard& guard) {
     int escapeDelay = EscapeDelayMilliseconds;
     if (const char* delay = std::getenv("ESCDELAY"); delay != nullptr && *delay != '\0')
         escapeDelay = std::max(0, std::atoi(delay));
-    auto terminal = std::make_unique<TerminfoTerminal>(unicode, SizeOfWindow(), escapeDelay,
-                                                       SlowLineBytesPerSecond(saved));
+    auto port = std::make_unique<TerminfoTerminal>(terminal, unicode, escapeDelay,
+                                                   SlowLineBytesPerSecond(saved));
 
     // The program's own screen, the keypad sending its keys, the cursor shown; and back.
-    const std::string start =
-        TerminfoString("smcup") + TerminfoString("smkx") + TerminfoString("cnorm");
-    const std::string modesOff = TerminfoString("rmacs") + TerminfoString("sgr0");
-    const std::string end =
-        TerminfoString("rmkx") + TerminfoString("cnorm") + TerminfoString("rmcup");
-    const std::string moveCursor = TerminfoString("cup");
-    guard.Push([saved, modesOff, end, moveCursor] {
+    const std::string start = terminal.ScreenOwnOn + terminal.KeypadOn + terminal.CursorShown;
+    const std::string modesOff = terminal.LineDrawingOff + terminal.AttributesOff;
+    const std::string end = terminal.KeypadOff + terminal.CursorShown + terminal.ScreenOwnOff;
+    guard.Push([saved, modesOff, end, terminal] {
         // Ctrl-Break empties the keyboard queue before the program ends.
         if (BreakRequested()) tcflush(STDIN_FILENO, TCIFLUSH);
         // The cursor goes to the bottom row, where the shell's prompt is to come.
-        const std::string bottom = TerminfoFilled(moveCursor, SizeOfWindow().Rows - 1, 0);
+        const std::string bottom =
+            FilledIn(terminal.MoveCursor, SizeOfWindow(terminal).Rows - 1, 0);
         GiveBackTerminal(modesOff + bottom + end, saved);
     });
     WriteToTerminal(start);
-    return terminal;
+    return port;
 }
 
 }  // namespace labeldesk

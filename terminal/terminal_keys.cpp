@@ -1,12 +1,11 @@
 #include "terminal/terminal_keys.h"
 
-#include "console/utf8.h"
-
 #include <string_view>
 #include <utility>
 
 #include "console/cp437.h"
-#include "terminal/terminfo.h"
+#include "console/utf8.h"
+#include "terminal/terminal_description.h"
 
 namespace labeldesk {
 
@@ -14,43 +13,43 @@ namespace {
 
 constexpr std::uint8_t ShiftTab = 15;
 
-struct TerminfoKey {
-    const char* Name;
+struct DescribedKey {
+    std::string TerminalDescription::*Bytes;
     KeyEvent Key;
 };
 
 // The keypad's corner keys are what some terminals send for the keypad's Home, Page Up, End and
 // Page Down.
-constexpr TerminfoKey TerminfoKeys[] = {
-    {"kcuu1", ExtKey(ExtendedKey::Up)},
-    {"kcud1", ExtKey(ExtendedKey::Down)},
-    {"kcub1", ExtKey(ExtendedKey::Left)},
-    {"kcuf1", ExtKey(ExtendedKey::Right)},
-    {"khome", ExtKey(ExtendedKey::Home)},
-    {"kend", ExtKey(ExtendedKey::End)},
-    {"kpp", ExtKey(ExtendedKey::PageUp)},
-    {"knp", ExtKey(ExtendedKey::PageDown)},
-    {"kich1", ExtKey(ExtendedKey::Insert)},
-    {"kdch1", ExtKey(ExtendedKey::Delete)},
-    {"ka1", ExtKey(ExtendedKey::Home)},
-    {"ka3", ExtKey(ExtendedKey::PageUp)},
-    {"kc1", ExtKey(ExtendedKey::End)},
-    {"kc3", ExtKey(ExtendedKey::PageDown)},
-    {"kcbt", ExtKey(ShiftTab)},
-    {"kf1", ExtKey(ExtendedKey::F1)},
-    {"kf2", ExtKey(ExtendedKey::F1 + 1)},
-    {"kf3", ExtKey(ExtendedKey::F1 + 2)},
-    {"kf4", ExtKey(ExtendedKey::F1 + 3)},
-    {"kf5", ExtKey(ExtendedKey::F1 + 4)},
-    {"kf6", ExtKey(ExtendedKey::F1 + 5)},
-    {"kf7", ExtKey(ExtendedKey::F7)},
-    {"kf8", ExtKey(ExtendedKey::F1 + 7)},
-    {"kf9", ExtKey(ExtendedKey::F1 + 8)},
-    {"kf10", ExtKey(ExtendedKey::F10)},
-    {"kf11", ExtKey(ExtendedKey::F11)},
-    {"kf12", ExtKey(ExtendedKey::F12)},
-    {"kbs", CharKey(EntryKey::Backspace)},
-    {"kent", CharKey(EntryKey::Enter)},
+constexpr DescribedKey DescribedKeys[] = {
+    {&TerminalDescription::KeyUp, ExtKey(ExtendedKey::Up)},
+    {&TerminalDescription::KeyDown, ExtKey(ExtendedKey::Down)},
+    {&TerminalDescription::KeyLeft, ExtKey(ExtendedKey::Left)},
+    {&TerminalDescription::KeyRight, ExtKey(ExtendedKey::Right)},
+    {&TerminalDescription::KeyHome, ExtKey(ExtendedKey::Home)},
+    {&TerminalDescription::KeyEnd, ExtKey(ExtendedKey::End)},
+    {&TerminalDescription::KeyPageUp, ExtKey(ExtendedKey::PageUp)},
+    {&TerminalDescription::KeyPageDown, ExtKey(ExtendedKey::PageDown)},
+    {&TerminalDescription::KeyInsert, ExtKey(ExtendedKey::Insert)},
+    {&TerminalDescription::KeyDelete, ExtKey(ExtendedKey::Delete)},
+    {&TerminalDescription::KeypadTopLeft, ExtKey(ExtendedKey::Home)},
+    {&TerminalDescription::KeypadTopRight, ExtKey(ExtendedKey::PageUp)},
+    {&TerminalDescription::KeypadBottomLeft, ExtKey(ExtendedKey::End)},
+    {&TerminalDescription::KeypadBottomRight, ExtKey(ExtendedKey::PageDown)},
+    {&TerminalDescription::KeyBackTab, ExtKey(ShiftTab)},
+    {&TerminalDescription::KeyF1, ExtKey(ExtendedKey::F1)},
+    {&TerminalDescription::KeyF2, ExtKey(ExtendedKey::F1 + 1)},
+    {&TerminalDescription::KeyF3, ExtKey(ExtendedKey::F1 + 2)},
+    {&TerminalDescription::KeyF4, ExtKey(ExtendedKey::F1 + 3)},
+    {&TerminalDescription::KeyF5, ExtKey(ExtendedKey::F1 + 4)},
+    {&TerminalDescription::KeyF6, ExtKey(ExtendedKey::F1 + 5)},
+    {&TerminalDescription::KeyF7, ExtKey(ExtendedKey::F7)},
+    {&TerminalDescription::KeyF8, ExtKey(ExtendedKey::F1 + 7)},
+    {&TerminalDescription::KeyF9, ExtKey(ExtendedKey::F1 + 8)},
+    {&TerminalDescription::KeyF10, ExtKey(ExtendedKey::F10)},
+    {&TerminalDescription::KeyF11, ExtKey(ExtendedKey::F11)},
+    {&TerminalDescription::KeyF12, ExtKey(ExtendedKey::F12)},
+    {&TerminalDescription::KeyBackspace, CharKey(EntryKey::Backspace)},
+    {&TerminalDescription::KeypadEnter, CharKey(EntryKey::Enter)},
 };
 
 constexpr char32_t Delete = 127;
@@ -225,10 +224,10 @@ const std::vector<EscapeSequence>& EscapeSequences() {
     return table;
 }
 
-std::vector<EscapeSequence> TerminalKeySequences() {
+std::vector<EscapeSequence> TerminalKeySequences(const TerminalDescription& terminal) {
     std::vector<EscapeSequence> sequences;
-    for (const TerminfoKey& key : TerminfoKeys) {
-        const std::string bytes = TerminfoString(key.Name);
+    for (const DescribedKey& key : DescribedKeys) {
+        const std::string& bytes = terminal.*key.Bytes;
         // Only a sequence can be told from typed characters; a single byte (Backspace as ^H or
         // DEL) is read as the character it is. A keypad key is the key it stands for, whatever
         // the description names it (vt100's calls its keypad's digits F5 to F10 and its

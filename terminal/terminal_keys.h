@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "terminal/terminal_description.h"
 
 namespace labeldesk {
 
@@ -25,10 +26,9 @@ struct EscapeSequence {
     std::optional<KeyEvent> WithAlt = std::nullopt;
 };
 const std::vector<EscapeSequence>& EscapeSequences();
-// The sequences of the terminal described by the terminfo entry set up last (setupterm) for the
-// keys the program uses, then EscapeSequences(): where two differ in meaning, the terminal's
-// description wins.
-std::vector<EscapeSequence> TerminalKeySequences();
+// The sequences `terminal` names for the keys the program uses, then EscapeSequences(): where two
+// differ in meaning, the terminal's description wins.
+std::vector<EscapeSequence> TerminalKeySequences(const TerminalDescription& terminal);
 
 // The keystroke for a typed character: ASCII as it is (DEL, which most terminals send for
 // Backspace, as 8), others as themselves, the console deciding what a field holds; none for a C1

@@ -3,40 +3,32 @@
 #include <curses.h>
 #include <term.h>
 
+#include <algorithm>
+
 namespace labeldesk {
 
-namespace {
-
-// terminfo's padding ("$<5>", "$<2*/>") is a delay for terminals of long ago; written out it
-// would show as text.
-std::string WithoutPadding(const char* text) {
-    std::string plain;
-    for (const char* at = text; *at != '\0'; ++at) {
-        if (at[0] == '$' && at[1] == '<') {
-            const char* end = at + 2;
-            while ((*end >= '0' && *end <= '9') || *end == '.' || *end == '*' || *end == '/') ++end;
-            if (*end == '>') {
-                at = end;
-                continue;
-            }
-        }
-        plain += *at;
+std::optional<TerminalDescription> ReadTerminfo(const std::string& type, int fd) {
+    int status = 0;
+    TERMINAL* before = cur_term;
+    // The description's own lines and columns, not the library's guess at the window's size: the
+    // terminal room asks the terminal itself for that (terminal.cpp).
+    use_env(FALSE);
+    if (setupterm(type.c_str(), fd, &status) != OK) return std::nullopt;
+    TerminalDescription description;
+    const CapabilityTable& table = Capabilities();
+    for (const StringCapability& capability : table.Strings) {
+        const char* text = tigetstr(capability.Name);
+        if (text != nullptr && text != reinterpret_cast<char*>(-1))
+            StoreString(description, capability.Name, text);
     }
-    return plain;
-}
-
-}  // namespace
-
-std::string TerminfoString(const char* name) {
-    char* text = tigetstr(name);
-    if (text == nullptr || text == reinterpret_cast<char*>(-1)) return {};
-    return WithoutPadding(text);
-}
-
-std::string TerminfoFilled(const std::string& capability, int first, int second) {
-    if (capability.empty()) return {};
-    const char* text = tiparm(capability.c_str(), first, second);
-    return text == nullptr ? std::string{} : WithoutPadding(text);
+    for (const FlagCapability& capability : table.Flags)
+        description.*capability.Field = tigetflag(capability.Name) > 0;
+    for (const NumberCapability& capability : table.Numbers)
+        description.*capability.Field = std::max(0, tigetnum(capability.Name));
+    // Nothing more is read from it: the library's own copy goes at once.
+    del_curterm(cur_term);
+    if (before != nullptr) set_curterm(before);
+    return description;
 }
 
 }  // namespace labeldesk

@@ -1,16 +1,16 @@
-// The terminal's terminfo strings, read one way: every capability the program sends or matches
-// comes through here.
+// The one reader of the terminal library's descriptions: every capability the program uses, read
+// once, into the one value the rest of the terminal room works from.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "terminal/terminal_description.h"
 
 namespace labeldesk {
 
-// A string capability of the terminfo entry set up last (setupterm), its padding taken out; empty
-// where the terminal lacks it. Every terminfo string the program sends comes through here, so no
-// padding mark of an old terminal's delays ever shows as text.
-std::string TerminfoString(const char* name);
-// A parametrised capability from TerminfoString filled in with its parameters.
-std::string TerminfoFilled(const std::string& capability, int first, int second = 0);
+// The description of the terminal of type `type` as the terminal library finds it, for the
+// terminal on descriptor `fd` (-1 for none); none where the type is not known.
+std::optional<TerminalDescription> ReadTerminfo(const std::string& type, int fd = -1);
 
 }  // namespace labeldesk

@@ -451,7 +451,7 @@ TEST_F(CsvProgramTest, HelpAndVersionGoToStandardOutput) {
          "       labeldesk-csv import [--append] [--encoding utf-8|cp437] [--cut]\n"},
         {{"-h"}, "Usage: labeldesk-csv export"},
         {{"import", "--help", "labels.csv", "QEVA.DAT"}, "Usage: labeldesk-csv export"},
-        {{"--version"}, "labeldesk-csv 1.0\n"},
+        {{"--version"}, std::string("labeldesk-csv ") + LABELDESK_EXPECTED_VERSION + "\n"},
     };
     for (const Case& c : cases) {
         const CsvRun run = Run(c.args);
@@ -460,7 +460,7 @@ TEST_F(CsvProgramTest, HelpAndVersionGoToStandardOutput) {
                                                        << run.Out;
         EXPECT_EQ(run.Err, "") << ::testing::PrintToString(c.args);
     }
-    EXPECT_EQ(Run({"--version"}).Out, "labeldesk-csv 1.0\n");
+    EXPECT_EQ(Run({"--version"}).Out, std::string("labeldesk-csv ") + LABELDESK_EXPECTED_VERSION + "\n");
     const std::string help = Run({"--help"}).Out;
     for (const char* mention : {"--crlf", "--append", "--encoding", "LABELDESK_ENCODING",
                                 "standard input", "Exit status"})

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -199,6 +200,82 @@ TEST_F(LabelProducts, ListsTheProductsEveryWordMatches) {
     EXPECT_EQ(round.Out.find("Avery 5194"), std::string::npos) << round.Out;
 }
 
+// The names on the boxes, a template rounded off its sheet, and a name that matches nothing: what
+// each stands for, as the form is told it.
+TEST_F(LabelProducts, TheNamesOnTheBoxesAreFound) {
+    auto described = [&](const std::string& name) {
+        const ProgramRun run = RunSheet({"--describe", name}, Dir.Path());
+        EXPECT_EQ(run.Status, 0) << name << ": " << Shown(run);
+        return run.Out;
+    };
+    const struct {
+        const char* Name;
+        const char* Means;
+    } same[] = {
+        {"Brother DK-11201", "Brother DK-1201"},
+        {"brother dk 11208", "Brother DK-1208"},
+        {"Brother DK-22205", "roll-62"},
+        {"Dymo 30252", "Dymo 99010"},
+    };
+    for (const auto& c : same) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(described(c.Name), described(c.Means));
+    }
+    // DK-22205 is the continuous roll, cut to each label's length.
+    EXPECT_NE(described("Brother DK-22205").find("\ncontinuous 13,"), std::string::npos);
+    // Zweckform's 3475 reaches 0.15 mm past A4 in its template's points: drawn to its edge.
+    WriteFileBytes(Data(), AddressedLabels(24));
+    const ProgramRun run =
+        RunSheet({"--sheet", "Zweckform 3475", "--padding", "2", "-o", Pdf().string(), "QEVA.DAT"},
+                 Dir.Path());
+    ASSERT_EQ(run.Status, 0) << Shown(run);
+    EXPECT_EQ(PdfPages(Pdf()), 1);
+    const double mm = 72 / 25.4;
+    ExpectEachLabelInItsRectangle(
+        PdfWords(Pdf()), {3, 8, 70 * mm, 102.121, 0, 12.566, 70 * mm, 102.121, 2 * mm});
+    // A part without its brand is refused, naming the products it may be.
+    const ProgramRun bare = RunSheet({"--sheet", "L7160", "QEVA.DAT"}, Dir.Path());
+    EXPECT_EQ(bare.Status, 3) << Shown(bare);
+    EXPECT_NE(bare.Err.find("the nearest products are \"Avery L7160\""), std::string::npos)
+        << bare.Err;
+    EXPECT_EQ(bare.Err.find('\n'), bare.Err.size() - 1) << "one line: " << bare.Err;
+}
+
+// A label of one size is drawn alike by the name of the roll built in and by the product's.
+TEST_F(LabelProducts, ALabelOfOneSizeIsDrawnAlikeByEveryName) {
+    WriteFileBytes(Data(), AddressedLabels(1));
+    const struct {
+        const char* BuiltIn;
+        const char* Product;
+        bool Turned;  // the lines run down the page
+    } pairs[] = {
+        {"roll-89x28", "Dymo 99010", false},
+        {"roll-89x36", "Dymo 99012", false},
+        {"roll-29x90", "Brother DK-1201", true},
+    };
+    for (const auto& c : pairs) {
+        SCOPED_TRACE(c.Product);
+        std::vector<std::string> sizes;
+        for (const char* name : {c.BuiltIn, c.Product}) {
+            const ProgramRun run =
+                RunSheet({"--sheet", name, "-o", Pdf().string(), "QEVA.DAT"}, Dir.Path());
+            ASSERT_EQ(run.Status, 0) << Shown(run);
+            sizes.push_back(PdfInfo(Pdf(), "Page size"));
+            const std::vector<PdfWord> words = PdfWords(Pdf());
+            const PdfWord* line = FindText(words, "Addressee-of-label-1");
+            ASSERT_NE(line, nullptr) << name;
+            const bool down = line->YMax - line->YMin > line->XMax - line->XMin;
+            EXPECT_EQ(down, c.Turned) << name << " " << Described(words);
+        }
+        // The same page, to a tenth of a millimetre.
+        double width[2], height[2];
+        for (int i = 0; i < 2; ++i)
+            ASSERT_EQ(std::sscanf(sizes[i].c_str(), "%lf x %lf", &width[i], &height[i]), 2);
+        EXPECT_NEAR(width[0], width[1], 0.3) << sizes[0] << " / " << sizes[1];
+        EXPECT_NEAR(height[0], height[1], 0.3) << sizes[0] << " / " << sizes[1];
+    }
+}
+
 class LabelProductPrinting : public ProgramTest {
   protected:
     void SetUp() override {
@@ -252,7 +329,7 @@ TEST_F(LabelProductPrinting, TheFormRefusesAProductItCannotUseBeforeTakingTheTer
         {{{"LABELDESK_SHEET", "Avery L7160"}, {"LABELDESK_TEMPLATES_DIR", empty.Path().string()}},
          "install the glabels-data package"},
         {{{"LABELDESK_SHEET", "Avery L7160"}, {"LABELDESK_SHEET_PADDING", "25"}}, "0 to 20"},
-        {{{"LABELDESK_SHEET", "a4-3x7"}, {"LABELDESK_SHEET_PADDING", "15"}}, "too small"},
+        {{{"LABELDESK_SHEET", "a4-3x7"}, {"LABELDESK_SHEET_PADDING", "18"}}, "too small"},
         // The start position is checked against the product's count.
         {{{"LABELDESK_SHEET", "Avery L7160"}, {"LABELDESK_SHEET_START", "22"}}, "1 to 21"},
         {{{"LABELDESK_SHEET", "Avery L7160"},

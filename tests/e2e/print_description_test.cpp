@@ -26,15 +26,42 @@ constexpr milliseconds JobTimeout{30000};
 
 // Sheet settings of every kind, none of them the form's, and a templates folder with no label
 // product in it: what a stand-in sheet program adds to the real one's environment, as a wrapper
-// or a login script might.
+// or a login script might. Together they are a print labeldesk-sheet makes of its own, each
+// changing it (EachStraySettingChangesTheSheetProgramsOwnPrint).
 const Variables StrayVariables = {
-    {"LABELDESK_SHEET", "roll-89x36"},          {"LABELDESK_SHEET_START", "5"},
-    {"LABELDESK_SHEET_OFFSET", "3,4"},          {"LABELDESK_SHEET_PADDING", "9"},
-    {"LABELDESK_SHEET_OUTLINE", "1"},           {"LABELDESK_SHEET_BARCODE", "qr"},
+    {"LABELDESK_SHEET", "custom:210x297:2x2:100x140:5,8:100,140"},
+    {"LABELDESK_SHEET_START", "3"},
+    {"LABELDESK_SHEET_OFFSET", "3,4"},
+    {"LABELDESK_SHEET_PADDING", "9"},
+    {"LABELDESK_SHEET_OUTLINE", "1"},
+    {"LABELDESK_SHEET_BARCODE", "qr"},
+    {"LABELDESK_SHEET_FONT", "DejaVu Serif"},
+    {"LABELDESK_SHEET_ALIGN", "right"},
+    {"LABELDESK_SHEET_BOLD_FIRST", "1"},
+    {"LABELDESK_SHEET_LANGUAGE", "ja"},
+    {"LABELDESK_SHEET_CUT", "each"},
     {"LABELDESK_TEMPLATES_DIR", "/nonexistent"}};
 
-const std::string Label =
-    LabelLines({"R1", "X", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "line-two", "line-three", "", ""});
+// StrayVariables, and every other LABELDESK_SHEET_ variable the manual pages name, as 1: a sheet
+// setting is in the stand-in's environment as soon as it is documented, and
+// EachStraySettingChangesTheSheetProgramsOwnPrint asks for a value of its own where 1 is none.
+Variables StrayEnvironment() {
+    Variables stray = StrayVariables;
+    static const std::regex named("LABELDESK_SHEET_[A-Z0-9_]*[A-Z0-9]");
+    for (const char* page : {"doc/labeldesk-sheet.1", "doc/labeldesk.1"}) {
+        const std::string text =
+            ReadFileBytes(fs::path(LABELDESK_SOURCE_DIR) / page).value_or("");
+        EXPECT_NE(text, "") << "cannot read " << page;
+        for (std::sregex_iterator at(text.begin(), text.end(), named), end; at != end; ++at)
+            stray.try_emplace(at->str(), "1");
+    }
+    return stray;
+}
+
+// A UTF-8 label, with Han characters that Japanese and Chinese draw otherwise, so that the language
+// a setting gives them shows too.
+const std::string Label = LabelLines(
+    {"R1", "X", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "line-two", "line-three", "\u9AA8\u76F4", ""});
 
 // A PDF's bytes without the moment it was drawn.
 std::string Undated(const std::string& pdf) {
@@ -59,8 +86,8 @@ class PrintDescriptionTest : public ProgramTest {
   protected:
     // Starts the form in the test's folder with `env`: the one the build made, beside the real
     // labeldesk-sheet; or, with `stray`, a copy of it beside a labeldesk-sheet that runs the real
-    // one with StrayVariables added to its environment (but to look a label product up, where a
-    // folder without products would refuse it before anything is printed).
+    // one with StrayEnvironment() added to its environment (but to look a label product up,
+    // where a folder without products would refuse it before anything is printed).
     ::testing::AssertionResult StartForm(TerminalSession& session, bool stray,
                                          const Variables& env) {
         if (!stray) return StartCopy(session, {}, env);
@@ -69,7 +96,8 @@ class PrintDescriptionTest : public ProgramTest {
             fs::create_directories(bin);
             fs::copy_file(LABELDESK_BINARY, bin / "labeldesk");
             std::string exports;
-            for (const auto& [name, value] : StrayVariables) exports += " " + name + "=" + value;
+            for (const auto& [name, value] : StrayEnvironment())
+                exports += " " + name + "='" + value + "'";
             WriteFileBytes(bin / "labeldesk-sheet",
                            "#!/bin/sh\ncase \" $* \" in\n*\" --describe \"*) ;;\n*) export" +
                                exports + " ;;\nesac\nexec '" + LABELDESK_SHEET_BINARY +
@@ -145,6 +173,40 @@ TEST_F(PrintDescriptionTest, TheFormsPdfIsTheSameWhateverTheSheetProgramsEnviron
         EXPECT_TRUE(Undated(*drawn[0]) == Undated(*drawn[1]))
             << "the stray settings changed the PDF of " << drawn[0]->size() << " bytes to one of "
             << drawn[1]->size();
+    }
+}
+
+// The stray settings are settings labeldesk-sheet reads where it makes a print of its own: with
+// every one of them it draws otherwise, or refuses, than with all but that one. So the form's PDF
+// staying the same beside them says that the print the form hands over read none of them.
+TEST_F(PrintDescriptionTest, EachStraySettingChangesTheSheetProgramsOwnPrint) {
+    WriteFileBytes(DataFile(), Label);
+    // How the print came out: its status, and its PDF undated or what it said.
+    auto print = [&](const Variables& env) {
+        const ProgramRun run =
+            RunProgram(LABELDESK_SHEET_BINARY, {"-o", "own.pdf", DataFile().string()}, Dir.Path(),
+                       {}, env);
+        const std::string made = run.Status == 0
+                                     ? Undated(ReadFileBytes(Dir / "own.pdf").value_or(""))
+                                     : run.Err;
+        fs::remove(Dir / "own.pdf");
+        return std::to_string(run.Status) + "\n" + made;
+    };
+    Variables every = StrayEnvironment();
+    // Looked at only where a product is named, which none of these is; and read only with
+    // --queue, which the form never gives labeldesk-sheet, as it sends the PDF to a queue itself.
+    for (const char* unread :
+         {"LABELDESK_TEMPLATES_DIR", "LABELDESK_SHEET_CUT", "LABELDESK_SHEET_DARKNESS"})
+        every.erase(unread);
+    const std::string all = print(every);
+    EXPECT_TRUE(all.starts_with("0\n%PDF-")) << "the stray settings are no print of their own: "
+                                              << all.substr(0, 300);
+    for (const auto& [name, value] : every) {
+        Variables without = every;
+        without.erase(name);
+        EXPECT_TRUE(print(without) != all)
+            << name << "=" << value << " changes nothing of labeldesk-sheet's own print: give it "
+            << "a value in StrayVariables that does";
     }
 }
 
@@ -233,7 +295,8 @@ TEST(SheetProgramDescribedStream, DrawsTheStreamsSettingsAloneAndRefusesWhatItCa
     const std::string stream = DescribedStream(A4From2);
     const std::string clean = drawn({}, stream, {});
     ASSERT_TRUE(clean.starts_with("%PDF-"));
-    EXPECT_TRUE(drawn({}, stream, StrayVariables) == clean) << "the environment changed the PDF";
+    EXPECT_TRUE(drawn({}, stream, StrayEnvironment()) == clean)
+        << "the environment changed the PDF";
     // A version 1 stream, its settings on the command line: the geometry draws as the name does.
     const std::string labelsAlone = "labeldesk labels 1\n" + stream.substr(stream.find("2:R1\n"));
     EXPECT_TRUE(drawn({"--sheet", "a4-3x7", "--start", "2"}, labelsAlone, {}) == clean)
@@ -269,9 +332,9 @@ TEST(SheetProgramDescribedStream, DrawsTheStreamsSettingsAloneAndRefusesWhatItCa
          "the label stream's header has no \"barcode\" line where it is due"},
         {{}, DescribedStream(replaced("padding 2\n", "")), 1, "no \"padding\" line"},
         {{},
-         "labeldesk labels 3\n" + stream.substr(stream.find('\n') + 1),
+         "labeldesk labels 4\n" + stream.substr(stream.find('\n') + 1),
          1,
-         "the label stream is of version 3, which labeldesk-sheet does not read"},
+         "the label stream is of version 4, which labeldesk-sheet does not read"},
         {{},
          DescribedStream(
              replaced("layout custom:210x297:3x7:63.5x38.1:7.2,15.15:66,38.1", "layout a4-3x7")),

@@ -283,8 +283,8 @@ TEST_F(QueuePaperTest, ALabelPrintersQueueWithoutASheetGetsDrawnPagesAndAnOffice
     EXPECT_EQ(AttributeValue(attributes[1], "document-format"), "text/plain");
 }
 
-// A label printer's default media too small for the lines at 6 pt: refused with the banner, as a
-// sheet would be, not wrapped as text.
+// A label printer's default media too small for the label's lines at 6 pt: refused with the
+// banner, as a sheet would be, not wrapped as text.
 TEST_F(QueuePaperTest, ALabelPrintersDefaultMediaTooSmallForTheTextIsRefused) {
     ASSERT_TRUE(StartServer());
     PrinterListener printer;
@@ -296,8 +296,7 @@ TEST_F(QueuePaperTest, ALabelPrintersDefaultMediaTooSmallForTheTextIsRefused) {
     ASSERT_TRUE(Start({}, Env("dymo", "")));
     ASSERT_TRUE(WaitForLabel("R1", FullLines[0]));
     ASSERT_TRUE(PrintOnce(Session));
-    EXPECT_TRUE(
-        Session.WaitForScreenText("Printer error: label too small for 6 pt text inside margins"));
+    EXPECT_TRUE(Session.WaitForScreenText("Printer error: the lines of label 1 do not fit"));
     Session.Type(" ");
     ASSERT_TRUE(WaitForLabel("R1", FullLines[0]));
     ASSERT_TRUE(Quit());
@@ -376,8 +375,9 @@ TEST_F(QueuePaperTest, TheSheetProgramPrintsToAQueueAsTheFormDoes) {
         std::vector<std::string> Args;
         int Status;
         const char* Says;  // on standard error; "" for nothing
+        const char* Out = "";  // on standard output: lp's words for the job taken
     } cases[] = {
-        {{"--queue", "dymo", "--sheet", "roll-89x36", "QEVA.DAT"}, 0, ""},
+        {{"--queue", "dymo", "--sheet", "roll-89x36", "QEVA.DAT"}, 0, "", "request id is dymo-1 (1 file(s))\n"},
         {{"--sheet", "roll-89x36", "--queue", "narrow", "QEVA.DAT"},
          3,
          "labeldesk-sheet: cannot print label sheet \"roll-89x36\" to queue \"narrow\": label "
@@ -393,7 +393,7 @@ TEST_F(QueuePaperTest, TheSheetProgramPrintsToAQueueAsTheFormDoes) {
         const ProgramRun run = RunProgram(LABELDESK_SHEET_BINARY, c.Args, Dir.Path(), {},
                                           {{"CUPS_SERVER", Server->Address()}});
         EXPECT_EQ(run.Status, c.Status) << run.Err;
-        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Out, c.Out);
         if (*c.Says == '\0')
             EXPECT_EQ(run.Err, "");
         else
@@ -412,6 +412,186 @@ TEST_F(QueuePaperTest, TheSheetProgramPrintsToAQueueAsTheFormDoes) {
     EXPECT_EQ(AttributeValue(attributes[0], "media"), "custom_35.63x88.9mm_35.63x88.9mm");
     EXPECT_EQ(AttributeValue(attributes[0], "print-scaling"), "none");
     EXPECT_EQ(AttributeValue(attributes[0], "job-name"), "labeldesk-sheet: QEVA.DAT");
+}
+
+}  // namespace
+}  // namespace labeldesk::e2e
+
+namespace labeldesk::e2e {
+namespace {
+
+constexpr const char* Lw450 = "dymo:0/cups/model/lw450.ppd";
+constexpr const char* Ql570 = "ptouch:0/ppd/ptouch-driver/Brother-QL-570-ptouch-ql.ppd";
+
+// A label printer is known by its media's size, whatever its name: the DYMO's "99010 Standard
+// Address" and "99012 Large Address", which the server names "unknown", are labels as much as its
+// "30252 Address" is, and get drawn pages on their own media; an office printer gets text.
+TEST_F(QueuePaperTest, EachLabelPrintersPaperSettingGetsDrawnLabelsOnThatMedia) {
+    const struct {
+        const char* Model;
+        const char* PageSize;  // the queue's PageSize setting; "" for the driver's default
+        const char* Format;    // what the queue received
+        const char* Media;     // the job's media; "" for none asked
+    } cases[] = {
+        {Lw450, "w79h252.2", "application/pdf", "custom_27.86x88.9mm_27.86x88.9mm"},
+        {Lw450, "w102h252.1", "application/pdf", "custom_35.73x88.56mm_35.73x88.56mm"},
+        {Lw450, "w79h252", "application/pdf", "custom_27.86x88.9mm_27.86x88.9mm"},
+        {"drv:///sample.drv/dymo.ppd", "w101h252", "application/pdf",
+         "custom_35.63x88.9mm_35.63x88.9mm"},
+        // Its "62mm" continuous roll: the continuous roll-62, each label as long as its lines.
+        {Ql570, "", "application/pdf", "custom_62x26mm_62x26mm"},
+        {"drv:///sample.drv/generic.ppd", "", "text/plain", ""},
+    };
+    ASSERT_TRUE(StartServer());
+    PrinterListener printer;
+    WriteFullLabel();
+    std::vector<std::size_t> ran;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(std::string(c.Model) + " " + c.PageSize);
+        if (!DriverInstalled(c.Model)) {
+            std::cout << "[ SKIPPED  ] " << c.Model << " is not installed\n";
+            continue;
+        }
+        const std::string queue = "q" + std::to_string(i);
+        ASSERT_TRUE(Server->AddDriverQueue(queue, printer.DeviceUri(), c.Model));
+        if (*c.PageSize) {
+            ASSERT_TRUE(
+                Server->Admin({"lpadmin", "-p", queue, "-o", std::string("PageSize=") + c.PageSize}));
+        }
+        TerminalSession session;
+        ASSERT_TRUE(StartCopy(session, {}, Env(queue, "")));
+        ASSERT_TRUE(WaitForLabelIn(session, "R1", FullLines[0]));
+        ASSERT_TRUE(PrintOnce(session));
+        ASSERT_TRUE(WaitForLabelIn(session, "R1", FullLines[0]));
+        ASSERT_TRUE(Server->WaitForCompletedJobs(queue, 1, JobTimeout));
+        ASSERT_TRUE(QuitWithQ(session));
+        ran.push_back(i);
+    }
+    Server->Stop();
+    const std::vector<std::string> attributes = Server->JobAttributes();
+    ASSERT_EQ(attributes.size(), ran.size());
+    for (std::size_t job = 0; job < ran.size(); ++job) {
+        const auto& c = cases[ran[job]];
+        SCOPED_TRACE(std::string(c.Model) + " " + c.PageSize);
+        EXPECT_EQ(AttributeValue(attributes[job], "document-format"), c.Format);
+        EXPECT_EQ(AttributeValue(attributes[job], "media"), c.Media);
+    }
+}
+
+// A sheet larger than every media of the queue is refused before anything is sent, in the
+// form's banner and by labeldesk-sheet alike, naming the layout and the queue's own media: an A4
+// sheet on the DYMO set to 99010 labels, a 4 x 6 in label on the QL's 62 mm roll.
+TEST_F(QueuePaperTest, ASheetLargerThanEveryMediaOfTheQueueIsRefusedWithNoJob) {
+    for (const char* model : {Lw450, Ql570})
+        if (!DriverInstalled(model)) GTEST_SKIP() << model << " is not installed";
+    ASSERT_TRUE(StartServer());
+    PrinterListener printer;
+    ASSERT_TRUE(Server->AddDriverQueue("dymo", printer.DeviceUri(), Lw450));
+    ASSERT_TRUE(Server->Admin({"lpadmin", "-p", "dymo", "-o", "PageSize=w79h252.2"}));
+    ASSERT_TRUE(Server->AddDriverQueue("ql", printer.DeviceUri(), Ql570));
+    WriteFullLabel();
+
+    ASSERT_TRUE(Start({}, Env("dymo", "a4-3x7")));
+    ASSERT_TRUE(WaitForLabel("R1", FullLines[0]));
+    ASSERT_TRUE(PrintOnce(Session));
+    EXPECT_TRUE(Session.WaitForScreenText(
+        "Printer error: a4-3x7 larger than queue's 27.86x88.9mm media - press any key"));
+    Session.Type(" ");
+    ASSERT_TRUE(WaitForLabel("R1", FullLines[0]));
+    ASSERT_TRUE(Quit());
+
+    const struct {
+        const char* Queue;
+        const char* Layout;
+        const char* Says;
+    } cases[] = {
+        {"dymo", "a4-3x7",
+         "labeldesk-sheet: cannot print label sheet \"a4-3x7\" to queue \"dymo\": a4-3x7 larger "
+         "than queue's 27.86x88.9mm media\n"},
+        {"ql", "roll-102x152",
+         "labeldesk-sheet: cannot print label sheet \"roll-102x152\" to queue \"ql\": "
+         "roll-102x152 larger than queue's 62.09x100.19mm media\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Layout);
+        const ProgramRun run =
+            RunProgram(LABELDESK_SHEET_BINARY, {"--queue", c.Queue, "--sheet", c.Layout, "QEVA.DAT"},
+                       Dir.Path(), {}, {{"CUPS_SERVER", Server->Address()}});
+        EXPECT_EQ(run.Status, 3) << Shown(run);
+        EXPECT_EQ(run.Err, c.Says);
+        EXPECT_EQ(run.Out, "");
+    }
+    EXPECT_TRUE(Server->JobLines("dymo", "all").empty());
+    EXPECT_TRUE(Server->JobLines("ql", "all").empty());
+    EXPECT_EQ(printer.Connections(), 0);
+}
+
+// The cut and the darkness reach the job as the driver's own options, found among the queue's:
+// the QL's AutoCut and PrintDensity; a queue whose driver has none is refused, and sent nothing.
+TEST_F(QueuePaperTest, TheCutAndTheDarknessGoThroughTheQueuesOwnOptions) {
+    for (const char* model : {Lw450, Ql570})
+        if (!DriverInstalled(model)) GTEST_SKIP() << model << " is not installed";
+    ASSERT_TRUE(StartServer());
+    PrinterListener printer;
+    ASSERT_TRUE(Server->AddDriverQueue("ql", printer.DeviceUri(), Ql570));
+    ASSERT_TRUE(Server->AddDriverQueue("dymo", printer.DeviceUri(), Lw450));
+    WriteFullLabel();
+    const struct {
+        std::vector<std::string> Args;
+        Variables Env;
+        int Status;
+        const char* Says;  // the end of the line on standard error, or "" for none
+        const char* Option;  // the job's option and its value; "" for no job
+        std::string Value;   // as the server keeps it: a boolean is a byte of 1 or 0
+    } cases[] = {
+        {{"--cut-each"}, {}, 0, "", "AutoCut", "\x01"},
+        {{}, {{"LABELDESK_SHEET_CUT", "end"}}, 0, "", "AutoCut", std::string(1, '\0')},
+        {{"--cut-at-end"}, {{"LABELDESK_SHEET_CUT", "each"}}, 0, "", "AutoCut",
+         std::string(1, '\0')},
+        {{"--darkness", "dark"}, {}, 0, "", "PrintDensity", "4Dark"},
+        {{"--darkness", "Very light"}, {}, 0, "", "PrintDensity", "1VeryLight"},
+        {{"--darkness", "black"},
+         {},
+         3,
+         "queue ql's Print Density is 0PrinterDefault, 1VeryLight, 2Light, 3Medium, 4Dark or "
+         "5VeryDark, not \"black\"\n",
+         "", ""},
+        {{}, {{"LABELDESK_SHEET_CUT", "often"}}, 3,
+         "LABELDESK_SHEET_CUT takes each or end, not \"often\"\n", "", ""},
+        {{"--cut-each", "--queue", "dymo"}, {}, 3,
+         "queue dymo has no option for cutting the labels\n", "", ""},
+    };
+    int jobs = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args.empty() ? c.Env.begin()->second : c.Args.back());
+        std::vector<std::string> args = {"--queue", "ql", "--sheet", "roll-62x29"};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        args.push_back("QEVA.DAT");
+        Variables env = c.Env;
+        env["CUPS_SERVER"] = Server->Address();
+        const ProgramRun run = RunProgram(LABELDESK_SHEET_BINARY, args, Dir.Path(), {}, env);
+        EXPECT_EQ(run.Status, c.Status) << Shown(run);
+        if (*c.Option) {
+            ++jobs;
+            EXPECT_EQ(run.Out, "request id is ql-" + std::to_string(jobs) + " (1 file(s))\n");
+            EXPECT_EQ(run.Err, "");
+        } else {
+            EXPECT_EQ(run.Out, "");
+            EXPECT_TRUE(run.Err.ends_with(c.Says)) << run.Err;
+        }
+    }
+    ASSERT_TRUE(Server->WaitForCompletedJobs("ql", jobs, JobTimeout));
+    EXPECT_TRUE(Server->JobLines("dymo", "all").empty());
+    Server->Stop();
+    const std::vector<std::string> attributes = Server->JobAttributes();
+    ASSERT_EQ(attributes.size(), static_cast<std::size_t>(jobs));
+    std::size_t job = 0;
+    for (const auto& c : cases) {
+        if (!*c.Option) continue;
+        SCOPED_TRACE(c.Option);
+        EXPECT_EQ(AttributeValue(attributes[job++], c.Option), c.Value);
+    }
 }
 
 }  // namespace

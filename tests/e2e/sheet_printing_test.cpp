@@ -74,7 +74,7 @@ TEST_F(SheetPrintingTest, RefusesALayoutOrPrinterItCannotUseBeforeTakingTheTermi
         const char* Says;
     } cases[] = {
         {{{"LABELDESK_SHEET", "a4-3x9"}}, "a4-3x7, a4-2x7, a4-3x8, letter-3x10, letter-2x10"},
-        {{{"LABELDESK_SHEET", "custom:210x297:7x20:30x14:0,0:30,14"}}, "too small"},
+        {{{"LABELDESK_SHEET", "custom:210x297:7x50:30x5:0,0:30,5"}}, "too small"},
         {{{"LABELDESK_SHEET", "a4-3x7"}, {"LABELDESK_SHEET_START", "0"}}, "1 to 21"},
         {{{"LABELDESK_SHEET", "a4-3x7"}, {"LABELDESK_SHEET_OFFSET", "2;3"}}, "X,Y"},
         // A device or file takes text.

@@ -169,9 +169,9 @@ TEST_F(SheetProgram, RefusesWithAStatusOfItsOwnAndWritesNothing) {
     } cases[] = {
         {{"--sheet", "a5-1x1", "QEVA.DAT"}, {}, 3, "a4-3x7, a4-2x7, a4-3x8, letter-3x10"},
         {{"QEVA.DAT"},
-         {{"LABELDESK_SHEET", "custom:210x297:8x20:25x14:0,0:25,14"}},
+         {{"LABELDESK_SHEET", "custom:210x297:8x50:25x5:0,0:25,5"}},
          3,
-         "too small"},
+         "too small for a line of text at 6 points"},
         {{"--offset", "1", "QEVA.DAT"}, {}, 3, "X,Y"},
         {{"--start", "22", "QEVA.DAT"}, {}, 3, "1 to 21"},
         {{"QEVA.DAT"}, {{"LABELDESK_SHEET_OUTLINE", "2"}}, 3, "0 or 1"},
@@ -263,7 +263,7 @@ TEST_F(SheetProgram, HelpAndVersionNeedNoDataFile) {
         EXPECT_NE(run.Out.find(part), std::string::npos) << part;
     run = RunSheet({"--version"}, Dir.Path());
     EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Out, "labeldesk-sheet 1.0\n");
+    EXPECT_EQ(run.Out, std::string("labeldesk-sheet ") + LABELDESK_EXPECTED_VERSION + "\n");
 }
 
 TEST_F(SheetProgram, UTF8LabelsAreDrawnInEveryScriptWithTheFontsEmbedded) {
@@ -496,6 +496,66 @@ TEST_F(SheetProgram, DrawsACsvFileWithTheRestOfItsOptions) {
         EXPECT_EQ(refused.Err.substr(0, refused.Err.find("Usage:")), c.Said);
         EXPECT_FALSE(fs::exists(Pdf())) << ::testing::PrintToString(c.Args);
     }
+}
+
+}  // namespace
+}  // namespace labeldesk::e2e
+
+namespace labeldesk::e2e {
+namespace {
+
+// A terminal as standard output gets no PDF unless -o - asks for it: the pages would be binary
+// noise on the screen.
+TEST(SheetProgramOnATerminal, WritesThePdfThereOnlyWithDashO) {
+    TempDir dir;
+    WriteFileBytes(dir / "QEVA.DAT", LabelLines({"R1", "X", "JOHN SMITH", "", "", "", ""}));
+    const struct {
+        std::vector<std::string> Args;
+        int Status;
+        bool Pdf;  // the terminal shows the PDF's bytes
+    } cases[] = {
+        {{"QEVA.DAT"}, 2, false},
+        {{"--calibration"}, 2, false},
+        {{"-o", "-", "QEVA.DAT"}, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args.front());
+        TerminalSession session;
+        ASSERT_TRUE(session.Start(c.Args, {}, dir.Path(), 25, 80, LABELDESK_SHEET_BINARY));
+        EXPECT_EQ(session.WaitExit(), c.Status) << session.Dump();
+        EXPECT_EQ(session.Output().find("%PDF-") != std::string::npos, c.Pdf) << session.Dump();
+        if (!c.Pdf) {
+            EXPECT_NE(session.ErrorOutput().find("labeldesk-sheet: standard output is a terminal: "
+                                                 "give -o FILE for the pages, or -o - to write "
+                                                 "them there all the same"),
+                      std::string::npos)
+                << session.ErrorOutput();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace labeldesk::e2e
+
+namespace labeldesk::e2e {
+namespace {
+
+// Sizes in points come out to a hundredth of a millimetre, as lp and CUPS write them, in the media
+// asked for and in what the form is told of a layout.
+TEST(SheetProgramFigures, MediaNamesAndDescribedSizesAreRoundedToAHundredthOfAMillimetre) {
+    TempDir dir;
+    // A label of 82 x 255 points, as a product's template gives it.
+    const std::string points = "28.927777777777774x89.95833333333333";
+    const std::string layout =
+        "custom:" + points + ":1x1:" + points + ":0,0:28.927777777777774,89.95833333333333";
+    const ProgramRun media = RunProgram(LABELDESK_SHEET_BINARY, {"--lp-options", "--sheet", layout},
+                                        dir.Path());
+    EXPECT_EQ(media.Out, "-o media=custom_28.93x89.96mm_28.93x89.96mm -o print-scaling=none\n")
+        << Shown(media);
+    const ProgramRun described =
+        RunProgram(LABELDESK_SHEET_BINARY, {"--describe", layout}, dir.Path());
+    EXPECT_TRUE(described.Out.starts_with("custom:28.93x89.96:1x1:28.93x89.96:0,0:28.93,89.96\n"))
+        << Shown(described);
 }
 
 }  // namespace

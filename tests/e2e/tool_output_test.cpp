@@ -310,7 +310,8 @@ constexpr long MostKilobytesOfTheSheetProgram = 256 * 1024;
 
 // A field of a label stream past its bound (4 KiB, far over any field's 120 bytes) is refused
 // before anything is drawn, at once and in little memory, where a field of 60 MB once took
-// about 7 GB and half a minute; a field at the bound is drawn.
+// about 7 GB and half a minute; a field at the bound is read, and judged by whether its line fits
+// its label (a word of 4096 letters fits none).
 TEST(LabelStreamBound, AFieldPastItIsRefusedAtOnceInLittleMemory) {
     TempDir dir;
     auto stream = [](const std::string& line) {
@@ -328,8 +329,10 @@ TEST(LabelStreamBound, AFieldPastItIsRefusedAtOnceInLittleMemory) {
     const MeasuredRun atBound =
         RunMeasured(LABELDESK_SHEET_BINARY, {"--labels", "-o", "at.pdf", "-"}, dir.Path(),
                     dir / "at-bound", MostKilobytesOfTheSheetProgram);
-    EXPECT_EQ(atBound.Status, 0) << atBound.Err;
-    EXPECT_TRUE(fs::exists(dir / "at.pdf"));
+    EXPECT_EQ(atBound.Status, 3) << atBound.Err;
+    EXPECT_NE(atBound.Err.find("the lines of label 1 do not fit their labels"), std::string::npos)
+        << atBound.Err;
+    EXPECT_FALSE(fs::exists(dir / "at.pdf"));
     for (const char* name : {"past-bound", "huge"}) {
         SCOPED_TRACE(name);
         const MeasuredRun run =

@@ -131,11 +131,49 @@ TEST(MessageBanner, CutsALongMessageSoBarAndShadowStayOnTheScreen) {
     EXPECT_LE(banner.Column + 78, ScreenColumns);
 }
 
-TEST(MessageBanner, ShowsControlCharactersAsQuestionMarksAndKeepsOtherBytes) {
-    const Banner banner = MessageBanner("a\tb\nc\rd\ae\x1B\x7F\x9B\xE1");
-    EXPECT_EQ(banner.Text, "a?b?c?d?e??\x9B\xE1");
-    const Banner withNul = MessageBanner(std::string("x\0y", 3));
-    EXPECT_EQ(withNul.Text, "x?y");
+// A message is UTF-8 up to the banner: every character reaches the screen model as it is, in the
+// cells it takes, and the bar and its shadow are as wide as those cells; a control character or a
+// byte of no character shows as '?'.
+TEST(MessageBanner, PutsEachCharacterOfAUtf8MessageOnTheScreenInItsCells) {
+    const struct {
+        const char* Name;
+        std::string Message;
+        std::u32string Shown;  // the screen's cells from the banner's column, a two-cell
+                               // character's second as SecondHalf
+    } cases[] = {
+        {"letters code page 437 lacks", "Kein Drucker: /dev/\u0161\u20AC/lp0",
+         U"Kein Drucker: /dev/\u0161\u20AC/lp0"},
+        {"a letter and its mark composed into one cell", "Caf\x65\xCC\x81", U"Caf\u00E9"},
+        {"characters of two cells", "\u65E0\u6CD5: x",
+         {0x65E0, SecondHalf, 0x6CD5, SecondHalf, U':', U' ', U'x'}},
+        {"control characters, C1 ones too", "a\tb\nc\rd\ae\x1B\x7F\xC2\x9Bz",
+         U"a?b?c?d?e???z"},
+        {"a NUL", std::string("x\0y", 3), U"x?y"},
+        {"bytes of no character", "a\x9B\xE1z\xE1", U"a??z?"},
+        {"a character of no width left out", "a\u200Bb", U"ab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Banner banner = MessageBanner(c.Message);
+        ScreenModel screen;
+        ShowBanner(screen, banner);
+        const int cells = static_cast<int>(c.Shown.size());
+        EXPECT_EQ(banner.ShadowRow, std::string(c.Shown.size(), '\xDF'));
+        for (int at = 0; at < cells; ++at)
+            EXPECT_EQ(screen.At(banner.Column + at, 11), (Cell{c.Shown[at], BlackOnCyan}))
+                << "cell " << at << "\n"
+                << screen.Dump();
+        EXPECT_EQ(screen.At(banner.Column + cells, 11),
+                  (Cell{CharacterOfByte(LowerHalf), BlackOnBlue}));
+        const int right = ScreenColumns - (banner.Column + cells);
+        EXPECT_LE(std::abs(banner.Column - 1 - right), 1) << "starts in column " << banner.Column;
+    }
+    // A long message of two-cell characters is cut to whole characters within the bar's 78 cells.
+    std::string wide;
+    for (int n = 0; n < 50; ++n) wide += "\u65E0";
+    const Banner cut = MessageBanner("x" + wide);
+    EXPECT_EQ(cut.ShadowRow.size(), 77u);
+    EXPECT_EQ(cut.Text, "x" + wide.substr(0, 38 * 3));
 }
 
 // The screen a prompt shows while it waits: the banner, with the cursor at 40, 15.

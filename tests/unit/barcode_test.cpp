@@ -20,7 +20,7 @@ namespace {
 
 constexpr double Mm = 72.0 / 25.4;
 
-TEST(LabelBarcode, TheFourKindsAreTakenByNameAndAnyOtherIsRefusedListingThem) {
+TEST(LabelBarcode, EveryKindIsTakenByNameAndAnyOtherIsRefusedListingThem) {
     const struct {
         const char* Text;
         BarcodeKind Kind;
@@ -28,19 +28,28 @@ TEST(LabelBarcode, TheFourKindsAreTakenByNameAndAnyOtherIsRefusedListingThem) {
                  {"none", BarcodeKind::None},
                  {"code128", BarcodeKind::Code128},
                  {"qr", BarcodeKind::Qr},
-                 {"datamatrix", BarcodeKind::DataMatrix}};
+                 {"datamatrix", BarcodeKind::DataMatrix},
+                 {"ean13", BarcodeKind::Ean13},
+                 {"upca", BarcodeKind::Upca},
+                 {"gs1-128", BarcodeKind::Gs1_128},
+                 {"pdf417", BarcodeKind::Pdf417},
+                 {"aztec", BarcodeKind::Aztec},
+                 {"code39", BarcodeKind::Code39}};
     for (const auto& t : taken) {
         const BarcodeChoice choice = ParseBarcode(t.Text);
         ASSERT_TRUE(choice.Kind) << t.Text;
         EXPECT_EQ(*choice.Kind, t.Kind) << t.Text;
     }
-    for (const char* text : {"QR", "ean13", "code 128", "code128 ", "1"}) {
+    // Each name of the table is its own kind's.
+    for (const BarcodeForm& form : BarcodeForms) EXPECT_EQ(ParseBarcode(form.Name).Kind, form.Kind);
+    for (const char* text : {"QR", "ean", "code 128", "code128 ", "1"}) {
         const BarcodeChoice choice = ParseBarcode(text);
         EXPECT_FALSE(choice.Kind) << text;
         EXPECT_NE(choice.Refusal.find("\"" + std::string(text) + "\""), std::string::npos)
             << choice.Refusal;
-        EXPECT_NE(choice.Refusal.find("code128, qr, datamatrix or none"), std::string::npos)
+        EXPECT_NE(choice.Refusal.find("code128, gs1-128, ean13"), std::string::npos)
             << choice.Refusal;
+        EXPECT_NE(choice.Refusal.find("hibc-aztec or none"), std::string::npos) << choice.Refusal;
     }
 }
 
@@ -121,7 +130,7 @@ TEST(LabelBarcode, TheRoomJudgedIsWhatZintNeedsForTheLongestCodes) {
         double widest = 0;
         for (const std::string& code : c.Codes) {
             SCOPED_TRACE(code);
-            const BarcodeSymbol symbol = MakeBarcode(c.Kind, code);
+            const BarcodeSymbol symbol = MakeBarcode(c.Kind, code, false);
             ASSERT_EQ(symbol.Failure, "");
             EXPECT_FALSE(symbol.Bars.empty());
             EXPECT_LE(symbol.Across, form.LongestAcross);
@@ -134,6 +143,80 @@ TEST(LabelBarcode, TheRoomJudgedIsWhatZintNeedsForTheLongestCodes) {
             widest = std::max(widest, symbol.Across);
         }
         EXPECT_EQ(widest, form.LongestAcross);
+    }
+}
+
+// Every symbology of the table is drawn by libzint, of some code of the kind it carries, and the
+// room the form keeps for it holds the symbol of any code a data file holds (15 characters at
+// most), with its text and without; longer codes, which only labeldesk-sheet prints, are
+// measured there.
+TEST(LabelBarcode, EveryKindMakesASymbolWithinTheRoomKeptForIt) {
+    const std::vector<std::string> codes = {
+        "ABCDEFGHIJKLMNO", "123456789012345", "590123412345", "0360002914", "01234565",
+        "1234567", "[01]09501101530003", "A1234567890123B", "1HGCM82633A004352", "FADT", "1",
+        "%000393206219912345678101040", "11210012341234567AB19XY1A", "12345678901",
+        "12345678901234567890", "9780306406157", "AB12CD", "131070", "FADTFADTFADTFAD",
+        "~~~~~~~~~~~~~~~", "[01]12345678901231"};
+    for (const BarcodeForm& form : BarcodeForms) {
+        if (form.Kind == BarcodeKind::None) continue;
+        SCOPED_TRACE(form.Name);
+        int made = 0;
+        for (const std::string& code : codes) {
+            const BarcodeSymbol symbol = MakeBarcode(form.Kind, code);
+            if (!symbol.Failure.empty()) {
+                EXPECT_NE(symbol.Failure.find(form.Name), std::string::npos) << symbol.Failure;
+                continue;
+            }
+            ++made;
+            EXPECT_FALSE(symbol.Bars.empty() && symbol.Dots.empty() && symbol.Hexagons.empty());
+            const BarcodeSymbol bare = MakeBarcode(form.Kind, code, false);
+            EXPECT_TRUE(bare.Texts.empty()) << code;
+            if (code.size() <= LongestCodeCharacters) {
+                const BarcodeRoom room = LongestRoom(form.Kind);
+                for (const BarcodeSymbol* drawn : {&symbol, &bare}) {
+                    EXPECT_LE(drawn->Across * form.Module, room.Along + 0.01) << code;
+                    EXPECT_LE(drawn->Down * form.Module, room.Down + 0.01) << code;
+                }
+            }
+            // Only a linear code carries text, where its symbology prints one, and the size alone
+            // is what the check makes.
+            EXPECT_EQ(symbol.Texts.empty(), form.TextModules == 0) << code;
+            const BarcodeSymbol sized = MakeBarcode(form.Kind, code, true, false);
+            EXPECT_EQ(sized.Across, symbol.Across);
+            EXPECT_TRUE(sized.Bars.empty());
+        }
+        EXPECT_GT(made, 0);
+    }
+    // Code 128's text is its code, below the bars.
+    const BarcodeSymbol code128 = MakeBarcode(BarcodeKind::Code128, "SHELF-7");
+    ASSERT_EQ(code128.Texts.size(), 1u);
+    EXPECT_EQ(code128.Texts[0].Characters, "SHELF-7");
+    EXPECT_GT(code128.Texts[0].Y, LinearBarModules(BarcodeKind::Code128, true));
+    EXPECT_LE(code128.Texts[0].Y, code128.Down);
+    // The bars give the text its height: the symbol is as tall with it as without.
+    EXPECT_LE(code128.Down, MakeBarcode(BarcodeKind::Code128, "SHELF-7", false).Down);
+    EXPECT_TRUE(MakeBarcode(BarcodeKind::Code128, "SHELF-7", false).Texts.empty());
+}
+
+TEST(LabelBarcode, TheRetailCodesTakeTheirDigitsAlone) {
+    const struct {
+        BarcodeKind Kind;
+        const char* Code;
+        bool Taken;
+    } cases[] = {
+        {BarcodeKind::Ean13, "590123412345", true},  {BarcodeKind::Ean13, "5901234123457", true},
+        {BarcodeKind::Ean13, "59012341234", false},  {BarcodeKind::Ean13, "59012341234X", false},
+        {BarcodeKind::Ean8, "9638507", true},        {BarcodeKind::Ean8, "963850", false},
+        {BarcodeKind::Upca, "03600029145", true},    {BarcodeKind::Upca, "0360002914A", false},
+        {BarcodeKind::Upce, "0123456", true},        {BarcodeKind::Upce, "012345678", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        const std::string refusal = BarcodeRefusal(c.Kind, c.Code);
+        EXPECT_EQ(refusal.empty(), c.Taken) << refusal;
+        if (!c.Taken) {
+            EXPECT_NE(refusal.find("digits"), std::string::npos) << refusal;
+        }
     }
 }
 
@@ -188,7 +271,7 @@ TEST(SheetSettings, ABarcodeIsRefusedOnLabelsTooSmallForItsLongestSymbolAndTheLi
     }
     const SettingsChoice unknown = ParseSettings("a4-3x7", "", "", "", "ean");
     EXPECT_FALSE(unknown.Settings);
-    EXPECT_NE(unknown.Refusal.find("code128, qr, datamatrix or none"), std::string::npos);
+    EXPECT_NE(unknown.Refusal.find("code128, gs1-128"), std::string::npos);
 }
 
 // ---- Sheets read back ----
@@ -396,6 +479,28 @@ TEST_F(BarcodeSheet, WithoutABarcodeNoCodeIsDrawn) {
                       std::vector<std::string>{});
         EXPECT_EQ(PdfText(pdf), "first\n\n\f");
     }
+}
+
+// Every code the symbology cannot carry is named, with its label, in the one refusal.
+TEST_F(BarcodeSheet, EveryCodeTheSymbologyCannotCarryIsNamedInOneRefusal) {
+    const std::string path = Dir + "/refused.pdf";
+    const std::string failure = RenderSheetToFile(
+        {Label("5901234123457", {"one"}), Label("ABC-1", {"two"}), Label("590123412345", {"three"}),
+         Label("5901234123458", {"four"})},
+        On("a4-3x7", "ean13"), path);
+    EXPECT_NE(failure.find("2 codes cannot be drawn as the ean13 barcode"), std::string::npos)
+        << failure;
+    EXPECT_NE(failure.find("label 2: the code \"ABC-1\" cannot be drawn as EAN-13, which takes 12 "
+                           "digits"),
+              std::string::npos)
+        << failure;
+    // A wrong check digit, as libzint finds it.
+    EXPECT_NE(failure.find("label 4: the code \"5901234123458\" cannot be drawn as ean13"),
+              std::string::npos)
+        << failure;
+    EXPECT_EQ(failure.find("label 1:"), std::string::npos) << failure;
+    EXPECT_EQ(failure.find("label 3:"), std::string::npos) << failure;
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(BarcodeSheet, ACodeCode128CannotCarryRefusesThePrintWhole) {

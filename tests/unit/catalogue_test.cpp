@@ -239,6 +239,210 @@ TEST_F(CatalogueTest, ListsThePrintableProductsEveryWordMatches) {
               "Quillmark Q-100Y  70 x 40 mm  21 on A4  Freezer labels\n");
 }
 
+// A folder of templates of several brands, for the lookups by brand, the nearest names, the
+// figures rounded off their sheet and the rolls laid as a label printer's media.
+class ProductLookupTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Write("paper-sizes.xml", R"(<?xml version="1.0"?>
+<Glabels-paper-sizes>
+  <Paper-size id="A4" _name="A4" pwg_size="iso_a4" width="210mm" height="297mm"/>
+</Glabels-paper-sizes>
+)");
+        Write("quillmark-iso-templates.xml", R"(<?xml version="1.0"?>
+<Glabels-templates>
+  <Template brand="Quillmark" part="Q-100" size="A4" _description="Parcel labels">
+    <Label-rectangle id="0" width="70mm" height="40mm">
+      <Layout nx="3" ny="7" x0="0" y0="8.5mm" dx="70mm" dy="40mm"/>
+    </Label-rectangle>
+  </Template>
+  <Template brand="Quillmark" part="Q-475" size="A4" _description="Rounded points, 0.15 mm past">
+    <Label-rectangle id="0" width="198.570" height="102.121">
+      <Layout nx="3" ny="8" x0="0" y0="12.566" dx="198.570" dy="102.121"/>
+    </Label-rectangle>
+  </Template>
+  <Template brand="Quillmark" part="Q-476" size="A4" _description="Pitch rounded below">
+    <Label-rectangle id="0" width="70.3mm" height="37.2mm">
+      <Layout nx="3" ny="8" x0="0" y0="0" dx="70mm" dy="37mm"/>
+    </Label-rectangle>
+  </Template>
+  <Template brand="Quillmark" part="Q-477" size="A4" _description="A millimetre past">
+    <Label-rectangle id="0" width="70.34mm" height="37mm">
+      <Layout nx="3" ny="8" x0="0" y0="0" dx="70.34mm" dy="37mm"/>
+    </Label-rectangle>
+  </Template>
+</Glabels-templates>
+)");
+        Write("quillmark-rolls-templates.xml", R"(<?xml version="1.0"?>
+<Glabels-templates>
+  <Template brand="Quillmark" part="R-28" size="Other" width="28mm" height="89mm">
+    <Label-rectangle id="0" width="28mm" height="89mm"><Layout nx="1" ny="1" x0="0" y0="0" dx="0" dy="0"/></Label-rectangle>
+  </Template>
+  <Template brand="Quillmark" part="R-89" size="Other" width="89mm" height="28mm">
+    <Label-rectangle id="0" width="89mm" height="28mm"><Layout nx="1" ny="1" x0="0" y0="0" dx="0" dy="0"/></Label-rectangle>
+  </Template>
+  <Template brand="Quillmark" part="R-29" size="Other" width="82pt" height="255pt">
+    <Label-rectangle id="0" width="82pt" height="255pt"><Layout nx="1" ny="1" x0="0" y0="0" dx="0" dy="0"/></Label-rectangle>
+  </Template>
+  <Template brand="Quillmark" part="R-90" size="Other" width="90mm" height="29mm">
+    <Label-rectangle id="0" width="90mm" height="29mm"><Layout nx="1" ny="1" x0="0" y0="0" dx="0" dy="0"/></Label-rectangle>
+  </Template>
+</Glabels-templates>
+)");
+        // Brands without a file of their own share one.
+        Write("misc-templates.xml", R"(<?xml version="1.0"?>
+<Glabels-templates>
+  <Template brand="Inkwell" part="I-1" size="A4" _description="Mixed brands">
+    <Label-rectangle id="0" width="70mm" height="40mm"><Layout nx="3" ny="7" x0="0" y0="0" dx="70mm" dy="40mm"/></Label-rectangle>
+  </Template>
+</Glabels-templates>
+)");
+        // Another brand's file that is no XML: a lookup of a product of Quillmark never reads it.
+        Write("zenith-templates.xml", "<Glabels-templates>\n<Template brand=\"Zenith\"\n");
+    }
+
+    void Write(const std::string& name, const std::string& text) {
+        std::ofstream(Dir / name) << text;
+    }
+
+    LayoutChoice LookUp(std::string_view name) const { return LookUpProduct(Dir.string(), name); }
+
+    const TempDir Folder;
+    const fs::path Dir = Folder.Path();
+};
+
+TEST_F(ProductLookupTest, AProductIsLookedUpInItsBrandsFilesAlone) {
+    // The whole catalogue cannot be read for the garbled file...
+    EXPECT_NE(ReadCatalogue(Dir.string()).Failure.find("zenith-templates.xml\": line 2"),
+              std::string::npos);
+    // ...but a product of another brand is found in its brand's two files without it.
+    const Catalogue brand = ReadBrandCatalogue(Dir.string(), "Quillmark Q-100");
+    EXPECT_EQ(brand.Failure, "");
+    EXPECT_EQ(brand.Products.size(), 8u);
+    for (const char* name : {"Quillmark Q-100", "quillmark r-28"}) {
+        SCOPED_TRACE(name);
+        const LayoutChoice found = LookUp(name);
+        ASSERT_TRUE(found.Layout) << found.Refusal;
+        EXPECT_EQ(found.Layout->Name, name);
+    }
+    // A brand of no file of its own, and a name that matches nothing, need the whole catalogue:
+    // here it says which file it cannot read.
+    for (const char* name : {"Inkwell I-1", "Zenith Z-1", "Quillmark Q-999"}) {
+        SCOPED_TRACE(name);
+        const LayoutChoice found = LookUp(name);
+        EXPECT_FALSE(found.Layout);
+        EXPECT_NE(found.Refusal.find("zenith-templates.xml\": line 2"), std::string::npos)
+            << found.Refusal;
+    }
+    fs::remove(Dir / "zenith-templates.xml");
+    EXPECT_TRUE(LookUp("Inkwell I-1").Layout);
+}
+
+TEST_F(ProductLookupTest, ANameThatMatchesNothingListsTheNearestProducts) {
+    fs::remove(Dir / "zenith-templates.xml");
+    const struct {
+        const char* Name;
+        std::vector<std::string> Nearest;  // in order, first ones
+    } cases[] = {
+        // The part without its brand comes first, then the names holding it.
+        {"Q-100", {"\"Quillmark Q-100\""}},
+        {"R-2", {"\"Quillmark R-28\"", "\"Quillmark R-29\""}},
+        // A letter or two off.
+        {"Quillmark Q-10O", {"\"Quillmark Q-100\""}},
+        {"Quillmark Q-47", {"\"Quillmark Q-475\"", "\"Quillmark Q-476\"", "\"Quillmark Q-477\""}},
+        // The aliases are names too.
+        {"DK-22205", {"\"Brother DK-22205\""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const LayoutChoice found = LookUp(c.Name);
+        ASSERT_FALSE(found.Layout);
+        const std::size_t list = found.Refusal.find("the nearest products are ");
+        ASSERT_NE(list, std::string::npos) << found.Refusal;
+        std::size_t at = list;
+        for (const std::string& name : c.Nearest) {
+            const std::size_t next = found.Refusal.find(name, at);
+            EXPECT_NE(next, std::string::npos) << name << " in order in " << found.Refusal;
+            at = next;
+        }
+        EXPECT_EQ(found.Refusal.find('\n'), std::string::npos);
+    }
+    // Nothing near: no list, only where to look.
+    const LayoutChoice far = LookUp("Wombat 12345678");
+    EXPECT_EQ(far.Refusal.find("nearest"), std::string::npos) << far.Refusal;
+    EXPECT_NE(far.Refusal.find("labeldesk-sheet --list"), std::string::npos) << far.Refusal;
+}
+
+// Figures a little off the page's size (points to three places) are drawn to its edge; a whole
+// millimetre off is a sheet that does not fit.
+TEST_F(ProductLookupTest, TemplatesWithinHalfAMillimetreOfTheirSheetFitIt) {
+    const LayoutChoice rounded =
+        ParseLayout("Quillmark Q-475", [&](std::string_view name) { return LookUp(name); });
+    ASSERT_TRUE(rounded.Layout) << rounded.Refusal;
+    const SheetLayout& l = *rounded.Layout;
+    EXPECT_EQ(l.LabelsPerPage(), 24);
+    EXPECT_NEAR(l.Left + 2 * l.ColumnPitch + l.LabelWidth, 210, 1e-9);
+    EXPECT_NEAR(l.LabelWidth, 70, 1e-9);
+    EXPECT_NEAR(l.LabelHeight, 102.121 * Pt, 1e-9);  // down the page it fits as written
+    const LayoutChoice pitch = LookUp("Quillmark Q-476");
+    ASSERT_TRUE(pitch.Layout) << pitch.Refusal;
+    EXPECT_DOUBLE_EQ(pitch.Layout->LabelWidth, 70);
+    EXPECT_DOUBLE_EQ(pitch.Layout->LabelHeight, 37);
+    const LayoutChoice past =
+        ParseLayout("Quillmark Q-477", [&](std::string_view name) { return LookUp(name); });
+    EXPECT_FALSE(past.Layout);
+    EXPECT_NE(past.Refusal.find("leave the page"), std::string::npos) << past.Refusal;
+}
+
+// A roll's label lies as the roll built in of its size does, whichever way its template writes
+// it: the same page, the same turn.
+TEST_F(ProductLookupTest, ARollsLabelLiesAsTheBuiltInRollOfItsSize) {
+    const struct {
+        const char* Product;
+        const char* BuiltIn;
+    } cases[] = {
+        {"Quillmark R-28", "roll-89x28"},
+        {"Quillmark R-89", "roll-89x28"},
+        {"Quillmark R-29", "roll-29x90"},
+        {"Quillmark R-90", "roll-29x90"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Product);
+        const LayoutChoice product = LookUp(c.Product);
+        ASSERT_TRUE(product.Layout) << product.Refusal;
+        const SheetLayout roll = *ParseLayout(c.BuiltIn).Layout;
+        const SheetLayout& l = *product.Layout;
+        EXPECT_NEAR(l.PageWidth, roll.PageWidth, 0.1);
+        EXPECT_NEAR(l.PageHeight, roll.PageHeight, 0.1);
+        EXPECT_NEAR(l.LabelWidth, roll.LabelWidth, 0.1);
+        EXPECT_NEAR(l.LabelHeight, roll.LabelHeight, 0.1);
+        EXPECT_EQ(l.Turned, roll.Turned);
+        EXPECT_EQ(l.Padding, 0);  // the template's own
+    }
+}
+
+// Every alias means a layout built in or a product of the templates glabels-data installs.
+TEST(ProductAliases, EachNamesWhatIsThere) {
+    const fs::path installed = "/usr/share/libglabels-3.0/templates";
+    if (!fs::exists(installed / "brother-other-templates.xml"))
+        GTEST_SKIP() << "glabels-data is not installed (scripts/install-deps.sh --tests)";
+    const Catalogue catalogue = ReadCatalogue(installed.string());
+    for (const ProductAlias& alias : ProductAliases()) {
+        SCOPED_TRACE(alias.Name);
+        const LayoutChoice found = FindProduct(catalogue, alias.Name);
+        ASSERT_TRUE(found.Layout) << found.Refusal;
+        EXPECT_EQ(found.Layout->Name, alias.Name);
+        LayoutChoice meant = ParseLayout(alias.Means);
+        if (!meant.Layout) meant = FindProduct(catalogue, alias.Means);
+        ASSERT_TRUE(meant.Layout) << meant.Refusal;
+        EXPECT_EQ(DescribeLayout(*found.Layout), DescribeLayout(*meant.Layout));
+        // And found without the whole catalogue.
+        const LayoutChoice looked = LookUpProduct(installed.string(), alias.Name);
+        ASSERT_TRUE(looked.Layout) << looked.Refusal;
+        EXPECT_EQ(DescribeLayout(*looked.Layout), DescribeLayout(*meant.Layout));
+    }
+}
+
 TEST(TemplatesFolder, TheSettingFirstThenTheDataFolders) {
     const TempDir folder;
     const fs::path root = folder.Path();
@@ -299,7 +503,17 @@ TEST(SheetLayoutGrids, ADescribedLayoutReadsBackWhole) {
     EXPECT_TRUE(back.Layout->Turned);
     ASSERT_EQ(back.Layout->MoreGrids.size(), 1u);
     EXPECT_EQ(back.Layout->MoreGrids[0].Rows, 3);
+    // A continuous roll's lengths come back too.
+    const LayoutChoice roll = ReadDescribedLayout(DescribeLayout(*ParseLayout("roll-62").Layout));
+    ASSERT_TRUE(roll.Layout) << roll.Refusal;
+    EXPECT_TRUE(roll.Layout->Continuous);
+    EXPECT_EQ(roll.Layout->MinimumLength, 13);
+    EXPECT_EQ(roll.Layout->MaximumLength, 100);
     for (const char* garbled : {"", "custom:1x1\npadding 1\nturned 0\n",
+                                "custom:62x100:1x1:62x100:0,0:62,100\npadding 1\nturned 0\n"
+                                "continuous 13\n",
+                                "custom:62x100:1x1:62x100:0,0:62,100\npadding 1\nturned 0\n"
+                                "continuous 13,200\n",
                                 "custom:62x29:1x1:62x29:0,0:62,29\npadding -1\nturned 0\n",
                                 "custom:62x29:1x1:62x29:0,0:62,29\npadding 1\nturned 2\n",
                                 "custom:62x29:1x1:62x29:0,0:62,29\npadding 1\n"}) {
@@ -317,7 +531,7 @@ TEST(SheetLayoutGrids, ThePaddingSetReplacesTheLayoutsOwnWhileTheTextStillFits) 
         {"", LabelPadding, ""},
         {"0", 0, ""},
         {"4.5", 4.5, ""},
-        {"14", -1, "too small"},
+        {"18", -1, "too small"},
         {"20.5", -1, "from 0 to 20"},
         {"-1", -1, "from 0 to 20"},
         {"2mm", -1, "from 0 to 20"},

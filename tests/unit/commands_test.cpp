@@ -8,6 +8,7 @@
 #include <iterator>
 #include <vector>
 
+#include "console/text_encoding.h"
 #include "fake_terminal.h"
 #include "record_printer.h"
 #include "screens/banners.h"
@@ -504,10 +505,21 @@ TEST(FitReason, CutsAReasonToItsRoomKeepingTheEndOfAPath) {
          "Print queue labels is pause..."},
         // Words too long to leave the path any room: cut as any reason.
         {"A very long reason of many words indeed: /x/y", 20, "A very long reaso..."},
+        // UTF-8 is counted in cells and cut between characters, from either end.
+        {"No such file or directory: /tmp/\u00DCb\u20ACr/\u0434\u0438\u0440/lp0", 40,
+         "No such file or directory: ...\u20ACr/\u0434\u0438\u0440/lp0"},
+        {"\u65E0\u6CD5\u6253\u5F00\u6253\u5370\u673A", 10, "\u65E0\u6CD5\u6253..."},
+        {"\u65E0\u6CD5\u6253\u5F00: /\u6253\u5370\u673A/lp", 16,
+         "\u65E0\u6CD5\u6253\u5F00: .../lp"},
+        // As the banner shows it: a control character as '?'.
+        {"Held\tin queue", 30, "Held?in queue"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FitReason(c.Reason, c.Room), c.Shown) << c.Reason;
-        EXPECT_EQ(FitReason(c.Reason, c.Room).size(), std::min(c.Room, c.Reason.size()))
+        const std::string shown = FitReason(c.Reason, c.Room);
+        EXPECT_EQ(shown, c.Shown) << c.Reason;
+        EXPECT_LE(TextWidth(shown, TextEncoding::Utf8), static_cast<int>(c.Room)) << c.Reason;
+        EXPECT_GE(TextWidth(shown, TextEncoding::Utf8) + 1, static_cast<int>(std::min(
+                      c.Room, static_cast<std::size_t>(TextWidth(c.Reason, TextEncoding::Utf8)))))
             << c.Reason;
     }
 }

@@ -14,9 +14,9 @@
 namespace labeldesk {
 namespace {
 
-// The header of a version 2 stream as the manual writes it: a4-3x7 from its first label.
+// The header of a version 3 stream as the manual writes it: a4-3x7 from its first label.
 const std::string A4Header =
-    "labeldesk labels 2\n"
+    "labeldesk labels 3\n"
     "layout custom:210x297:3x7:63.5x38.1:7.2,15.15:66,38.1\n"
     "padding 2\n"
     "turned 0\n"
@@ -25,7 +25,11 @@ const std::string A4Header =
     "offset 0,0\n"
     "margins 0,0,0,0\n"
     "outline 0\n"
-    "barcode none\n";
+    "barcode none\n"
+    "font DejaVu Sans Mono\n"
+    "align left\n"
+    "bold-first-line 0\n"
+    "language zh-cn\n";
 const std::string OneLabel = "2:A1\n3:KEY\n4:JOHN\n0:\n0:\n0:\n0:\n";
 
 SheetSettings Settings(const char* layout, const char* start = "", const char* offset = "",
@@ -73,14 +77,19 @@ void ExpectSame(const SheetSettings& read, const SheetSettings& written) {
     EXPECT_EQ(read.Margins.Top, written.Margins.Top);
     EXPECT_EQ(read.Margins.Right, written.Margins.Right);
     EXPECT_EQ(read.Margins.Bottom, written.Margins.Bottom);
+    EXPECT_EQ(read.Type.Font, written.Type.Font);
+    EXPECT_EQ(read.Type.Align, written.Type.Align);
+    EXPECT_EQ(read.Type.BoldFirstLine, written.Type.BoldFirstLine);
+    EXPECT_EQ(read.Type.HanLanguage, written.Type.HanLanguage);
 }
 
 TEST(LabelStreamSettings, TheHeaderIsWrittenAsTheManualGivesIt) {
     EXPECT_EQ(LabelStreamStartFor(Settings("a4-3x7"), TextEncoding::Cp437), A4Header);
     SheetSettings roll = Settings("roll-62", "1", "-1.5,0.25", "1", "qr");
     roll.Margins = {1.52, 2.96, 1.52, 2.96};
+    roll.Type = ParseTypeSettings("DejaVu Sans", "center", "1", "ja").Type.value();
     EXPECT_EQ(LabelStreamStartFor(roll, TextEncoding::Utf8),
-              "labeldesk labels 2 utf-8\n"
+              "labeldesk labels 3 utf-8\n"
               "layout custom:62x100:1x1:62x100:0,0:62,100\n"
               "padding 2\n"
               "turned 0\n"
@@ -89,7 +98,11 @@ TEST(LabelStreamSettings, TheHeaderIsWrittenAsTheManualGivesIt) {
               "offset -1.5,0.25\n"
               "margins 1.52,2.96,1.52,2.96\n"
               "outline 1\n"
-              "barcode qr\n");
+              "barcode qr\n"
+              "font DejaVu Sans\n"
+              "align centre\n"
+              "bold-first-line 1\n"
+              "language ja\n");
 }
 
 // Whatever the form resolved comes back the same to the last bit: layouts by name, in inches,
@@ -104,6 +117,8 @@ TEST(LabelStreamSettings, EverySettingComesBackExactlyAsItWasWritten) {
     SheetSettings media = Settings("a4-3x7");
     media.Layout = RollForMedia(35.63, 88.9).value();
     media.Margins = {5.26, 0.71, 5.26, 0.71};
+    SheetSettings typed = Settings("a4-3x7");
+    typed.Type = ParseTypeSettings("Noto Sans CJK JP", "right", "1", "zh-tw").Type.value();
     const struct {
         const char* Name;
         SheetSettings Written;
@@ -120,6 +135,7 @@ TEST(LabelStreamSettings, EverySettingComesBackExactlyAsItWasWritten) {
         {"the continuous roll inside margins", withMargins, TextEncoding::Utf8},
         {"a product's layout", product, TextEncoding::Cp437},
         {"a label printer's media", media, TextEncoding::Cp437},
+        {"a font of its own, right-aligned, bold, Han as Taiwan's", typed, TextEncoding::Utf8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -135,6 +151,15 @@ TEST(LabelStreamSettings, EverySettingComesBackExactlyAsItWasWritten) {
         EXPECT_EQ(read.Labels[0].LabelCode, "A1");
         EXPECT_EQ(read.Labels[0].Lines[4], "5");
     }
+    // An older form's stream of version 2 carries no type settings: they are the defaults.
+    const std::string version2 = "labeldesk labels 2\n" +
+                                 A4Header.substr(A4Header.find('\n') + 1,
+                                                 A4Header.find("font ") - A4Header.find('\n') - 1);
+    const LabelStreamRead older = ReadLabelStream(version2 + OneLabel);
+    ASSERT_TRUE(older.Settings) << older.Failure;
+    ExpectSame(*older.Settings, Settings("a4-3x7"));
+    ASSERT_EQ(older.Labels.size(), 1u);
+    EXPECT_EQ(older.Labels[0].LabelCode, "A1");
     // A stream of version 1 carries none.
     const LabelStreamRead alone = ReadLabelStream(std::string(LabelStreamStart) + OneLabel);
     EXPECT_EQ(alone.Failure, "");
@@ -163,7 +188,11 @@ TEST(LabelStreamSettings, AHeaderThatLacksASettingOrIsOfAnotherVersionIsRefused)
         {Without("margins "), "has no \"margins\" line"},
         {Without("outline "), "has no \"outline\" line"},
         {Without("barcode "), "has no \"barcode\" line"},
-        {A4Header.substr(0, A4Header.size() - 1), "has no \"barcode\" line"},
+        {Without("font "), "has no \"font\" line"},
+        {Without("align "), "has no \"align\" line"},
+        {Without("bold-first-line "), "has no \"bold-first-line\" line"},
+        {Without("language "), "has no \"language\" line"},
+        {A4Header.substr(0, A4Header.size() - 1), "has no \"language\" line"},
         {"labeldesk labels 2\n", "has no \"layout\" line"},
         {"labeldesk labels 2\nlayout custom:210x297:3x7:63.5x38.1:7.2,15.15:66,38.1",
          "has no \"layout\" line"},
@@ -183,15 +212,20 @@ TEST(LabelStreamSettings, AHeaderThatLacksASettingOrIsOfAnotherVersionIsRefused)
         {Without("outline ", "outline 2\n"), "\"outline 2\" does not give"},
         {Without("barcode ", "barcode ean13\n"), "\"barcode ean13\" does not give"},
         {Without("barcode ", "barcode \n"), "\"barcode \" does not give"},
+        {Without("font ", "font \n"), "\"font \" does not give"},
+        {Without("font ", "font Sans, Serif\n"), "\"font Sans, Serif\" does not give"},
+        {Without("align ", "align middle\n"), "\"align middle\" does not give"},
+        {Without("bold-first-line ", "bold-first-line yes\n"), "\"bold-first-line yes\""},
+        {Without("language ", "language fr\n"), "\"language fr\" does not give"},
         // Another version, newer or older; settings in a stream of version 1 are no labels.
-        {"labeldesk labels 3\n" + A4Header.substr(A4Header.find('\n') + 1),
-         "the label stream is of version 3, which labeldesk-sheet does not read: it reads "
-         "versions 1 and 2"},
+        {"labeldesk labels 4\n" + A4Header.substr(A4Header.find('\n') + 1),
+         "the label stream is of version 4, which labeldesk-sheet does not read: it reads "
+         "versions 1 to 3"},
         {"labeldesk labels 0\n", "of version 0"},
         {"labeldesk labels 20 utf-8\n", "of version 20"},
         {"labeldesk labels 1\n" + A4Header.substr(A4Header.find('\n') + 1),
          "label 1 of the label stream is cut short or garbled"},
-        {"labeldesk labels 2 latin1\n" + A4Header.substr(A4Header.find('\n') + 1),
+        {"labeldesk labels 3 latin1\n" + A4Header.substr(A4Header.find('\n') + 1),
          "\"latin1\", which is neither cp437 nor utf-8"},
     };
     for (const auto& c : cases) {

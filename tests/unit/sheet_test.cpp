@@ -162,9 +162,10 @@ TEST(SheetLayout, RefusesWhatCannotBePrintedSayingWhyAndNamingTheLayouts) {
         {"custom:210x297:3x7:63.5x38.1:20,15.15:66,38.1", "leave the page"},
         {"custom:210x297:3x8:63.5x38.1:7.2,15.15:66,38.1", "leave the page"},
         {"custom:210x297:3x7:63.5x-38.1:7.2,15.15:66,38.1", "not positive"},
-        // 42 mm across holds 30 characters at 5.98 points; 16 mm down five lines at 5.67.
-        {"custom:210x297:4x7:42x38.1:0,0:42,38.1", "too small"},
-        {"custom:210x297:3x15:63.5x16:0,0:66,16", "too small"},
+        // 7 mm across holds no three characters at 6 points inside the padding; 6.5 mm down no
+        // line. How much more a label holds is for its own lines to say as it is printed.
+        {"custom:210x297:30x7:7x38.1:0,0:7,38.1", "too small for a line of text"},
+        {"custom:210x297:3x15:63.5x6.5:0,0:66,6.5", "too small for a line of text"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);

@@ -1,13 +1,15 @@
 #include "terminal/terminal_keys.h"
 
 #include <curses.h>
-#include <term.h>
 #include <gtest/gtest.h>
+#include <term.h>
 
 #include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "terminal_descriptions.h"
 
 namespace labeldesk {
 namespace {
@@ -27,10 +29,8 @@ TEST(TerminalKeysTest, KeysTheTerminalDescriptionNamesGiveTheirPcCodes) {
         {"rxvt", "\x1b[7~", ExtKey(71)},           {"rxvt", "\x1b[8~", ExtKey(79)},
     };
     for (const Case& c : cases) {
-        int status = 0;
-        ASSERT_EQ(setupterm(c.Terminal, -1, &status), OK) << c.Terminal;
-        const std::vector<EscapeSequence> table = TerminalKeySequences();
-        del_curterm(cur_term);
+        const std::vector<EscapeSequence> table =
+            TerminalKeySequences(LiteralDescription(c.Terminal));
         auto found = std::find_if(table.begin(), table.end(),
                                   [&](const EscapeSequence& row) { return row.Bytes == c.Bytes; });
         ASSERT_NE(found, table.end()) << c.Terminal << " " << c.Bytes + 1;
@@ -44,7 +44,8 @@ TEST(TerminalKeysTest, KeysTheTerminalDescriptionNamesGiveTheirPcCodes) {
 TEST(TerminalKeysTest, RxvtUnicodesModifiedKeysGiveThePcCodes) {
     int status = 0;
     ASSERT_EQ(setupterm("rxvt-unicode-256color", -1, &status), OK);
-    const std::vector<EscapeSequence> table = TerminalKeySequences();
+    const std::vector<EscapeSequence> table =
+        TerminalKeySequences(LiteralDescription("rxvt-unicode-256color"));
     const std::pair<const char*, int> cases[] = {
         {"kIC", 82},    {"kIC5", 146},  {"kIC6", 146},  {"kDC", 83},    {"kDC5", 147},
         {"kDC6", 147},  {"kPRV", 73},   {"kPRV5", 132}, {"kPRV6", 132}, {"kNXT", 81},
@@ -79,11 +80,10 @@ TEST(TerminalKeysTest, TypedCharactersAreTheirUnicodeCharacters) {
         char32_t Key;
     };
     const Case cases[] = {
-        {U'a', U'a'},       {U'Q', U'Q'},           {U' ', 32},         {13, 13},
-        {3, 3},             {19, 19},               {27, 27},           {8, 8},
-        {127, 8},           {U'é', U'é'},           {U'£', U'£'},       {U'─', U'─'},
-        {U'\u00A0', 0xA0},  {U'Ł', U'Ł'},           {U'λ', U'λ'},       {U'€', U'€'},
-        {U'東', U'東'},     {U'😀', U'😀'},         {U'☺', U'☺'},       {U'←', U'←'},
+        {U'a', U'a'},      {U'Q', U'Q'}, {U' ', 32},   {13, 13},     {3, 3},         {19, 19},
+        {27, 27},          {8, 8},       {127, 8},     {U'é', U'é'}, {U'£', U'£'},   {U'─', U'─'},
+        {U'\u00A0', 0xA0}, {U'Ł', U'Ł'}, {U'λ', U'λ'}, {U'€', U'€'}, {U'東', U'東'}, {U'😀', U'😀'},
+        {U'☺', U'☺'},      {U'←', U'←'},
     };
     for (const Case& c : cases) {
         std::optional<KeyEvent> key = KeyFromCharacter(c.Character);
@@ -124,10 +124,8 @@ TEST(TerminalKeysTest, KeypadKeysAreWhatTheyStandForWhateverTheDescriptionNamesT
     };
     for (const char* terminal : {"vt100", "vt220", "xterm-256color", "rxvt-unicode-256color",
                                  "st-256color", "tmux-256color", "screen"}) {
-        int status = 0;
-        ASSERT_EQ(setupterm(terminal, -1, &status), OK) << terminal;
-        const std::vector<EscapeSequence> table = TerminalKeySequences();
-        del_curterm(cur_term);
+        const std::vector<EscapeSequence> table =
+            TerminalKeySequences(LiteralDescription(terminal));
         for (const Case& c : cases) {
             auto found = std::find_if(table.begin(), table.end(), [&](const EscapeSequence& row) {
                 return row.Bytes == c.Bytes;
@@ -147,7 +145,8 @@ TEST(TerminalKeysTest, KeysTheDescriptionNamesHaveTheirAltCodes) {
         {"khome", 151}, {"kend", 159}, {"kcuu1", 152}, {"kf1", 104}, {"kf12", 140}, {"kdch1", 163}};
     std::vector<std::string> spelt;
     for (const auto& [name, code] : named) spelt.push_back(tigetstr(name));
-    const std::vector<EscapeSequence> table = TerminalKeySequences();
+    const std::vector<EscapeSequence> table =
+        TerminalKeySequences(LiteralDescription("xterm-256color"));
     del_curterm(cur_term);
     for (std::size_t at = 0; at < named.size(); ++at) {
         auto found = std::find_if(table.begin(), table.end(), [&](const EscapeSequence& row) {
@@ -165,8 +164,8 @@ TEST(TerminalKeysTest, CtrlAtIsTheNulKeyWithoutACharacter) {
 
 // The C1 controls and what is no character at all stand for nothing typed.
 TEST(TerminalKeysTest, C1ControlsAndNonCharactersAreIgnored) {
-    for (char32_t character : {char32_t{0x80}, char32_t{0x85}, char32_t{0x9F}, char32_t{0xD800},
-                               char32_t{0x110000}})
+    for (char32_t character :
+         {char32_t{0x80}, char32_t{0x85}, char32_t{0x9F}, char32_t{0xD800}, char32_t{0x110000}})
         EXPECT_FALSE(KeyFromCharacter(character).has_value())
             << "character " << static_cast<unsigned>(character);
 }

@@ -1,12 +1,5 @@
 #include <gtest/gtest.h>
-
-#include "terminal/screen_writer.h"
-// Before the terminfo header, whose names of abilities would otherwise clash with libvterm's.
 #include <vterm.h>
-// clang-format off
-#include <curses.h>
-#include <term.h>
-// clang-format on
 
 #include <algorithm>
 #include <array>
@@ -19,8 +12,19 @@
 
 #include "console/cp437.h"
 #include "console/text_encoding.h"
+#include "terminal/screen_writer.h"
+#include "terminal_descriptions.h"
 
 namespace labeldesk {
+
+[[maybe_unused]] static void PrintTo(const FrameCount& count, std::ostream* out) {
+    *out << "{skipped " << count.CellsSkipped << ", written " << count.CellsWritten << ", erased "
+         << count.CellsErased << ", repeated " << count.CellsRepeated << "; clear " << count.Clears
+         << ", el " << count.LineErases << ", ech " << count.CharErases << ", ed "
+         << count.BelowErases << ", rep " << count.Repeats << ", moves " << count.Moves << ", pens "
+         << count.PenChanges << "}";
+}
+
 namespace {
 
 constexpr int Anything = -100;
@@ -91,13 +95,9 @@ class Vterm {
     VTermScreen* Screen;
 };
 
-TerminalAbilities AbilitiesOf(const char* terminal) {
-    int status = 0;
-    EXPECT_EQ(setupterm(terminal, -1, &status), OK) << terminal;
-    TerminalAbilities can = AbilitiesFromTerminfo();
-    del_curterm(cur_term);
-    return can;
-}
+// The terminals the frames are drawn for, from their descriptions written out
+// (terminal_descriptions.h), which are checked against the installed terminfo.
+TerminalDescription AbilitiesOf(const char* terminal) { return LiteralDescription(terminal); }
 
 // Screens that change as the program's do: boxes of one colour, text, single cells and the
 // cursor, over every byte and attribute; blanks in runs of one colour (to the end of a row, to the
@@ -180,7 +180,7 @@ void Change(ScreenModel& screen, std::mt19937& random) {
             for (int column = from; column <= std::min(ScreenColumns, from + pick(0, 40)); ++column)
                 screen.Cells[row - 1][column - 1] =
                     Cp(static_cast<std::uint8_t>(pick(0, 2) ? pick(0xB0, 0xDF) : pick(32, 126)),
-                         pick(0, 4) ? attr : anyAttribute());
+                       pick(0, 4) ? attr : anyAttribute());
             break;
         }
         case 6: {
@@ -249,12 +249,14 @@ char32_t LineDrawingShown(char character) {
 // What the user must see in a cell. On a UTF-8 terminal the code page's glyph in the attribute's
 // colours; otherwise the line-drawing glyph the terminal's acsc names for it, else its ASCII
 // stand-in, and a block as a blank in reverse video.
-Vterm::Seen Expected(const Cell& cell, const TerminalAbilities& can, bool unicode) {
-    const CellLook look = LookOf(cell.Attr, can.Colours);
+Vterm::Seen Expected(const Cell& cell, const TerminalDescription& can, bool unicode) {
+    const CellLook look = LookOf(cell.Attr, ColoursOf(can));
     Vterm::Seen seen{U' ', look.Foreground, look.Background, look.Bold, look.Blink, false};
     if (unicode) {
         // libvterm marks the second cell of a two-cell character with a character of all ones.
-        seen.Glyph = cell.Char == 0 ? U' ' : cell.Char == SecondHalf ? char32_t{0xFFFFFFFF} : cell.Char;
+        seen.Glyph = cell.Char == 0            ? U' '
+                     : cell.Char == SecondHalf ? char32_t{0xFFFFFFFF}
+                                               : cell.Char;
         return seen;
     }
     // In the C locale a character the code page lacks is '?', and its second cell a blank.
@@ -297,8 +299,8 @@ class ScreenWriterOnTerminalTest : public ::testing::TestWithParam<TerminalCase>
 // whose cells past the screen must stay the terminal's own blanks.
 TEST_P(ScreenWriterOnTerminalTest, EveryFrameLeavesTheTerminalShowingTheScreenModel) {
     const TerminalCase terminalCase = GetParam();
-    const TerminalAbilities can = AbilitiesOf(terminalCase.Type);
-    ASSERT_TRUE(can.Colours == 0 || can.DefaultColours) << "the colours expected assume op";
+    const TerminalDescription can = AbilitiesOf(terminalCase.Type);
+    ASSERT_TRUE(ColoursOf(can) == 0 || HasOwnColours(can)) << "the colours expected assume op";
     for (auto [height, width] : {std::pair{ScreenRows, ScreenColumns}, std::pair{30, 100}}) {
         ScreenWriter writer(can, terminalCase.Unicode, height, width);
         Vterm terminal(height, width, terminalCase.Unicode);
@@ -357,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, ScreenWriterOnTerminalTest, ::testing::Value
 // another show what one frame of the last screen alone shows.
 TEST(ScreenWriterTest, FramesOneAfterAnotherShowWhatTheLastScreenDrawnAloneShows) {
     for (const char* type : {"xterm", "xterm-256color", "vt100", "linux"}) {
-        const TerminalAbilities can = AbilitiesOf(type);
+        const TerminalDescription can = AbilitiesOf(type);
         ScreenWriter writer(can, false, ScreenRows, ScreenColumns);
         Vterm terminal;
         std::mt19937 random(7);
@@ -447,7 +449,7 @@ TEST(ScreenWriterTest, BlanksAreErasedWhereTheTerminalErasesInColour) {
     for (Case terminal :
          {Case{"xterm-256color", true}, Case{"linux", true}, Case{"st-256color", true},
           Case{"tmux-256color", false}, Case{"screen", false}}) {
-        const TerminalAbilities can = AbilitiesOf(terminal.Type);
+        const TerminalDescription can = AbilitiesOf(terminal.Type);
         ScreenWriter writer(can, true, ScreenRows, ScreenColumns);
         ScreenModel screen;
         writer.Frame(screen);
@@ -472,8 +474,8 @@ TEST(ScreenWriterTest, BlanksAreErasedWhereTheTerminalErasesInColour) {
 // follows a glyph of one byte (in UTF-8, ASCII); a run of line drawing in UTF-8 is written out.
 TEST(ScreenWriterTest, TheRepeatFollowsOnlyAGlyphOfOneByte) {
     for (const char* type : {"xterm-256color", "xterm", "xterm-direct", "alacritty"}) {
-        const TerminalAbilities can = AbilitiesOf(type);
-        ASSERT_EQ(TerminfoFilled(can.Repeat, 'x', 3), "x\x1b[2b") << type;
+        const TerminalDescription can = AbilitiesOf(type);
+        ASSERT_EQ(FilledIn(can.Repeat, 'x', 3), "x\x1b[2b") << type;
         for (bool unicode : {true, false}) {
             SCOPED_TRACE(std::string(type) + (unicode ? " in UTF-8" : " in C"));
             ScreenWriter writer(can, unicode, ScreenRows, ScreenColumns);
@@ -502,7 +504,7 @@ TEST(ScreenWriterTest, TheRepeatFollowsOnlyAGlyphOfOneByte) {
         }
     }
     // The form's rule, 71 lines: written as its glyphs in UTF-8, repeated in the line-drawing set.
-    const TerminalAbilities can = AbilitiesOf("xterm-256color");
+    const TerminalDescription can = AbilitiesOf("xterm-256color");
     for (bool unicode : {true, false}) {
         ScreenWriter writer(can, unicode, ScreenRows, ScreenColumns);
         ScreenModel screen;
@@ -528,8 +530,8 @@ TEST(ScreenWriterTest, OnATerminalWithoutColoursBlanksAreClearedOrErased) {
     for (const char* type : {"vt100", "vt220"}) {
         for (bool unicode : {true, false}) {
             SCOPED_TRACE(std::string(type) + (unicode ? " in UTF-8" : " in C"));
-            const TerminalAbilities can = AbilitiesOf(type);
-            ASSERT_EQ(can.Colours, 0);
+            const TerminalDescription can = AbilitiesOf(type);
+            ASSERT_EQ(ColoursOf(can), 0);
             ScreenWriter writer(can, unicode, ScreenRows, ScreenColumns);
             ScreenModel screen;
             screen.SetTextColour(White);
@@ -579,7 +581,7 @@ TEST(ScreenWriterTest, OnATerminalWithoutColoursBlanksAreClearedOrErased) {
 // a cleared screen, not an erase for each row of the form; a step that changes little is still
 // drawn where it changes.
 TEST(ScreenWriterTest, AScreenAllNewIsDrawnOnAClearedScreen) {
-    const TerminalAbilities can = AbilitiesOf("xterm-256color");
+    const TerminalDescription can = AbilitiesOf("xterm-256color");
     ScreenWriter writer(can, true, ScreenRows, ScreenColumns);
     ScreenModel screen;
     for (auto& line : screen.Cells)
@@ -589,9 +591,11 @@ TEST(ScreenWriterTest, AScreenAllNewIsDrawnOnAClearedScreen) {
     for (auto& line : screen.Cells) line.fill({' ', MakeAttribute(White, Blue)});
     const std::string bar = " Enter the Code that You would Like to Locate";
     for (std::size_t at = 0; at < bar.size(); ++at)
-        screen.Cells[8][18 + at] = Cp(static_cast<std::uint8_t>(bar[at]), MakeAttribute(Black, Cyan));
+        screen.Cells[8][18 + at] =
+            Cp(static_cast<std::uint8_t>(bar[at]), MakeAttribute(Black, Cyan));
     const std::string banner = writer.Frame(screen);
     EXPECT_EQ(banner.find(can.ClearScreen), 0u);
+    EXPECT_EQ(writer.LastFrame().Clears, 1);
     EXPECT_LT(banner.size(), bar.size() + 40);
     screen.Cells[11][34] = {'A', MakeAttribute(White, Blue)};
     EXPECT_EQ(writer.Frame(screen).find(can.ClearScreen), std::string::npos);
@@ -602,7 +606,7 @@ TEST(ScreenWriterTest, AScreenAllNewIsDrawnOnAClearedScreen) {
 // one switch in and none out.
 TEST(ScreenWriterTest, LineDrawingIsSwitchedOnlyWhereItsRunBeginsAndEnds) {
     for (const char* type : {"xterm", "vt100", "tmux-256color", "linux"}) {
-        const TerminalAbilities can = AbilitiesOf(type);
+        const TerminalDescription can = AbilitiesOf(type);
         ScreenWriter writer(can, false, ScreenRows, ScreenColumns);
         ScreenModel screen;
         writer.Frame(screen);
@@ -635,7 +639,7 @@ TEST(ScreenWriterTest, LineDrawingIsSwitchedOnlyWhereItsRunBeginsAndEnds) {
 // dash as an arrow): they are written with the set off, though the letters beside them are not.
 TEST(ScreenWriterTest, TheLineDrawingSetsArrowsAreWrittenOutsideIt) {
     for (const char* type : {"xterm-256color", "tmux-256color", "vt100"}) {
-        const TerminalAbilities can = AbilitiesOf(type);
+        const TerminalDescription can = AbilitiesOf(type);
         ScreenWriter writer(can, false, ScreenRows, ScreenColumns);
         ScreenModel screen;
         writer.Frame(screen);
@@ -671,13 +675,13 @@ TEST(ScreenWriterTest, TheLineDrawingSetsArrowsAreWrittenOutsideIt) {
 // Outside UTF-8 a block is a blank in the block's colour: on a terminal with the colours for it,
 // letters between blocks change colours alone, with no reset of every attribute.
 TEST(ScreenWriterTest, BlocksBetweenLettersNeedNoReset) {
-    const TerminalAbilities can = AbilitiesOf("xterm-256color");
+    const TerminalDescription can = AbilitiesOf("xterm-256color");
     ScreenWriter writer(can, false, ScreenRows, ScreenColumns);
     ScreenModel screen;
     writer.Frame(screen);
     for (int column = 1; column <= 30; ++column)
-        screen.Cells[9][column - 1] = Cp(static_cast<std::uint8_t>(column % 2 ? 0xDB : 'a'),
-                                       MakeAttribute(Yellow, Blue));
+        screen.Cells[9][column - 1] =
+            Cp(static_cast<std::uint8_t>(column % 2 ? 0xDB : 'a'), MakeAttribute(Yellow, Blue));
     const std::string bytes = writer.Frame(screen);
     EXPECT_EQ(bytes.find(can.AttributesOff), std::string::npos);
     EXPECT_EQ(bytes.find(can.ReverseOn), std::string::npos);
@@ -698,6 +702,120 @@ TEST(ScreenWriterTest, AForgottenScreenIsDrawnWhole) {
     EXPECT_EQ(terminal.At(1, 1).Glyph, U' ');
     EXPECT_EQ(terminal.At(5, 5).Glyph, U'k');
     EXPECT_EQ(terminal.At(5, 5).Background, 4);
+}
+
+// The frame's count says which commands a change took, on each terminal of the table: a row's end
+// blanked is an erase where the terminal erases in colour and blanks written where it does not; a
+// run of one letter a repeat where the terminal has rep; a typed letter its glyph alone; the same
+// screen again nothing at all.
+TEST(ScreenWriterTest, TheFrameCountSaysWhichCommandsAChangeTook) {
+    struct Case {
+        const char* Type;
+        bool ErasesInColour;
+        bool Repeats;
+    };
+    const Case cases[] = {
+        {"xterm-256color", true, true},  {"xterm", true, true},
+        {"alacritty", true, true},       {"linux", true, false},
+        {"st-256color", true, false},    {"rxvt-unicode-256color", true, false},
+        {"tmux-256color", false, false}, {"screen", false, false},
+        {"vt100", false, false},
+    };
+    constexpr int AllCells = ScreenRows * ScreenColumns;
+    const std::uint8_t look = MakeAttribute(White, Blue);
+    for (const Case& terminal : cases) {
+        for (bool unicode : {true, false}) {
+            SCOPED_TRACE(std::string(terminal.Type) + (unicode ? " in UTF-8" : " in C"));
+            const TerminalDescription can = AbilitiesOf(terminal.Type);
+            const bool colours = ColoursOf(can) > 0;
+            ScreenWriter writer(can, unicode, ScreenRows, ScreenColumns);
+            ScreenModel screen;
+            for (auto& line : screen.Cells)
+                for (std::size_t at = 0; at < line.size(); ++at)
+                    line[at] = Cp(static_cast<std::uint8_t>('a' + at % 26), look);
+            screen.GoToXY(41, 5);
+            writer.Frame(screen);
+            EXPECT_EQ(writer.LastFrame().Clears, 1);
+            EXPECT_EQ(writer.LastFrame().CellsWritten + writer.LastFrame().CellsRepeated +
+                          writer.LastFrame().CellsSkipped,
+                      AllCells);
+
+            writer.Frame(screen);
+            EXPECT_EQ(writer.LastFrame(), (FrameCount{.CellsSkipped = AllCells}));
+
+            // Half a row blanked in the form's colours: without colours those are the terminal's
+            // own, which every terminal erases to.
+            for (int column = 41; column <= ScreenColumns; ++column)
+                screen.Cells[4][column - 1] = Cp(' ', look);
+            writer.Frame(screen);
+            const FrameCount blanked = writer.LastFrame();
+            const bool erases = terminal.ErasesInColour || !colours;
+            EXPECT_EQ(blanked.LineErases, erases ? 1 : 0);
+            EXPECT_EQ(blanked.CellsErased, erases ? 40 : 0);
+            EXPECT_EQ(blanked.CellsWritten + blanked.CellsRepeated, erases ? 0 : 40);
+            EXPECT_EQ(blanked.CellsSkipped, AllCells - 40);
+            EXPECT_EQ(blanked.Clears + blanked.BelowErases + blanked.CharErases, 0);
+            // The cursor stood where the blanks begin; written out, they leave it past the edge.
+            EXPECT_EQ(blanked.Moves, erases ? 0 : 1);
+
+            // A run of one letter.
+            for (int column = 11; column <= 40; ++column)
+                screen.Cells[9][column - 1] = Cp('x', look);
+            writer.Frame(screen);
+            const FrameCount run = writer.LastFrame();
+            EXPECT_EQ(run.Repeats, terminal.Repeats ? 1 : 0);
+            EXPECT_EQ(run.CellsRepeated, terminal.Repeats ? 29 : 0);
+            // The run's letters that stood there already are not written again.
+            EXPECT_EQ(run.CellsWritten + run.CellsRepeated + run.CellsSkipped, AllCells);
+            EXPECT_EQ(run.CellsErased + run.PenChanges, 0);
+
+            // A letter typed where the cursor stands.
+            screen.Cells[4][40] = Cp('Q', look);
+            screen.GoToXY(42, 5);
+            EXPECT_EQ(writer.Frame(screen), "Q");
+            EXPECT_EQ(writer.LastFrame(),
+                      (FrameCount{.CellsSkipped = AllCells - 1, .CellsWritten = 1}));
+        }
+    }
+}
+
+// Over random frames on every terminal of the table, the count covers each cell of the screen
+// once, and says the commands the bytes hold.
+TEST(ScreenWriterTest, TheFrameCountAgreesWithTheBytes) {
+    for (const LiteralTerminal& literal : LiteralTerminals) {
+        SCOPED_TRACE(literal.Type);
+        const TerminalDescription can = DescriptionFromInfocmp(literal.Source);
+        ScreenWriter writer(can, false, ScreenRows, ScreenColumns);
+        std::mt19937 random(29);
+        ScreenModel screen;
+        int erases = 0, repeats = 0;
+        for (int frame = 0; frame < 120; ++frame) {
+            Change(screen, random);
+            const std::string bytes = writer.Frame(screen);
+            const FrameCount& count = writer.LastFrame();
+            ASSERT_EQ(
+                count.CellsSkipped + count.CellsWritten + count.CellsErased + count.CellsRepeated,
+                ScreenRows * ScreenColumns)
+                << "frame " << frame;
+            auto holds = [&](const std::string& part) {
+                return !part.empty() && bytes.find(part) != std::string::npos;
+            };
+            EXPECT_TRUE(count.Clears == 0 || holds(can.ClearScreen)) << "frame " << frame;
+            EXPECT_TRUE(count.LineErases == 0 || holds(can.EraseLine)) << "frame " << frame;
+            EXPECT_TRUE(count.BelowErases == 0 || holds(can.EraseBelow)) << "frame " << frame;
+            EXPECT_TRUE(count.Repeats == 0 || !can.Repeat.empty()) << "frame " << frame;
+            EXPECT_EQ(count.CellsRepeated > 0, count.Repeats > 0) << "frame " << frame;
+            EXPECT_EQ(count.CellsErased > 0,
+                      count.LineErases + count.CharErases + count.BelowErases > 0)
+                << "frame " << frame;
+            EXPECT_TRUE(!bytes.empty() || count.CellsSkipped == ScreenRows * ScreenColumns)
+                << "frame " << frame;
+            erases += count.LineErases + count.CharErases + count.BelowErases;
+            repeats += count.Repeats;
+        }
+        EXPECT_TRUE(!can.ErasesInColour || erases > 0) << "the frames have blanks to erase";
+        EXPECT_TRUE(can.Repeat.empty() || repeats > 0) << "the frames have runs to repeat";
+    }
 }
 
 }  // namespace
