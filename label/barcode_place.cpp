@@ -98,8 +98,8 @@ std::string BarcodeMarginsRefusal(const SheetSettings& settings) {
     if (PlacedEverywhere(settings, padding)) return {};
     const BarcodeRoom room = RoomOf(settings);
     const std::string needs = "the " + std::string(FormOf(settings.Barcode).Name) +
-                              " barcode (" + ShortestFigure(std::round(room.Along * 10) / 10) +
-                              " x " + ShortestFigure(std::round(room.Down * 10) / 10) +
+                              " barcode (" + ShortestFigure(RoundedFigure(room.Along * 10) / 10) +
+                              " x " + ShortestFigure(RoundedFigure(room.Down * 10) / 10) +
                               " mm) has no place inside the printer's margins";
     // A smaller padding, in half millimetres, where one gives it a place.
     for (double smaller = std::floor(padding * 2 - 1) / 2; smaller >= 0; smaller -= 0.5)
@@ -117,8 +117,11 @@ std::string BarcodeMarginsRefusal(const SheetSettings& settings) {
     }
     along += std::max(0.0, shortAlong);
     down += std::max(0.0, shortDown);
-    return needs + "; labels of " + ShortestFigure(std::ceil(along)) + " x " +
-           ShortestFigure(std::ceil(down)) + " mm would fit it";
+    // Said as the layout's sizes are, width by height: a turned label reads down the page.
+    const double width = l.Turned ? down : along;
+    const double height = l.Turned ? along : down;
+    return needs + "; labels of " + ShortestFigure(std::ceil(width)) + " x " +
+           ShortestFigure(std::ceil(height)) + " mm would fit it";
 }
 
 }  // namespace labeldesk

@@ -96,4 +96,15 @@ std::string ShortestFigure(double value) {
     return Written(negative, digits, exponent);
 }
 
+double RoundedFigure(double value) {
+    // From 2^52 on every double is whole (and so is what is not a number, as far as this goes).
+    if (!(std::fabs(value) < 4503599627370496.0)) return value;
+    const auto whole = static_cast<double>(static_cast<long long>(value));
+    // Exact: the whole part taken off a double below 2^52.
+    const double rest = value - whole;
+    if (rest >= 0.5) return whole + 1;
+    if (rest <= -0.5) return whole - 1;
+    return std::copysign(whole, value);  // -0.4 gives -0, as std::round does
+}
+
 }  // namespace labeldesk

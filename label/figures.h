@@ -15,5 +15,8 @@ namespace labeldesk {
 std::optional<double> ReadFigure(std::string_view text);
 // The shortest figure ReadFigure reads back as `value`, in %g's form: "63.5", "0.35", "1e+20".
 std::string ShortestFigure(double value);
+// `value` to the nearest whole number, halves away from zero: what std::round gives, without the
+// call into libm that std::round is.
+double RoundedFigure(double value);
 
 }  // namespace labeldesk

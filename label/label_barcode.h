@@ -153,7 +153,7 @@ constexpr BarcodeForm BarcodeForms[] = {
     Form(BarcodeKind::Upca, "upca", 4, BarcodeShape::Linear, 113, 5, 4),
     Form(BarcodeKind::Upce, "upce", 4, BarcodeShape::Linear, 67, 5, 4),
     Form(BarcodeKind::Isbn, "isbn", 4, BarcodeShape::Linear, 113, 5, 4),
-    Form(BarcodeKind::Code39, "code39", 3, BarcodeShape::Linear, 422, 0),
+    Form(BarcodeKind::Code39, "code39", 3, BarcodeShape::Linear, 240, 0),
     Form(BarcodeKind::Code39Extended, "code39-extended", 3, BarcodeShape::Linear, 500, 0),
     Form(BarcodeKind::Code93, "code93", 3, BarcodeShape::Linear, 372, 0),
     Form(BarcodeKind::Code11, "code11", 3, BarcodeShape::Linear, 278, 0),

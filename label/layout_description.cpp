@@ -53,7 +53,7 @@ std::string DescribeLayout(const SheetLayout& l) {
     for (double* size : {&sized.PageWidth, &sized.PageHeight, &sized.LabelWidth, &sized.LabelHeight,
                          sized.Columns == 1 ? &sized.ColumnPitch : nullptr,
                          sized.Rows == 1 ? &sized.RowPitch : nullptr})
-        if (size) *size = std::round(*size * 100) / 100;
+        if (size) *size = RoundedFigure(*size * 100) / 100;
     std::string text = LayoutGeometry(sized);
     text += '\n';
     text += DescribedPadding;

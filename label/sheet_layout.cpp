@@ -447,7 +447,7 @@ std::string MediaName(const PageSize& page) {
         return "custom_4x2in_4x2in";
     // To a hundredth of a millimetre, as CUPS and lp write sizes: a label product's sizes come
     // from points, and their last digits say nothing.
-    auto hundredths = [](double mm) { return Figure(std::round(mm * 100) / 100); };
+    auto hundredths = [](double mm) { return Figure(RoundedFigure(mm * 100) / 100); };
     const std::string size = hundredths(page.Width) + "x" + hundredths(page.Height) + "mm";
     return "custom_" + size + "_" + size;
 }

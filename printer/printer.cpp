@@ -65,6 +65,8 @@ SettingsChoice SettingsFromEnvironment() {
         [](std::string_view product) { return DescribeProduct(product, SheetProgramPath()); });
     if (choice.Settings) ApplyBarcodeText(choice, get(SheetBarcodeTextVariable));
     if (choice.Settings) ApplyTypeFromEnvironment(choice);
+    // Checked against the queue's own options as each job goes to it.
+    ApplyQueueSettings(choice, get(SheetCutVariable), get(SheetDarknessVariable));
     return choice;
 }
 

@@ -102,7 +102,9 @@ PrinterSetting PrinterFromEnvironment();
 // one reading of these variables: labeldesk-sheet gets the settings whole (DescribeSettings). No
 // settings at all (LABELDESK_SHEET unset or empty) is neither settings nor a refusal: the labels
 // are printed as text. The type's variables (LABELDESK_SHEET_FONT, _ALIGN, _BOLD_FIRST, _LANGUAGE)
-// are read with them, the family checked by labeldesk-sheet (FontRefusalOf).
+// are read with them, the family checked by labeldesk-sheet (FontRefusalOf); so are a CUPS
+// queue's cut and darkness (LABELDESK_SHEET_CUT, _DARKNESS: ApplyQueueSettings), which the queue
+// is asked for as a job goes to it.
 SettingsChoice SettingsFromEnvironment();
 
 // The printer a setting names, for a run on the data file `dataFileName`, printing text or, with

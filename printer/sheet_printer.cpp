@@ -237,12 +237,17 @@ class SheetPrinter final : public Printer {
             // sheet whose lines cannot stand there is refused before anything is drawn or sent.
             const QueueSheet sheet = SheetOnQueue(*Queue, Settings, MostDrawnLines);
             if (!sheet.Failure.empty()) return Drop({PrintStatus::Failed, sheet.Failure});
+            // So is a cut or darkness the queue's driver has no option for.
+            const QueueSettingOptions asked = FindQueueSettings(*Queue, Settings);
+            if (!asked.Failure.empty())
+                return Drop({PrintStatus::Failed, asked.Refused ? asked.Brief : asked.Failure});
+            CupsQueue::JobOptions options = SheetJobOptions(sheet);
+            options.insert(options.end(), asked.Options.begin(), asked.Options.end());
             SheetSettings settings = Settings;
             settings.Margins = sheet.Margins;
             const DrawnSheet drawn = Draw(settings);
             if (!drawn.Failure.empty()) return {PrintStatus::Failed, drawn.Failure};
-            PrintOutcome sent =
-                Queue->SendDocument(Title, drawn.Pdf, "application/pdf", SheetJobOptions(sheet));
+            PrintOutcome sent = Queue->SendDocument(Title, drawn.Pdf, "application/pdf", options);
             // A sheet CUPS may have taken, even one it then failed, may still print: its
             // positions count as used, since a label skipped costs less than one printed over.
             // One it took nothing of leaves the sheet as it was.
@@ -547,6 +552,24 @@ CupsQueue::JobOptions SheetJobOptions(const QueueSheet& sheet) {
     // The page is the sheet's own, drawn to size: the printer must not fit it to its paper, or
     // the labels would miss their places.
     return {{"media", sheet.Media}, {"print-scaling", "none"}};
+}
+
+QueueSettingOptions FindQueueSettings(CupsQueue& queue, const SheetSettings& settings) {
+    QueueSettingOptions found;
+    for (const auto& [kind, value] : {std::pair{QueueSettingKind::Cut, &settings.CutWhen},
+                                      {QueueSettingKind::Darkness, &settings.Darkness}}) {
+        if (value->empty()) continue;
+        QueueSetting setting = queue.FindSetting(kind, *value);
+        if (!setting.Failure.empty()) {
+            // The queue's choices make too long a line for the banner: lpoptions -l lists them.
+            std::string brief = kind == QueueSettingKind::Cut
+                                    ? "queue has no cut option"
+                                    : "queue has no darkness \"" + *value + "\"";
+            return {{}, std::move(setting.Failure), setting.Refused, std::move(brief)};
+        }
+        found.Options.emplace_back(std::move(setting.Name), std::move(setting.Value));
+    }
+    return found;
 }
 
 DrawnSheet DrawSheet(std::string_view labelFields, TextEncoding encoding,

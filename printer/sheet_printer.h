@@ -23,8 +23,10 @@ std::unique_ptr<Printer> OpenPdfFilePrinter(const std::string& path, const Sheet
                                             const std::string& dataFileName);
 // Each job's PDF goes to the CUPS queue `queueName` ("" the default) as one application/pdf job,
 // unscaled, on the queue's own media of the sheet's size (either way round) with each label's
-// lines kept inside that media's margins, else on the sheet's size by its PWG name. A sheet whose
-// lines would need type below SmallestTypeSize there is refused, nothing sent.
+// lines kept inside that media's margins, else on the sheet's size by its PWG name, cut and as dark
+// as the settings ask through the driver's own options (FindQueueSettings). A sheet whose lines
+// would need type below SmallestTypeSize there, or a cut or darkness the queue has no option for,
+// is refused, nothing sent.
 std::unique_ptr<Printer> OpenSheetQueuePrinter(const std::string& queueName,
                                                const SheetSettings& settings,
                                                const std::string& sheetProgram);
@@ -52,6 +54,18 @@ struct QueueSheet {
 QueueSheet SheetOnQueue(CupsQueue& queue, const SheetSettings& settings, int mostDrawnLines);
 // The job options of such a sheet: its media, unscaled.
 CupsQueue::JobOptions SheetJobOptions(const QueueSheet& sheet);
+// The job options of a sheet's cut and darkness (SheetSettings::CutWhen, Darkness) on `queue`: for
+// each one given, the driver's own option and choice (CupsQueue::FindSetting), asked of the server
+// now. Failure (UTF-8) says why they cannot go: the queue could not be asked, or it has no such
+// option or choice (Refused, the sentence naming its choices; Brief says it in words short enough
+// for the form's banner), found before anything is sent.
+struct QueueSettingOptions {
+    CupsQueue::JobOptions Options;
+    std::string Failure;
+    bool Refused = false;
+    std::string Brief;
+};
+QueueSettingOptions FindQueueSettings(CupsQueue& queue, const SheetSettings& settings);
 
 // The labels of a job drawn as a PDF: the job's labels' fields (AddToLabelStream, in `encoding`)
 // given to `sheetProgram --labels` on its standard input in a label stream whose header carries

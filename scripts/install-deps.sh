@@ -13,8 +13,8 @@
 # Character widths and composition are utf8proc's; labeldesk-sheet lays text out with Pango, and
 # the tests draw CJK labels in the WenQuanYi Micro Hei font and in a Japanese (IPA Gothic) and a
 # Korean (Nanum) face beside it, so that a label drawn in two faces shows. labeldesk-sheet draws label codes
-# as barcodes with libzint; the tests read them back with zbarimg (zbar-tools) and dmtxread
-# (dmtx-utils). labeldesk-sheet reads the label products' templates with expat; the tests look
+# as barcodes with libzint; the tests read them back with zbarimg (zbar-tools), dmtxread
+# (dmtx-utils) and, for PDF417, which zbar does not read, ZXingReader (zxing-cpp-tools). labeldesk-sheet reads the label products' templates with expat; the tests look
 # products up in glabels-data's. The label printers' tests print through real drivers
 # (printer-driver-dymo, printer-driver-ptouch, CUPS's own sample drivers) and their filters
 # (cups-filters), and to a driverless printer, ippeveprinter (cups-ipp-utils).
@@ -26,7 +26,7 @@ packages=(g++ cmake make pkg-config libncurses-dev libcups2-dev libcairo2-dev li
 if [ "${1:-}" = "--tests" ] || [ "${1:-}" = "--bench" ]; then
   packages+=(libgtest-dev libgmock-dev libvterm-dev cups-daemon cups-client cups mandoc dpkg-dev file clang
     libclang-rt-dev poppler-utils ncurses-term tmux lintian fonts-wqy-microhei fonts-ipafont-gothic
-    fonts-nanum zbar-tools dmtx-utils
+    fonts-nanum zbar-tools dmtx-utils zxing-cpp-tools
     glabels-data cups-filters cups-ipp-utils printer-driver-dymo printer-driver-ptouch)
 fi
 if [ "${1:-}" = "--bench" ]; then

@@ -173,10 +173,6 @@ constexpr const char* Help =
 
 constexpr const char* DefaultLayout = "a4-3x7";
 
-// The queue's cut ("each" or "end") and darkness, read only where a sheet goes to a queue.
-constexpr const char* SheetCutVariable = "LABELDESK_SHEET_CUT";
-constexpr const char* SheetDarknessVariable = "LABELDESK_SHEET_DARKNESS";
-
 void Say(std::string_view sentence) { SayOnStandardError(sentence, SheetToolName); }
 
 int BadUsage(std::string_view sentence) {
@@ -731,24 +727,22 @@ int PrintToQueue(const std::string& queue, LabelPages& labels, int mostDrawnLine
         Say(refused + sheet.Failure);
         return sheet.Refused ? SheetLayoutRefused : SheetFailed;
     }
-    // The cut and the darkness go through the queue's own options, which its driver names.
-    CupsQueue::JobOptions options = SheetJobOptions(sheet);
-    const std::string cut = OptionOrVariable(request.CutWhen, SheetCutVariable);
-    if (!cut.empty() && cut != "each" && cut != "end") {
-        Say(std::string(SheetCutVariable) + " takes each or end, not " + Quoted(cut));
+    // The cut and the darkness go through the queue's own options, which its driver names, as
+    // the form's do.
+    SettingsChoice asked{settings, {}};
+    ApplyQueueSettings(asked, OptionOrVariable(request.CutWhen, SheetCutVariable),
+                       OptionOrVariable(request.Darkness, SheetDarknessVariable));
+    if (!asked.Settings) {
+        Say(asked.Refusal);
         return SheetLayoutRefused;
     }
-    for (const auto& [kind, value] :
-         {std::pair{QueueSettingKind::Cut, cut},
-          {QueueSettingKind::Darkness, OptionOrVariable(request.Darkness, SheetDarknessVariable)}}) {
-        if (value.empty()) continue;
-        const QueueSetting found = printer->FindSetting(kind, value);
-        if (!found.Failure.empty()) {
-            Say(refused + found.Failure);
-            return found.Refused ? SheetLayoutRefused : SheetFailed;
-        }
-        options.emplace_back(found.Name, found.Value);
+    const QueueSettingOptions found = FindQueueSettings(*printer, *asked.Settings);
+    if (!found.Failure.empty()) {
+        Say(refused + found.Failure);
+        return found.Refused ? SheetLayoutRefused : SheetFailed;
     }
+    CupsQueue::JobOptions options = SheetJobOptions(sheet);
+    options.insert(options.end(), found.Options.begin(), found.Options.end());
     settings.Margins = sheet.Margins;
     // The PDF is drawn whole before the job starts, so that a failed drawing sends nothing.
     FileDescriptor pdf(memfd_create("labeldesk-sheet-pdf", MFD_CLOEXEC));

@@ -20,7 +20,6 @@ namespace labeldesk {
 
 void StartUp(Session& session) {
     ScreenModel& screen = session.Screen();
-    ClearAllSlots(session.Store);
     // The notice keeps the colours the console had: no colour is set before it.
     screen.ClearScreen();
     screen.WriteText("Opening DataFile ---> ");
@@ -37,6 +36,9 @@ void StartUp(Session& session) {
         last = &record;
     });
     if (last) ShowRecord(screen, *last, session.Store.Encoding);
+    // The slots the labels left empty get their placeholders once the labels are in: cleared
+    // before, each label's lines would be read into the placeholders' room, short lines too.
+    ClearSlotsPastLabels(session.Store);
 }
 
 void CommandLoop(Session& session) {

@@ -1,5 +1,7 @@
 #include "store/label_table.h"
 
+#include <algorithm>
+
 namespace labeldesk {
 
 LabelRecord PlaceholderText() {
@@ -12,6 +14,12 @@ LabelRecord PlaceholderText() {
 LabelRecord BlankedSlot() { return LabelRecord{" ", " ", {" ", " ", " ", " ", " "}}; }
 
 void ClearAllSlots(LabelStore& store) { store.LabelTable.fill(PlaceholderText()); }
+
+void ClearSlotsPastLabels(LabelStore& store) {
+    const LabelRecord placeholder = PlaceholderText();
+    for (int slot = std::max<int>(store.RecordCount, 0) + 1; slot <= MaxLabels; ++slot)
+        store.Slot(slot) = placeholder;
+}
 
 bool AddSlot(LabelStore& store) {
     if (store.RecordCount >= MaxLabels) return false;

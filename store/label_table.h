@@ -37,6 +37,8 @@ struct LabelStore {
 };
 
 void ClearAllSlots(LabelStore& store);
+// The slots past the labels (past RecordCount) as ClearAllSlots leaves them.
+void ClearSlotsPastLabels(LabelStore& store);
 // False, with nothing changed, when the table is full.
 bool AddSlot(LabelStore& store);
 // Removes the label at CurrentIndex; the labels behind it move up. Does nothing unless

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <cwchar>
+#include <memory>
 #include <utility>
 
 #include "console/cp437.h"
@@ -198,6 +199,8 @@ bool ScreenWriter::Erasable(const Shown& shown) const {
 
 bool ScreenWriter::SameOnScreen(const Shown& a, const Shown& b) const {
     if (!a.Known || !b.Known || !(a.Look == b.Look)) return false;
+    // The same character is the same glyph: the runs of a row are mostly that.
+    if (a.Char == b.Char) return true;
     // The second half of a two-cell character is shown by the first: no blank stands for it.
     if ((a.Char == SecondHalf) != (b.Char == SecondHalf)) return false;
     const Glyph& first = GlyphOf(a.Char);
@@ -316,16 +319,16 @@ int ScreenWriter::EraseRun(std::string& out, const ScreenModel& screen, int row,
 int ScreenWriter::RepeatRun(std::string& out, const ScreenModel& screen, int row, int column,
                             const Shown& want) {
     if (Can.Repeat.empty()) return column;
+    const Glyph& glyph = GlyphOf(want.Char);
+    // terminfo's rep takes its character as one byte, and a terminal may repeat only what it took
+    // as one (tmux, which answers to xterm, repeats no UTF-8 character): a glyph of more bytes
+    // is written out. Looked at before the run is, which takes a look at each cell of it.
+    if (glyph.Cells != 1 || glyph.Size != 1) return column;
     auto [last, lastChanged] = RunOf(screen, row, column, want);
     // The terminal's bottom-right corner, on a terminal that would scroll for it, stays unwritten.
     if (lastChanged == Columns && row == Rows && Can.AutoMargins && !Can.LateWrap) --lastChanged;
     const int count = lastChanged - column + 1;
     if (count < 2) return column;
-    const Glyph& glyph = GlyphOf(want.Char);
-    // terminfo's rep takes its character as one byte, and a terminal may repeat only what it took
-    // as one (tmux, which answers to xterm, repeats no UTF-8 character): a glyph of more bytes
-    // is written out.
-    if (glyph.Cells != 1 || glyph.Size != 1) return column;
     const std::string& again = FilledMove(Move::RepeatLast, count);
     if (again.empty() ||
         static_cast<int>(glyph.Size + again.size()) >= count * static_cast<int>(glyph.Size))
@@ -431,16 +434,18 @@ std::string ScreenWriter::Frame(const ScreenModel& screen) {
             // out rather than being copied.
             auto moves = std::move(Moves);
             Moves.clear();
-            ScreenWriter anew = *this;
-            anew.Moves = std::move(moves);
-            anew.Cleared = false;
-            anew.DrawnValid = false;
-            std::string cleared = anew.DrawFrame(screen);
-            Moves = std::move(anew.Moves);
+            // On the heap: a writer holds a screen of cells, and a frame of that size on the
+            // stack would have every page of it touched at the start, where this is not needed.
+            auto anew = std::make_unique<ScreenWriter>(*this);
+            anew->Moves = std::move(moves);
+            anew->Cleared = false;
+            anew->DrawnValid = false;
+            std::string cleared = anew->DrawFrame(screen);
+            Moves = std::move(anew->Moves);
             std::string step = DrawFrame(screen);
             if (cleared.size() >= step.size()) return step;
-            anew.Moves = std::move(Moves);
-            *this = std::move(anew);
+            anew->Moves = std::move(Moves);
+            *this = std::move(*anew);
             return cleared;
         }
     }

@@ -3,6 +3,8 @@
 #include <array>
 #include <cctype>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace labeldesk {
@@ -221,194 +223,236 @@ TerminalDescription DescriptionFromInfocmp(std::string_view text) {
     return description;
 }
 
+namespace {
+
+// What a parametrised string is filled in with: its nine parameters (%i adds one to the first
+// two), the stack its operators work on, and its variables, dynamic (a-z) and static (A-Z).
+struct Expansion {
+    std::array<int, 9> Parameters{};
+    std::vector<int> Stack;
+    std::array<int, 26> Dynamic{}, Static{};
+
+    // An empty stack gives 0.
+    int Pop() {
+        if (Stack.empty()) return 0;
+        const int top = Stack.back();
+        Stack.pop_back();
+        return top;
+    }
+    void Push(int value) { Stack.push_back(value); }
+    // The variable a letter names; none for another character.
+    int* Variable(char name) {
+        if (name >= 'a' && name <= 'z') return &Dynamic[static_cast<std::size_t>(name - 'a')];
+        if (name >= 'A' && name <= 'Z') return &Static[static_cast<std::size_t>(name - 'A')];
+        return nullptr;
+    }
+};
+
+// The operators that take the two values on top of the stack, the lower one on the left, and
+// push what they make; a division by zero makes 0.
+constexpr std::pair<char, int (*)(int, int)> BinaryOperators[] = {
+    {'+', [](int l, int r) { return l + r; }},
+    {'-', [](int l, int r) { return l - r; }},
+    {'*', [](int l, int r) { return l * r; }},
+    {'/', [](int l, int r) { return r != 0 ? l / r : 0; }},
+    {'m', [](int l, int r) { return r != 0 ? l % r : 0; }},
+    {'&', [](int l, int r) { return l & r; }},
+    {'|', [](int l, int r) { return l | r; }},
+    {'^', [](int l, int r) { return l ^ r; }},
+    {'=', [](int l, int r) { return int{l == r}; }},
+    {'<', [](int l, int r) { return int{l < r}; }},
+    {'>', [](int l, int r) { return int{l > r}; }},
+    {'A', [](int l, int r) { return int{l && r}; }},
+    {'O', [](int l, int r) { return int{l || r}; }},
+};
+
+// False where `op` is no binary operator.
+bool ApplyBinaryOperator(char op, Expansion& expansion) {
+    for (auto [name, apply] : BinaryOperators)
+        if (name == op) {
+            const int right = expansion.Pop(), left = expansion.Pop();
+            expansion.Push(apply(left, right));
+            return true;
+        }
+    return false;
+}
+
+// %p1 to %p9, `at` on the p: false where no parameter is named.
+bool PushParameter(std::string_view capability, std::size_t& at, Expansion& expansion) {
+    if (++at >= capability.size() || capability[at] < '1' || capability[at] > '9') return false;
+    expansion.Push(expansion.Parameters[static_cast<std::size_t>(capability[at] - '1')]);
+    return true;
+}
+
+// %Px sets variable x from the stack, %gx pushes it; `at` on the P or g.
+bool UseVariable(std::string_view capability, std::size_t& at, Expansion& expansion) {
+    const char op = capability[at];
+    if (++at >= capability.size()) return false;
+    int* variable = expansion.Variable(capability[at]);
+    if (variable == nullptr) return false;
+    if (op == 'P')
+        *variable = expansion.Pop();
+    else
+        expansion.Push(*variable);
+    return true;
+}
+
+// The constants %'c' (a character's code) and %{n} (a number), `at` on the quote or the brace.
+bool PushConstant(std::string_view capability, std::size_t& at, Expansion& expansion) {
+    if (capability[at] == '\'') {
+        if (at + 2 >= capability.size() || capability[at + 2] != '\'') return false;
+        expansion.Push(static_cast<unsigned char>(capability[at + 1]));
+        at += 2;
+        return true;
+    }
+    const std::size_t end = capability.find('}', at);
+    if (end == std::string_view::npos) return false;
+    expansion.Push(std::atoi(std::string(capability.substr(at + 1, end - at - 1)).c_str()));
+    at = end;
+    return true;
+}
+
+// From `at`, just after a %t whose condition failed or a %e, to the %e or %; that ends the
+// branch at this depth; with `toEnd`, past any %e, to the %;. Left on its last character.
+void SkipBranch(std::string_view capability, std::size_t& at, bool toEnd) {
+    for (int depth = 0; at + 1 < capability.size(); ++at) {
+        if (capability[at] != '%') continue;
+        const char op = capability[++at];
+        if (op == '?') ++depth;
+        if (op == ';' && depth-- == 0) return;
+        if (op == 'e' && depth == 0 && !toEnd) return;
+    }
+    at = capability.size();
+}
+
+// %[[:]flags][width[.precision]][doxX], as printf formats a number.
+struct NumberFormat {
+    std::string_view Flags;
+    int Width = 0;
+    int Precision = -1;  // none given
+    char Conversion = 'd';
+    bool Has(char flag) const { return Flags.find(flag) != std::string_view::npos; }
+};
+
+// The format from `at`, just after its %, on; `at` is left on its conversion. None where the
+// text is no format.
+std::optional<NumberFormat> ReadNumberFormat(std::string_view capability, std::size_t& at) {
+    NumberFormat format;
+    if (capability[at] == ':') ++at;
+    std::size_t end = capability.find_first_not_of("-+# 0", at);
+    if (end == std::string_view::npos) return std::nullopt;
+    format.Flags = capability.substr(at, end - at);
+    for (; end < capability.size() && std::isdigit(static_cast<unsigned char>(capability[end]));
+         ++end)
+        format.Width = format.Width * 10 + (capability[end] - '0');
+    if (end < capability.size() && capability[end] == '.')
+        for (format.Precision = 0; ++end < capability.size() &&
+                                   std::isdigit(static_cast<unsigned char>(capability[end]));)
+            format.Precision = format.Precision * 10 + (capability[end] - '0');
+    if (end >= capability.size() ||
+        std::string_view("doxX").find(capability[end]) == std::string_view::npos)
+        return std::nullopt;
+    format.Conversion = capability[end];
+    at = end;
+    return format;
+}
+
+std::string FormattedNumber(int value, const NumberFormat& format) {
+    const char conversion = format.Conversion;
+    const bool negative = conversion == 'd' && value < 0;
+    unsigned magnitude =
+        negative ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    const unsigned base = conversion == 'd' ? 10 : conversion == 'o' ? 8 : 16;
+    const char* numerals = conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+    std::string digits;
+    do digits.insert(digits.begin(), numerals[magnitude % base]);
+    while ((magnitude /= base) != 0);
+    if (format.Precision == 0 && value == 0) digits.clear();
+    if (format.Precision > static_cast<int>(digits.size()))
+        digits.insert(0, static_cast<std::size_t>(format.Precision) - digits.size(), '0');
+    std::string sign = negative            ? "-"
+                       : conversion != 'd' ? ""
+                       : format.Has('+')   ? "+"
+                       : format.Has(' ')   ? " "
+                                           : "";
+    if (format.Has('#') && conversion == 'o' && (digits.empty() || digits.front() != '0'))
+        digits.insert(0, "0");
+    if (format.Has('#') && (conversion == 'x' || conversion == 'X') && value != 0)
+        sign += conversion == 'x' ? "0x" : "0X";
+    const std::size_t length = sign.size() + digits.size();
+    const auto width = static_cast<std::size_t>(format.Width);
+    const std::size_t pad = width > length ? width - length : 0;
+    if (format.Has('-')) return sign + digits + std::string(pad, ' ');
+    if (format.Has('0') && format.Precision < 0) return sign + std::string(pad, '0') + digits;
+    return std::string(pad, ' ') + sign + digits;
+}
+
+// One %-sequence, `at` on the character after the %, which is left on its last character; false
+// where it is none the language has.
+bool ExpandPercent(std::string_view capability, std::size_t& at, Expansion& expansion,
+                   std::string& out) {
+    const char op = capability[at];
+    if (ApplyBinaryOperator(op, expansion)) return true;
+    switch (op) {
+        case '%':
+            out += '%';
+            return true;
+        case 'c':
+            out += static_cast<char>(expansion.Pop());
+            return true;
+        case 'p':
+            return PushParameter(capability, at, expansion);
+        case 'P':
+        case 'g':
+            return UseVariable(capability, at, expansion);
+        case '\'':
+        case '{':
+            return PushConstant(capability, at, expansion);
+        case '!':
+            expansion.Push(int{!expansion.Pop()});
+            return true;
+        case '~':
+            expansion.Push(~expansion.Pop());
+            return true;
+        case 'i':
+            ++expansion.Parameters[0], ++expansion.Parameters[1];
+            return true;
+        case '?':
+        case ';':
+            return true;
+        case 't':
+            if (expansion.Pop() == 0) {
+                ++at;
+                SkipBranch(capability, at, false);
+            }
+            return true;
+        case 'e':
+            ++at;
+            SkipBranch(capability, at, true);
+            return true;
+        default: {
+            const std::optional<NumberFormat> format = ReadNumberFormat(capability, at);
+            if (!format) return false;
+            out += FormattedNumber(expansion.Pop(), *format);
+            return true;
+        }
+    }
+}
+
+}  // namespace
+
 std::string FilledIn(std::string_view capability, int first, int second) {
     if (capability.empty()) return {};
-    std::array<int, 9> parameters{first, second};
+    Expansion expansion;
+    expansion.Parameters = {first, second};
     std::string out;
-    std::vector<int> stack;
-    std::array<int, 26> dynamic{}, fixed{};
-    auto pop = [&] {
-        if (stack.empty()) return 0;
-        const int top = stack.back();
-        stack.pop_back();
-        return top;
-    };
-    // Skips to the %e or %; that ends the branch at this depth; with `toEnd`, past any %e.
-    auto skip = [&](std::size_t& at, bool toEnd) {
-        for (int depth = 0; at + 1 < capability.size(); ++at) {
-            if (capability[at] != '%') continue;
-            const char op = capability[++at];
-            if (op == '?') ++depth;
-            if (op == ';' && depth-- == 0) return;
-            if (op == 'e' && depth == 0 && !toEnd) return;
-        }
-        at = capability.size();
-    };
-    auto binary = [&](auto apply) {
-        const int right = pop(), left = pop();
-        stack.push_back(apply(left, right));
-    };
     for (std::size_t at = 0; at < capability.size(); ++at) {
         if (capability[at] != '%') {
             out += capability[at];
             continue;
         }
         if (++at >= capability.size()) return {};
-        const char op = capability[at];
-        switch (op) {
-            case '%':
-                out += '%';
-                break;
-            case 'c':
-                out += static_cast<char>(pop());
-                break;
-            case 'p':
-                if (++at >= capability.size() || capability[at] < '1' || capability[at] > '9')
-                    return {};
-                stack.push_back(parameters[static_cast<std::size_t>(capability[at] - '1')]);
-                break;
-            case 'P':
-            case 'g': {
-                if (++at >= capability.size()) return {};
-                const char name = capability[at];
-                int* slot = name >= 'a' && name <= 'z'   ? &dynamic[name - 'a']
-                            : name >= 'A' && name <= 'Z' ? &fixed[name - 'A']
-                                                         : nullptr;
-                if (slot == nullptr) return {};
-                if (op == 'P')
-                    *slot = pop();
-                else
-                    stack.push_back(*slot);
-                break;
-            }
-            case '\'':
-                if (at + 2 >= capability.size() || capability[at + 2] != '\'') return {};
-                stack.push_back(static_cast<unsigned char>(capability[at + 1]));
-                at += 2;
-                break;
-            case '{': {
-                const std::size_t end = capability.find('}', at);
-                if (end == std::string_view::npos) return {};
-                stack.push_back(
-                    std::atoi(std::string(capability.substr(at + 1, end - at - 1)).c_str()));
-                at = end;
-                break;
-            }
-            case '+':
-                binary([](int l, int r) { return l + r; });
-                break;
-            case '-':
-                binary([](int l, int r) { return l - r; });
-                break;
-            case '*':
-                binary([](int l, int r) { return l * r; });
-                break;
-            case '/':
-                binary([](int l, int r) { return r != 0 ? l / r : 0; });
-                break;
-            case 'm':
-                binary([](int l, int r) { return r != 0 ? l % r : 0; });
-                break;
-            case '&':
-                binary([](int l, int r) { return l & r; });
-                break;
-            case '|':
-                binary([](int l, int r) { return l | r; });
-                break;
-            case '^':
-                binary([](int l, int r) { return l ^ r; });
-                break;
-            case '=':
-                binary([](int l, int r) { return int{l == r}; });
-                break;
-            case '<':
-                binary([](int l, int r) { return int{l < r}; });
-                break;
-            case '>':
-                binary([](int l, int r) { return int{l > r}; });
-                break;
-            case 'A':
-                binary([](int l, int r) { return int{l && r}; });
-                break;
-            case 'O':
-                binary([](int l, int r) { return int{l || r}; });
-                break;
-            case '!':
-                stack.push_back(int{!pop()});
-                break;
-            case '~':
-                stack.push_back(~pop());
-                break;
-            case 'i':
-                ++parameters[0], ++parameters[1];
-                break;
-            case '?':
-            case ';':
-                break;
-            case 't':
-                if (pop() == 0) {
-                    ++at;
-                    skip(at, false);
-                }
-                break;
-            case 'e':
-                ++at;
-                skip(at, true);
-                break;
-            default: {
-                // %[[:]flags][width[.precision]][doxX], as printf formats a number.
-                if (capability[at] == ':') ++at;
-                std::size_t end = capability.find_first_not_of("-+# 0", at);
-                if (end == std::string_view::npos) return {};
-                const std::string_view flags = capability.substr(at, end - at);
-                int width = 0, precision = -1;
-                for (; end < capability.size() &&
-                       std::isdigit(static_cast<unsigned char>(capability[end]));
-                     ++end)
-                    width = width * 10 + (capability[end] - '0');
-                if (end < capability.size() && capability[end] == '.')
-                    for (precision = 0; ++end < capability.size() &&
-                                        std::isdigit(static_cast<unsigned char>(capability[end]));)
-                        precision = precision * 10 + (capability[end] - '0');
-                if (end >= capability.size() ||
-                    std::string_view("doxX").find(capability[end]) == std::string_view::npos)
-                    return {};
-                const char conversion = capability[end];
-                at = end;
-                auto has = [&](char flag) { return flags.find(flag) != std::string_view::npos; };
-                const int value = pop();
-                const bool negative = conversion == 'd' && value < 0;
-                unsigned magnitude =
-                    negative ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-                const unsigned base = conversion == 'd' ? 10 : conversion == 'o' ? 8 : 16;
-                const char* numerals = conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
-                std::string digits;
-                do digits.insert(digits.begin(), numerals[magnitude % base]);
-                while ((magnitude /= base) != 0);
-                if (precision == 0 && value == 0) digits.clear();
-                if (precision > static_cast<int>(digits.size()))
-                    digits.insert(0, static_cast<std::size_t>(precision) - digits.size(), '0');
-                std::string sign = negative            ? "-"
-                                   : conversion != 'd' ? ""
-                                   : has('+')          ? "+"
-                                   : has(' ')          ? " "
-                                                       : "";
-                if (has('#') && conversion == 'o' && (digits.empty() || digits.front() != '0'))
-                    digits.insert(0, "0");
-                if (has('#') && (conversion == 'x' || conversion == 'X') && value != 0)
-                    sign += conversion == 'x' ? "0x" : "0X";
-                const std::size_t length = sign.size() + digits.size();
-                const std::size_t pad = static_cast<std::size_t>(width) > length
-                                            ? static_cast<std::size_t>(width) - length
-                                            : 0;
-                if (has('-'))
-                    out += sign + digits + std::string(pad, ' ');
-                else if (has('0') && precision < 0)
-                    out += sign + std::string(pad, '0') + digits;
-                else
-                    out += std::string(pad, ' ') + sign + digits;
-            }
-        }
+        if (!ExpandPercent(capability, at, expansion, out)) return {};
     }
     return out;
 }

@@ -69,11 +69,21 @@ TEST_F(BarcodeProgram, DrawsEachCodeAsTheBarcodeOfItsOptionOrElseTheEnvironment)
         // The second label's blank code has no symbol.
         EXPECT_EQ(CodesOnA4Sheet(Pdf(), 3, c.Reader),
                   (std::vector<std::string>{"SHELF-A1-0042", "PARCEL 7"}));
-        // The lines are drawn, and the code no more as text than before.
+        // The lines are drawn; the code as text only beneath a linear code's bars, below the
+        // label's line.
         const std::string text = PdfText(Pdf());
         for (const char* line : {"Shelf", "No-code", "Parcel"})
             EXPECT_EQ(Occurrences(text, line), 1) << text;
-        EXPECT_EQ(Occurrences(text, "SHELF-A1"), 0) << text;
+        const bool linear = c.Reader == BarcodeReader::Code128;
+        EXPECT_EQ(Occurrences(text, "SHELF-A1-0042"), linear ? 1 : 0) << text;
+        if (linear) {
+            const std::vector<PdfWord> words = PdfWords(Pdf());
+            const PdfWord* code = FindText(words, "SHELF-A1-0042");
+            const PdfWord* line = FindText(words, "Shelf");
+            ASSERT_TRUE(code && line) << Described(words);
+            EXPECT_GT(code->YMin, line->YMax);
+            EXPECT_LT(code->YMax, (15.15 + 38.1) * Mm);  // within the first label
+        }
     }
     // None, or no barcode at all, draws the labels without one.
     for (const std::vector<std::string>& args :
@@ -96,7 +106,8 @@ TEST_F(BarcodeProgram, RefusesABarcodeItCannotDrawWithAStatusOfItsOwnAndDrawsNot
         int Status;
         const char* Says;
     } cases[] = {
-        {{"--barcode", "ean13", "QEVA.DAT"}, {}, 3, "code128, qr, datamatrix or none"},
+        {{"--barcode", "ean", "QEVA.DAT"}, {}, 3, "code128, gs1-128, ean13"},
+        {{"--barcode", "ean", "QEVA.DAT"}, {}, 3, "hibc-aztec or none"},
         {{"QEVA.DAT"}, {{"LABELDESK_SHEET_BARCODE", "QR"}}, 3, "barcode \"QR\" is not known"},
         {{"--sheet", "roll-54x25", "--barcode", "code128", "QEVA.DAT"},
          {},
@@ -146,7 +157,8 @@ TEST_F(BarcodeFormTest, RefusesABarcodeItCannotPrintBeforeTakingTheTerminal) {
         std::map<std::string, std::string> Env;
         const char* Says;
     } cases[] = {
-        {{{"LABELDESK_SHEET_BARCODE", "ean13"}}, "code128, qr, datamatrix or none"},
+        {{{"LABELDESK_SHEET_BARCODE", "ean"}}, "code128, gs1-128, ean13"},
+        {{{"LABELDESK_SHEET_BARCODE", "ean"}}, "hibc-aztec or none"},
         {{{"LABELDESK_SHEET", "roll-54x25"}, {"LABELDESK_SHEET_BARCODE", "qr"}},
          "label sheet \"roll-54x25\" has labels too small for a qr barcode of 15 characters"},
     };

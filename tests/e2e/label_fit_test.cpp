@@ -17,6 +17,7 @@
 
 #include "e2e/program_fixture.h"
 #include "support/run_program.h"
+#include "support/sanitized.h"
 #include "tests/pdf_reading.h"
 
 namespace labeldesk::e2e {
@@ -234,7 +235,9 @@ TEST(LabelFit, AMailingOfAnyLengthIsDrawnInBoundedMemory) {
     std::printf("100 rows: %.2f s, %ld KiB at most; 1,000 rows: %.2f s, %ld KiB at most\n",
                 small.Seconds, small.PeakKilobytes, big.Seconds, big.PeakKilobytes);
     EXPECT_EQ(PdfPages(dir / "big.pdf"), 48);
-    EXPECT_LT(big.PeakKilobytes, small.PeakKilobytes + 4 * 1024);
+    if (!Sanitized) {
+        EXPECT_LT(big.PeakKilobytes, small.PeakKilobytes + 4 * 1024);
+    }
     const std::string text = PdfText(dir / "big.pdf");
     EXPECT_EQ(Occurrences(text, "Town-"), 1000);
     EXPECT_EQ(Occurrences(text, "Town-1000\n"), 1);

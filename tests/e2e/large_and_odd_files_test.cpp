@@ -13,23 +13,12 @@
 #include <stdexcept>
 
 #include "e2e/program_fixture.h"
+#include "support/sanitized.h"
 
 namespace labeldesk::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool Sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
-#else
-constexpr bool Sanitized = false;
-#endif
 
 // A field of /proc/PID/status in kB ("VmHWM", "VmRSS"), or nothing once the process is gone,
 // and nothing before the program is started: until then the child is a copy of this process,

@@ -194,7 +194,8 @@ TEST_F(PrintDescriptionTest, EachStraySettingChangesTheSheetProgramsOwnPrint) {
     };
     Variables every = StrayEnvironment();
     // Looked at only where a product is named, which none of these is; and read only with
-    // --queue, which the form never gives labeldesk-sheet, as it sends the PDF to a queue itself.
+    // --queue, which the form never gives labeldesk-sheet: the form reads the cut and darkness
+    // itself and sends the PDF to a queue itself, with them as the job's options.
     for (const char* unread :
          {"LABELDESK_TEMPLATES_DIR", "LABELDESK_SHEET_CUT", "LABELDESK_SHEET_DARKNESS"})
         every.erase(unread);

@@ -594,5 +594,75 @@ TEST_F(QueuePaperTest, TheCutAndTheDarknessGoThroughTheQueuesOwnOptions) {
     }
 }
 
+// The form's sheets take LABELDESK_SHEET_CUT and LABELDESK_SHEET_DARKNESS to the queue the same
+// way: the QL's AutoCut, the DYMO's DymoPrintDensity by a choice's name or words; a queue whose
+// driver has no such option or choice gets the reason in the banner, in words that fit it, and
+// no job.
+TEST_F(QueuePaperTest, TheFormsCutAndDarknessGoThroughTheQueuesOwnOptions) {
+    for (const char* model : {Lw450, Ql570})
+        if (!DriverInstalled(model)) GTEST_SKIP() << model << " is not installed";
+    ASSERT_TRUE(StartServer());
+    PrinterListener printer;
+    ASSERT_TRUE(Server->AddDriverQueue("ql", printer.DeviceUri(), Ql570));
+    ASSERT_TRUE(Server->AddDriverQueue("dymo", printer.DeviceUri(), Lw450));
+    WriteFullLabel();
+    const struct {
+        const char* Queue;
+        Variables Env;
+        const char* Option;  // the job's option; "" for a print refused
+        std::string Value;   // its value as the server keeps it (a boolean a byte of 1 or 0), or
+                             // the banner's words for a print refused
+    } cases[] = {
+        {"ql", {{"LABELDESK_SHEET_CUT", "each"}}, "AutoCut", "\x01"},
+        {"ql",
+         {{"LABELDESK_SHEET_CUT", "end"}, {"LABELDESK_SHEET_DARKNESS", "very dark"}},
+         "PrintDensity",
+         "5VeryDark"},
+        {"dymo", {{"LABELDESK_SHEET_DARKNESS", "Dark"}}, "DymoPrintDensity", "Dark"},
+        {"dymo",
+         {{"LABELDESK_SHEET_CUT", "each"}},
+         "",
+         "Printer error: queue has no cut option - press any key"},
+        {"dymo",
+         {{"LABELDESK_SHEET_DARKNESS", "black"}},
+         "",
+         "Printer error: queue has no darkness \"black\" - press any key"},
+    };
+    std::map<std::string, int> jobs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Queue) + " " + c.Env.rbegin()->second);
+        Variables env = Env(c.Queue, std::string(c.Queue) == "ql" ? "roll-62x29" : "roll-89x28");
+        env.insert(c.Env.begin(), c.Env.end());
+        TerminalSession session;
+        ASSERT_TRUE(StartCopy(session, {}, env));
+        ASSERT_TRUE(WaitForLabelIn(session, "R1", FullLines[0]));
+        ASSERT_TRUE(PrintOnce(session));
+        if (*c.Option) {
+            ASSERT_TRUE(WaitForLabelIn(session, "R1", FullLines[0]));
+            ASSERT_TRUE(Server->WaitForCompletedJobs(c.Queue, ++jobs[c.Queue], JobTimeout));
+        } else {
+            EXPECT_TRUE(session.WaitForScreenText(c.Value));
+            session.Type(" ");
+            ASSERT_TRUE(WaitForLabelIn(session, "R1", FullLines[0]));
+        }
+        ASSERT_TRUE(QuitWithQ(session));
+    }
+    // The refused prints sent nothing: the DYMO has its one job alone.
+    EXPECT_EQ(Server->JobLines("dymo", "all").size(), 1u);
+    Server->Stop();
+    const std::vector<std::string> attributes = Server->JobAttributes();
+    ASSERT_EQ(attributes.size(), 3u);
+    std::size_t job = 0;
+    for (const auto& c : cases) {
+        if (!*c.Option) continue;
+        SCOPED_TRACE(c.Option);
+        EXPECT_EQ(AttributeValue(attributes[job], c.Option), c.Value);
+        EXPECT_EQ(AttributeValue(attributes[job], "print-scaling"), "none");
+        ++job;
+    }
+    // The cut at the job's end went with the darkness.
+    EXPECT_EQ(AttributeValue(attributes[1], "AutoCut"), std::string(1, '\0'));
+}
+
 }  // namespace
 }  // namespace labeldesk::e2e

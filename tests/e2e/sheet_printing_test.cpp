@@ -77,6 +77,10 @@ TEST_F(SheetPrintingTest, RefusesALayoutOrPrinterItCannotUseBeforeTakingTheTermi
         {{{"LABELDESK_SHEET", "custom:210x297:7x50:30x5:0,0:30,5"}}, "too small"},
         {{{"LABELDESK_SHEET", "a4-3x7"}, {"LABELDESK_SHEET_START", "0"}}, "1 to 21"},
         {{{"LABELDESK_SHEET", "a4-3x7"}, {"LABELDESK_SHEET_OFFSET", "2;3"}}, "X,Y"},
+        {{{"LABELDESK_SHEET", "roll-62x29"},
+          {"LABELDESK_SHEET_CUT", "often"},
+          {"LABELDESK_PRINTER", "cups:ql"}},
+         "LABELDESK_SHEET_CUT takes each or end, not \"often\""},
         // A device or file takes text.
         {{{"LABELDESK_SHEET", "a4-3x7"}}, "printer.out"},
         {{{"LABELDESK_SHEET", "a4-3x7"}, {"LABELDESK_PRINTER", ""}}, "LPT1.PRN"},

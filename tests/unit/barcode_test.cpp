@@ -346,7 +346,16 @@ TEST_F(BarcodeSheet, EveryLabelsCodeReadsBackFromItsOwnPlaceAndTheLinesStayClear
             const std::vector<LabelRecord> drawn(labels.begin(), labels.begin() + count);
             const std::string pdf = Render(drawn, settings);
             const std::vector<PdfWord> words = PdfWords(pdf);
-            const LabelParts parts = PartsOf(l, settings.Barcode);
+            // The room kept is the longest symbol's of the codes drawn.
+            double across = 0, down = 0;
+            for (const LabelRecord& label : drawn) {
+                const BarcodeSymbol symbol = MakeBarcode(
+                    settings.Barcode, BarcodeText(label.LabelCode, TextEncoding::Cp437));
+                across = std::max(across, symbol.Across);
+                down = std::max(down, symbol.Down);
+            }
+            const LabelParts parts =
+                PartsOf(l, settings.Barcode, RoomOfModules(settings.Barcode, across, down));
             for (std::size_t i = 0; i < count; ++i) {
                 SCOPED_TRACE("label " + std::to_string(i + 1));
                 const Place at = PlaceOf(l, static_cast<int>(i));

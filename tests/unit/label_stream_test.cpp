@@ -29,7 +29,8 @@ const std::string A4Header =
     "font DejaVu Sans Mono\n"
     "align left\n"
     "bold-first-line 0\n"
-    "language zh-cn\n";
+    "language zh-cn\n"
+    "barcode-text below\n";
 const std::string OneLabel = "2:A1\n3:KEY\n4:JOHN\n0:\n0:\n0:\n0:\n";
 
 SheetSettings Settings(const char* layout, const char* start = "", const char* offset = "",
@@ -102,7 +103,8 @@ TEST(LabelStreamSettings, TheHeaderIsWrittenAsTheManualGivesIt) {
               "font DejaVu Sans\n"
               "align centre\n"
               "bold-first-line 1\n"
-              "language ja\n");
+              "language ja\n"
+              "barcode-text below\n");
 }
 
 // Whatever the form resolved comes back the same to the last bit: layouts by name, in inches,
@@ -192,7 +194,7 @@ TEST(LabelStreamSettings, AHeaderThatLacksASettingOrIsOfAnotherVersionIsRefused)
         {Without("align "), "has no \"align\" line"},
         {Without("bold-first-line "), "has no \"bold-first-line\" line"},
         {Without("language "), "has no \"language\" line"},
-        {A4Header.substr(0, A4Header.size() - 1), "has no \"language\" line"},
+        {A4Header.substr(0, A4Header.size() - 1), "has no \"barcode-text\" line"},
         {"labeldesk labels 2\n", "has no \"layout\" line"},
         {"labeldesk labels 2\nlayout custom:210x297:3x7:63.5x38.1:7.2,15.15:66,38.1",
          "has no \"layout\" line"},
@@ -210,7 +212,7 @@ TEST(LabelStreamSettings, AHeaderThatLacksASettingOrIsOfAnotherVersionIsRefused)
         {Without("offset ", "offset 1;2\n"), "\"offset 1;2\" does not give"},
         {Without("margins ", "margins 1,2,3\n"), "\"margins 1,2,3\" does not give"},
         {Without("outline ", "outline 2\n"), "\"outline 2\" does not give"},
-        {Without("barcode ", "barcode ean13\n"), "\"barcode ean13\" does not give"},
+        {Without("barcode ", "barcode ean\n"), "\"barcode ean\" does not give"},
         {Without("barcode ", "barcode \n"), "\"barcode \" does not give"},
         {Without("font ", "font \n"), "\"font \" does not give"},
         {Without("font ", "font Sans, Serif\n"), "\"font Sans, Serif\" does not give"},

@@ -672,8 +672,9 @@ TEST(SheetMargins, TypeShrinksToSixPointsInsideTheMarginsAndIsRefusedBelow) {
                 0.01);
 }
 
-// A sheet's further grid meets the margins where its own labels stand, and a barcode's room, which
-// never moves, may not reach into a margin: the lines beside or above it may.
+// A sheet's further grid meets the margins where its own labels stand, and a barcode's room moves
+// inward, quiet zone and all, where a margin reaches into it, the lines beside or above it giving
+// way; where no place holds it the refusal names a padding or a label size that would.
 TEST(SheetMargins, AFurtherGridAndABarcodesRoomMeetTheMarginsWhereTheyStand) {
     SheetSettings grids =
         ParseSettings("custom:210x297:1x7:63.5x38.1:5,15:66,38.1:1x7:141,15:66,38.1", "", "", "")
@@ -686,18 +687,36 @@ TEST(SheetMargins, AFurtherGridAndABarcodesRoomMeetTheMarginsWhereTheyStand) {
     const struct {
         const char* Layout;
         const char* Barcode;
-        PageMargins Margins;
+        PageMargins Margins;  // left, top, right, bottom
+        // Where the symbol's room stands, in millimetres of the label as read; or the refusal.
+        double Left, Top;
         const char* Refusal;
     } cases[] = {
-        {"roll-89x36", "qr", {}, ""},
-        // The lines' end of the label may lose its padding to a margin...
-        {"roll-89x36", "qr", {5.26, 0, 0, 0}, ""},
-        // ... the symbol's end may not: its quiet zone would be printed short.
-        {"roll-89x36", "qr", {0, 0, 5.26, 0}, "barcode reaches into the printer's margins"},
-        {"roll-102x152", "code128", {0, 0, 0, 1.5}, ""},
-        {"roll-102x152", "code128", {0, 0, 0, 3}, "barcode reaches into the printer's margins"},
+        {"roll-89x36", "qr", {}, 69.64, 9.32, ""},
+        // The lines' end of the label may lose its padding to a margin; the symbol's end moves
+        // the symbol inward by what the margin takes past the padding.
+        {"roll-89x36", "qr", {5.26, 0, 0, 0}, 69.64, 9.32, ""},
+        {"roll-89x36", "qr", {0, 0, 5.26, 0}, 66.38, 9.32, ""},
+        {"roll-89x36", "qr", {0, 9, 0, 9.5}, 69.64, 9.14, ""},
+        {"roll-102x152", "code128", {0, 0, 0, 1.5}, 2, 142.78, ""},
+        {"roll-102x152", "code128", {0, 0, 0, 3}, 2, 141.78, ""},
+        {"roll-102x152", "code128", {40, 0, 0, 0}, 40, 142.78, ""},
         // Turned, the symbol's room lies along the page's left edge.
-        {"roll-29x90", "datamatrix", {0, 0, 3, 0}, ""},
+        {"roll-29x90", "datamatrix", {0, 0, 3, 0}, 71.91, 6.46, ""},
+        {"roll-29x90", "datamatrix", {0, 0, 0, 12}, 61.91, 6.46, ""},
+        // No place at the padding: a smaller one, or larger labels, said as the layout is.
+        {"roll-89x36", "qr", {0, 17, 0, 0}, 0, 0,
+         "the qr barcode (17.4 x 17.4 mm) has no place inside the printer's margins; a padding "
+         "of 1.5 mm would fit it"},
+        {"roll-89x36", "qr", {0, 0, 0, 18.2}, 0, 0,
+         "the qr barcode (17.4 x 17.4 mm) has no place inside the printer's margins; a padding "
+         "of 0 mm would fit it"},
+        {"roll-102x152", "code128", {48, 0, 0, 0}, 0, 0,
+         "the code128 barcode (55.9 x 7.6 mm) has no place inside the printer's margins; labels "
+         "of 104 x 153 mm would fit it"},
+        {"roll-29x90", "datamatrix", {0, 0, 14, 0}, 0, 0,
+         "the datamatrix barcode (16.1 x 16.1 mm) has no place inside the printer's margins; "
+         "labels of 31 x 90 mm would fit it"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Layout) + " " + c.Barcode + " margins " +
@@ -705,13 +724,17 @@ TEST(SheetMargins, AFurtherGridAndABarcodesRoomMeetTheMarginsWhereTheyStand) {
         SheetSettings settings = ParseSettings(c.Layout, "", "", "", c.Barcode).Settings.value();
         settings.Margins = c.Margins;
         EXPECT_EQ(MarginsRefusal(settings), c.Refusal);
-        // The lines' room ends before the symbol's on every label.
-        const LabelParts parts = PartsOf(settings.Layout, settings.Barcode);
+        const std::optional<SymbolPlace> place = PlaceSymbol(settings, 0);
+        ASSERT_EQ(place.has_value(), std::string(c.Refusal).empty());
+        if (!place) continue;
+        EXPECT_NEAR(place->Left, c.Left, 0.01);
+        EXPECT_NEAR(place->Top, c.Top, 0.01);
+        // The lines' room ends before the symbol's place on every label.
         const TextArea area = LabelTextArea(settings, 0);
         if (FormOf(settings.Barcode).BesideTheLines)
-            EXPECT_LE(area.Left + area.Width, parts.SymbolLeft + 1e-9);
+            EXPECT_LE(area.Left + area.Width, place->Left + 1e-9);
         else
-            EXPECT_LE(area.Top + area.Height, parts.SymbolTop + 1e-9);
+            EXPECT_LE(area.Top + area.Height, place->Top - LinearGap + 1e-9);
     }
 }
 
