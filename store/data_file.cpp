@@ -214,8 +214,8 @@ class LineReader {
                 break;
             }
             const char* from = Chunk.data() + At;
-            const std::size_t left = std::min<std::size_t>(Chunk.size() - At,
-                                                           static_cast<std::size_t>(End - Position()));
+            const std::size_t left = std::min<std::size_t>(
+                Chunk.size() - At, static_cast<std::size_t>(End - Position()));
             const auto* found = static_cast<const char*>(std::memchr(from, ending, left));
             const std::size_t run = found ? static_cast<std::size_t>(found - from) : left;
             if (run > 0) {
@@ -797,49 +797,39 @@ void SaveDatabase(LabelStore& store, DataFile& file) {
     file.UnixLines = false;
 }
 
-void AppendRecordToFile(LabelStore& store, DataFile& file) {
-    // Half a label must not be left for the next start to read: a signal waits for the end.
-    BreakDeferred whole;
-    const std::string& name = file.DataFileName;
-    auto fail = [&](FailureLocation where, int error) {
-        FailOnFile(where, "append to", name, error);
-    };
-    // A file another program only added to may take the label at its end, which overwrites
-    // nothing of that program's; any other change refuses it, and the label, in the table, goes
-    // with the table to the emergency save.
-    auto refuse = [&](FileChange change) {
-        file.ChangedElsewhere = ChangeInWords(change);
-        FailChangedElsewhere(AppendCheckStep, file);
-    };
-    const FileChange change = CheckFileAsRead(file);
-    // A file to be made UTF-8 is written whole, the added label with the others; one another
-    // program added to keeps what that program wrote, and takes the label in code page 437.
-    if (file.ToBeMadeUtf8 && change == FileChange::None && file.ChangedElsewhere.empty()) {
-        SaveDatabase(store, file);
-        return;
-    }
-    if (change == FileChange::Grew && file.ChangedElsewhere.empty())
-        file.ChangedElsewhere = ChangeInWords(change);
-    else if (change != FileChange::None && change != FileChange::Grew)
-        refuse(change);
-    // An added label is written without a sync: the quit after it writes the file anew, synced,
-    // as it always has.
-    file.LoadedAsSaved = false;
-    FileDescriptor fd;
-    if (int error = OpenFile(name, O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0, fd))
-        fail(AppendOpenStep, error);
-    // The name may have come to name something else since it was looked at.
-    struct stat opened {};
-    if (Files().Stat(fd.Get(), &opened) != 0) fail(AppendOpenStep, errno);
-    if (!file.NullDevice) {
-        if (!S_ISREG(opened.st_mode)) refuse(FileChange::NotAFile);
-        if (opened.st_dev != file.AsRead.Device || opened.st_ino != file.AsRead.Inode)
-            refuse(FileChange::Replaced);
-    }
-    if (Files().SetStatusFlags(fd.Get(), 0) != 0) fail(AppendOpenStep, errno);
-    FileShape shape;
-    if (int error = ShapeOf(fd.Get(), shape, file.Setting)) fail(AppendTrimStep, error);
+namespace {
 
+[[noreturn]] void FailAppend(FailureLocation where, const DataFile& file, int error) {
+    FailOnFile(where, "append to", file.DataFileName, error);
+}
+
+// A file another program only added to may take the label at its end, which overwrites nothing
+// of that program's; any other change refuses it, and the label, in the table, goes with the
+// table to the emergency save.
+[[noreturn]] void RefuseAppend(DataFile& file, FileChange change) {
+    file.ChangedElsewhere = ChangeInWords(change);
+    FailChangedElsewhere(AppendCheckStep, file);
+}
+
+// The data file opened for the label's write, refused where its name has come to name something
+// else since it was looked at.
+FileDescriptor OpenForAppend(DataFile& file) {
+    FileDescriptor fd;
+    if (int error = OpenFile(file.DataFileName, O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0, fd))
+        FailAppend(AppendOpenStep, file, error);
+    struct stat opened {};
+    if (Files().Stat(fd.Get(), &opened) != 0) FailAppend(AppendOpenStep, file, errno);
+    if (!file.NullDevice) {
+        if (!S_ISREG(opened.st_mode)) RefuseAppend(file, FileChange::NotAFile);
+        if (opened.st_dev != file.AsRead.Device || opened.st_ino != file.AsRead.Inode)
+            RefuseAppend(file, FileChange::Replaced);
+    }
+    if (Files().SetStatusFlags(fd.Get(), 0) != 0) FailAppend(AppendOpenStep, file, errno);
+    return fd;
+}
+
+// The lines that add `record` to a file of this shape.
+std::string AppendedLines(const LabelRecord& record, const FileShape& shape) {
     // The new lines end as the file's lines do: a Unix text file must stay one, or the next load
     // would take its line feeds for characters and run all its labels together.
     const char* lineEnd = shape.UnixLines ? "\n" : "\r\n";
@@ -851,70 +841,107 @@ void AppendRecordToFile(LabelStore& store, DataFile& file) {
     for (long missing = (FieldCount - shape.LineCount % FieldCount) % FieldCount; missing > 0;
          --missing)
         lines += lineEnd;
-    lines += RecordLines(store.Slot(store.CurrentIndex), lineEnd);
+    lines += RecordLines(record, lineEnd);
+    return lines;
+}
 
-    // The label goes where the next load reads it: in place of the first Ctrl-Z. Where text
-    // follows that Ctrl-Z (or a carriage return no line holds), the file is kept as it was and
-    // then written anew without it.
-    if (shape.TextAfterEnd || shape.LoneCrAtEnd) {
-        KeepBackup(file, fd.Get());
-        const int source = fd.Get();
-        const off_t end = shape.End;
-        NewText text{static_cast<std::size_t>(end) + lines.size(),
-                     [source, end, &lines](int target, int oldText) {
-                         // Written over itself, the part kept stands where it stood.
-                         if (oldText < 0)
-                             if (int error = CopyBytes(source, 0, end, target, {})) return error;
-                         if (oldText >= 0)
-                             if (int error = SeekTo(target, end)) return error;
-                         return WriteAll(target, lines);
-                     }};
-        FileDescriptor* lock = file.Opened.IsOpen() ? &file.Opened : nullptr;
-        struct stat now {};
-        if (Files().Stat(fd.Get(), &now) != 0) fail(AppendWriteStep, errno);
-        const ExpectedFile expected{now.st_dev, now.st_ino, now.st_size, now.st_mtim};
-        file.Writing = true;
-        if (std::optional<ReplaceFailure> failure = ReplaceFile(name, text, lock, &expected)) {
-            const FileChange found = CheckFileAsRead(file);
-            if (failure->Step == ReplaceStep::Check && found == FileChange::None)
-                refuse(FileChange::Rewritten);
-            AfterFailedReplace(file, *failure, found);
-            FailReplace(AppendWriteStep, "append to", file, *failure);
-        }
-        file.Writing = false;
-        AddedToFile(file, store, lock ? lock->Get() : fd.Get());
-        return;
+// Where text follows the first Ctrl-Z (or a carriage return no line holds), the file is kept as
+// it was and then written anew with the label in place of that Ctrl-Z and nothing after it.
+void AppendByWritingAnew(const LabelStore& store, DataFile& file, int fd, const FileShape& shape,
+                         const std::string& lines) {
+    KeepBackup(file, fd);
+    const off_t end = shape.End;
+    NewText text{static_cast<std::size_t>(end) + lines.size(),
+                 [fd, end, &lines](int target, int oldText) {
+                     // Written over itself, the part kept stands where it stood.
+                     if (oldText < 0)
+                         if (int error = CopyBytes(fd, 0, end, target, {})) return error;
+                     if (oldText >= 0)
+                         if (int error = SeekTo(target, end)) return error;
+                     return WriteAll(target, lines);
+                 }};
+    FileDescriptor* lock = file.Opened.IsOpen() ? &file.Opened : nullptr;
+    struct stat now {};
+    if (Files().Stat(fd, &now) != 0) FailAppend(AppendWriteStep, file, errno);
+    const ExpectedFile expected{now.st_dev, now.st_ino, now.st_size, now.st_mtim};
+    file.Writing = true;
+    if (std::optional<ReplaceFailure> failure =
+            ReplaceFile(file.DataFileName, text, lock, &expected)) {
+        const FileChange found = CheckFileAsRead(file);
+        if (failure->Step == ReplaceStep::Check && found == FileChange::None)
+            RefuseAppend(file, FileChange::Rewritten);
+        AfterFailedReplace(file, *failure, found);
+        FailReplace(AppendWriteStep, "append to", file, *failure);
     }
+    file.Writing = false;
+    AddedToFile(file, store, lock ? lock->Get() : fd);
+}
 
-    // What follows the end is Ctrl-Z alone: on failure it is put back as it was.
+// Ctrl-Z again from `at` to `size`, as the file held before a write there failed.
+void PutBackEndMarks(int fd, off_t at, off_t size) {
+    if (SeekTo(fd, at) != 0) return;
+    const std::string marks(std::min<off_t>(size - at, ChunkSize), EndOfFileMark);
+    int putBack = 0;
+    for (off_t left = size - at; left > 0 && putBack == 0; left -= static_cast<off_t>(marks.size()))
+        putBack =
+            WriteAll(fd, std::string_view(marks).substr(0, std::min<off_t>(left, marks.size())));
+    TruncateFile(fd, size);
+}
+
+// Where what follows the end is Ctrl-Z alone, the label is written over it; on failure it is
+// put back as it was.
+void AppendOverEndMarks(const LabelStore& store, DataFile& file, FileDescriptor& fd,
+                        const FileShape& shape, const std::string& lines) {
     const off_t at = shape.End;
-    if (int error = SeekTo(fd.Get(), at)) fail(AppendWriteStep, error);
+    if (int error = SeekTo(fd.Get(), at)) FailAppend(AppendWriteStep, file, error);
     file.Writing = true;
     int error = WriteAll(fd.Get(), lines);
     const off_t end = at + static_cast<off_t>(lines.size());
     if (!error && end < shape.Size) error = TruncateFile(fd.Get(), end);
     if (error) {
         // All or nothing: put back what the file held, so no half label is left.
-        if (SeekTo(fd.Get(), at) == 0) {
-            const std::string marks(std::min<off_t>(shape.Size - at, ChunkSize), EndOfFileMark);
-            int putBack = 0;
-            for (off_t left = shape.Size - at; left > 0 && putBack == 0;
-                 left -= static_cast<off_t>(marks.size()))
-                putBack = WriteAll(fd.Get(), std::string_view(marks).substr(
-                                                 0, std::min<off_t>(left, marks.size())));
-            TruncateFile(fd.Get(), shape.Size);
-        }
+        PutBackEndMarks(fd.Get(), at, shape.Size);
         file.Writing = CheckFileAsRead(file) != FileChange::None;
-        fail(AppendWriteStep, error);
+        FailAppend(AppendWriteStep, file, error);
     }
     file.Wrote = true;
     AddedToFile(file, store, fd.Get());
     // A close that fails (as a network file system tells of a write it could not finish) leaves
     // the label maybe nowhere in the file: the table, which holds it, goes to the emergency save.
     if (int closeError = fd.Close())
-        FailOnFile(AppendCloseStep, "append to", name, closeError,
+        FailOnFile(AppendCloseStep, "append to", file.DataFileName, closeError,
                    "closing it after the write failed");
     file.Writing = false;
+}
+
+}  // namespace
+
+void AppendRecordToFile(LabelStore& store, DataFile& file) {
+    // Half a label must not be left for the next start to read: a signal waits for the end.
+    BreakDeferred whole;
+    const FileChange change = CheckFileAsRead(file);
+    // A file to be made UTF-8 is written whole, the added label with the others; one another
+    // program added to keeps what that program wrote, and takes the label in code page 437.
+    if (file.ToBeMadeUtf8 && change == FileChange::None && file.ChangedElsewhere.empty()) {
+        SaveDatabase(store, file);
+        return;
+    }
+    if (change == FileChange::Grew && file.ChangedElsewhere.empty())
+        file.ChangedElsewhere = ChangeInWords(change);
+    else if (change != FileChange::None && change != FileChange::Grew)
+        RefuseAppend(file, change);
+    // An added label is written without a sync: the quit after it writes the file anew, synced,
+    // as it always has.
+    file.LoadedAsSaved = false;
+    FileDescriptor fd = OpenForAppend(file);
+    FileShape shape;
+    if (int error = ShapeOf(fd.Get(), shape, file.Setting)) FailAppend(AppendTrimStep, file, error);
+    // The label goes where the next load reads it: in place of the first Ctrl-Z.
+    const std::string lines = AppendedLines(store.Slot(store.CurrentIndex), shape);
+    if (shape.TextAfterEnd || shape.LoneCrAtEnd)
+        AppendByWritingAnew(store, file, fd.Get(), shape, lines);
+    else
+        AppendOverEndMarks(store, file, fd, shape, lines);
 }
 
 FileEncoding NextStartReading(const DataFile& file) {

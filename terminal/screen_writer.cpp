@@ -452,117 +452,125 @@ std::string ScreenWriter::Frame(const ScreenModel& screen) {
     return DrawFrame(screen);
 }
 
+ScreenWriter::Pen ScreenWriter::ClearLook(const ScreenModel& screen, int height, int width) const {
+    Pen clearLook{};
+    if (Rows <= ScreenRows && Columns <= ScreenColumns) {
+        std::unordered_map<std::uint32_t, int> counts;
+        int most = 0;
+        for (int row = 1; row <= height; ++row)
+            for (int column = 1; column <= width; ++column) {
+                const Shown shown = ShownFor(screen.At(column, row));
+                if (!Erasable(shown)) continue;
+                const Pen& look = shown.Look;
+                const auto key = static_cast<std::uint32_t>(((look.Foreground + 1) & 0xFFF) |
+                                                            ((look.Background + 1) & 0xFFF) << 12 |
+                                                            std::uint32_t{look.Bold} << 24);
+                if (const int count = ++counts[key]; count > most) {
+                    most = count;
+                    clearLook = look;
+                }
+            }
+    }
+    if (Can.ClearScreen.empty()) clearLook = Pen{};
+    return clearLook;
+}
+
+void ScreenWriter::ClearTerminal(std::string& out, const Pen& clearLook) {
+    // A terminal in a state not known is brought to plain colours first.
+    if (!PenKnown) SetPen(out, Pen{});
+    if (Can.LineDrawingOn.empty()) LineDrawingOn = false;
+    SetLineDrawing(out, false);
+    // Shift Out reaches the line-drawing set only once enacs has put it there.
+    if (!LineDrawingStarted) out += Can.LineDrawingStart;
+    LineDrawingStarted = true;
+    SetPen(out, clearLook);
+    const bool cleared = !Can.ClearScreen.empty();
+    out += Can.ClearScreen;
+    Count.Clears += cleared;
+    for (auto& line : Screen)
+        for (Shown& cell : line) cell = Shown{' ', clearLook, cleared};
+    CursorRow = cleared ? 1 : 0;
+    CursorColumn = 1;
+    Cleared = true;
+}
+
+void ScreenWriter::DrawRow(std::string& out, const ScreenModel& screen, int row, int width) {
+    // A row the same as in the last frame, all of whose cells the terminal shows as it has
+    // them, needs no look at its cells.
+    // Rows an erase below made in this frame are counted as erased already.
+    const int skipped = row > ErasedBelow ? 0 : 1;
+    if (DrawnValid && RowKnown[row - 1] && screen.Cells[row - 1] == Drawn.Cells[row - 1]) {
+        Count.CellsSkipped += skipped * width;
+        return;
+    }
+    for (int column = 1; column <= width;) {
+        const Cell& cell = screen.At(column, row);
+        const Shown& shown = Screen[row - 1][column - 1];
+        if (DrawnValid && shown.Known && cell == Drawn.At(column, row)) {
+            Count.CellsSkipped += skipped;
+            ++column;
+            continue;
+        }
+        const Shown want = ShownFor(cell);
+        if (SameOnScreen(shown, want)) {
+            Count.CellsSkipped += skipped;
+            ++column;
+            continue;
+        }
+        if (const int next = EraseRun(out, screen, row, column, want); next != column) {
+            column = next;
+            continue;
+        }
+        if (const int next = RepeatRun(out, screen, row, column, want); next != column) {
+            column = next;
+            continue;
+        }
+        column = WriteGlyph(out, row, column, want);
+    }
+    bool known = true;
+    for (int column = 1; column <= width; ++column)
+        known = known && Screen[row - 1][column - 1].Known;
+    RowKnown[row - 1] = known;
+}
+
+int ScreenWriter::WriteGlyph(std::string& out, int row, int column, const Shown& want) {
+    const Glyph* glyph = &GlyphOf(want.Char);
+    Shown drawn = want;
+    // A two-cell character the terminal's last column cuts in half is a blank there.
+    if (glyph->Cells == 2 && column == Columns) {
+        glyph = &Glyphs[' '];
+        drawn.Char = U' ';
+    }
+    const int cells = glyph->Cells;
+    const bool lastColumn = column + cells - 1 == Columns;
+    // The terminal's bottom-right corner, on a terminal that would scroll for it.
+    if (lastColumn && row == Rows && Can.AutoMargins && !Can.LateWrap) {
+        Count.CellsSkipped += cells;
+        return column + cells;
+    }
+    MoveTo(out, row, column);
+    SetPen(out, want.Look);
+    SetGlyphSet(out, *glyph);
+    out += glyph->Text();
+    Count.CellsWritten += cells;
+    Screen[row - 1][column - 1] = drawn;
+    if (cells == 2) Screen[row - 1][column] = Shown{SecondHalf, want.Look, true};
+    // At the last column the cursor stays or wraps, as the terminal has it: not known.
+    if (lastColumn)
+        CursorRow = 0;
+    else
+        CursorColumn = column + cells;
+    return column + cells;
+}
+
 std::string ScreenWriter::DrawFrame(const ScreenModel& screen) {
     std::string out;
     Count = FrameCount{};
     ErasedBelow = INT_MAX;
     const int height = std::min(Rows, ScreenRows);
     const int width = std::min(Columns, ScreenColumns);
-    if (!Cleared) {
-        // The screen is cleared to its commonest blank that an erase makes (any, where the
-        // terminal clears in colour; else one in the terminal's own colours) where the program's
-        // screen is all of the terminal's: those cells then need nothing more.
-        Pen clearLook{};
-        if (Rows <= ScreenRows && Columns <= ScreenColumns) {
-            std::unordered_map<std::uint32_t, int> counts;
-            int most = 0;
-            for (int row = 1; row <= height; ++row)
-                for (int column = 1; column <= width; ++column) {
-                    const Shown shown = ShownFor(screen.At(column, row));
-                    if (!Erasable(shown)) continue;
-                    const Pen& look = shown.Look;
-                    const auto key = static_cast<std::uint32_t>(
-                        ((look.Foreground + 1) & 0xFFF) | ((look.Background + 1) & 0xFFF) << 12 |
-                        std::uint32_t{look.Bold} << 24);
-                    if (const int count = ++counts[key]; count > most) {
-                        most = count;
-                        clearLook = look;
-                    }
-                }
-        }
-        if (Can.ClearScreen.empty()) clearLook = Pen{};
-        // A terminal in a state not known is brought to plain colours first.
-        if (!PenKnown) SetPen(out, Pen{});
-        if (Can.LineDrawingOn.empty()) LineDrawingOn = false;
-        SetLineDrawing(out, false);
-        // Shift Out reaches the line-drawing set only once enacs has put it there.
-        if (!LineDrawingStarted) out += Can.LineDrawingStart;
-        LineDrawingStarted = true;
-        SetPen(out, clearLook);
-        const bool cleared = !Can.ClearScreen.empty();
-        out += Can.ClearScreen;
-        Count.Clears += cleared;
-        for (auto& line : Screen)
-            for (Shown& cell : line) cell = Shown{' ', clearLook, cleared};
-        CursorRow = cleared ? 1 : 0;
-        CursorColumn = 1;
-        Cleared = true;
-    }
-    for (int row = 1; row <= height; ++row) {
-        // A row the same as in the last frame, all of whose cells the terminal shows as it has
-        // them, needs no look at its cells.
-        // Rows an erase below made in this frame are counted as erased already.
-        const int skipped = row > ErasedBelow ? 0 : 1;
-        if (DrawnValid && RowKnown[row - 1] && screen.Cells[row - 1] == Drawn.Cells[row - 1]) {
-            Count.CellsSkipped += skipped * width;
-            continue;
-        }
-        for (int column = 1; column <= width;) {
-            const Cell& cell = screen.At(column, row);
-            Shown& shown = Screen[row - 1][column - 1];
-            if (DrawnValid && shown.Known && cell == Drawn.At(column, row)) {
-                Count.CellsSkipped += skipped;
-                ++column;
-                continue;
-            }
-            const Shown want = ShownFor(cell);
-            if (SameOnScreen(shown, want)) {
-                Count.CellsSkipped += skipped;
-                ++column;
-                continue;
-            }
-            if (const int next = EraseRun(out, screen, row, column, want); next != column) {
-                column = next;
-                continue;
-            }
-            if (const int next = RepeatRun(out, screen, row, column, want); next != column) {
-                column = next;
-                continue;
-            }
-            const Glyph* glyph = &GlyphOf(want.Char);
-            Shown drawn = want;
-            // A two-cell character the terminal's last column cuts in half is a blank there.
-            if (glyph->Cells == 2 && column == Columns) {
-                glyph = &Glyphs[' '];
-                drawn.Char = U' ';
-            }
-            const int cells = glyph->Cells;
-            const bool lastColumn = column + cells - 1 == Columns;
-            // The terminal's bottom-right corner, on a terminal that would scroll for it.
-            if (lastColumn && row == Rows && Can.AutoMargins && !Can.LateWrap) {
-                Count.CellsSkipped += cells;
-                column += cells;
-                continue;
-            }
-            MoveTo(out, row, column);
-            SetPen(out, want.Look);
-            SetGlyphSet(out, *glyph);
-            out += glyph->Text();
-            Count.CellsWritten += cells;
-            shown = drawn;
-            if (cells == 2) Screen[row - 1][column] = Shown{SecondHalf, want.Look, true};
-            // At the last column the cursor stays or wraps, as the terminal has it: not known.
-            if (lastColumn)
-                CursorRow = 0;
-            else
-                CursorColumn = column + cells;
-            column += cells;
-        }
-        bool known = true;
-        for (int column = 1; column <= width; ++column)
-            known = known && Screen[row - 1][column - 1].Known;
-        RowKnown[row - 1] = known;
-    }
+    if (!Cleared) ClearTerminal(out, ClearLook(screen, height, width));
+    for (int row = 1; row <= height; ++row) DrawRow(out, screen, row, width);
     MoveTo(out, std::clamp(screen.CursorRow, 1, height), std::clamp(screen.CursorColumn, 1, width));
     Drawn = screen;
     DrawnValid = true;

@@ -94,6 +94,16 @@ class ScreenWriter {
     bool Neutral(std::string_view text) const;
     // Frame's work, from the terminal's screen as this writer knows it.
     std::string DrawFrame(const ScreenModel& screen);
+    // The look the frame's clear gives: the screen's commonest blank that an erase makes (any,
+    // where the terminal clears in colour; else one in the terminal's own colours) where the
+    // program's screen is all of the terminal's, so that those cells then need nothing more.
+    Pen ClearLook(const ScreenModel& screen, int height, int width) const;
+    // Clears the terminal to `clearLook` from whatever state it was in.
+    void ClearTerminal(std::string& out, const Pen& clearLook);
+    // Brings one row of the terminal, the first `width` cells of it, to the screen's.
+    void DrawRow(std::string& out, const ScreenModel& screen, int row, int width);
+    // Writes the glyph for `want` at `column` of `row`; the column after the cells it takes.
+    int WriteGlyph(std::string& out, int row, int column, const Shown& want);
     bool SameOnScreen(const Shown& a, const Shown& b) const;
     Shown ShownFor(const Cell& cell) const;
     // A blank the terminal can make by erasing, with the pen set to its look.

@@ -28,6 +28,7 @@
 #include "support/environment.h"
 #include "support/processes.h"
 #include "support/run_program.h"
+#include "support/sanitized.h"
 #include "support/test_folder.h"
 #include "tests/pdf_reading.h"
 
@@ -346,6 +347,35 @@ TEST(LabelStreamBound, AFieldPastItIsRefusedAtOnceInLittleMemory) {
         EXPECT_LT(run.Took, milliseconds{5000});
         EXPECT_FALSE(fs::exists(dir / "out.pdf"));
     }
+}
+
+// Export writes each label's row as it reads the label, to standard output or to the file of -o:
+// a data file of 250 000 labels, whose labels alone take some 60 MB held, is written in a few.
+TEST(CsvExportBound, AFileOfAnyLengthIsWrittenInLittleMemory) {
+    if (Sanitized) GTEST_SKIP() << "AddressSanitizer's hold on freed memory is no measure here";
+    TempDir dir;
+    {
+        std::string labels;
+        for (int n = 1; n <= 250'000; ++n)
+            labels += LabelLines({"C" + std::to_string(n), "K", "line " + std::to_string(n), "",
+                                  "", "", ""});
+        WriteFileBytes(dir / "HUGE.DAT", labels);
+    }
+    constexpr long MostKilobytes = 16 * 1024;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"export", "HUGE.DAT"},
+          std::vector<std::string>{"export", "-o", "huge.csv", "HUGE.DAT"}}) {
+        SCOPED_TRACE(args.size() == 2 ? "to standard output" : "to -o's file");
+        const MeasuredRun run = RunMeasured(LABELDESK_CSV_BINARY, args, dir.Path(), "/dev/null",
+                                            4 * MostKilobytes);
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_LT(run.KilobytesBeyondTheTest, MostKilobytes);
+    }
+    const std::optional<std::string> csv = ReadFileBytes(dir / "huge.csv");
+    ASSERT_TRUE(csv);
+    EXPECT_TRUE(csv->starts_with("code,sort_key,line1,line2,line3,line4,line5\nC1,K,line 1,,,,\n"));
+    EXPECT_TRUE(csv->ends_with("\nC250000,K,line 250000,,,,\n"));
+    EXPECT_EQ(std::count(csv->begin(), csv->end(), '\n'), 250'001);
 }
 
 // The form run beside a labeldesk-sheet of the test's own, a shell script that says its process

@@ -64,5 +64,25 @@ TEST(Figures, TheShortestFigureIsTheOneToCharsWrites) {
     }
 }
 
+// Rounded as std::round rounds, bit for bit: halves away from zero, the sign of a zero kept, the
+// doubles just under a half, those past 2^52 that are whole already, and what is not a number.
+TEST(Figures, RoundedAsStdRoundRoundsThem) {
+    auto same = [](double value) {
+        const double ours = RoundedFigure(value), theirs = std::round(value);
+        return std::isnan(theirs) ? std::isnan(ours)
+                                  : ours == theirs && std::signbit(ours) == std::signbit(theirs);
+    };
+    for (double value : {0.5, -0.5, 1.5, 2.5, -2.5, 0.49999999999999994, -0.49999999999999994,
+                         -0.4, 0.0, -0.0, 4503599627370495.5, 4503599627370497.0, 1e300, -1e300,
+                         1234.5 * 100, 0.285 * 100, HUGE_VAL, -HUGE_VAL, std::nan("")})
+        EXPECT_TRUE(same(value)) << value;
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> millimetres(-1000, 1000);
+    for (int n = 0; n < 100000; ++n) {
+        const double value = n % 2 ? millimetres(random) * 100 : std::round(millimetres(random)) + 0.5;
+        ASSERT_TRUE(same(value)) << value;
+    }
+}
+
 }  // namespace
 }  // namespace labeldesk

@@ -260,7 +260,7 @@ TEST(LabelStreamSettings, SettingsNoFormCouldHaveCheckedAreRefused) {
         {Without("start ", "start 22\n"), "start position \"22\""},
         {Without("offset ", "offset 100.5,0\n"), "offset \"100.5,0\" is not X,Y in millimetres"},
         {Without("padding ", "padding -1\n"), "padding \"-1\" is below 0"},
-        {Without("padding ", "padding 15\n"), "too small for five lines of 30 characters"},
+        {Without("padding ", "padding 18\n"), "too small for a line of text at 6 points"},
         {Without("layout ", "layout custom:210x297:3x7:63.5x38.1:7.2,15.15:60,38.1\n"),
          "has labels that overlap"},
         {Without("continuous ", "continuous 0,100\n"), "has no continuous roll's label lengths"},
