@@ -2,8 +2,9 @@
 // and counts what it writes: start-up, memory, idle wake-ups, one step, an added label, a search
 // with its banners, a print, a step over code page 437 glyphs, key latency, held keys over a slow
 // line, and load and quit of small and large files; nano, less and a floor program on the same
-// data file beside it. Prints a Markdown table and the targets met or missed in this run, also
-// written to the file named by the argument.
+// data file beside it; labeldesk-csv beside Python's csv module and a mailing through
+// labeldesk-sheet with and without QR codes. Prints a Markdown table and the targets met or missed
+// in this run, also written to the file named by the argument.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -15,8 +16,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -221,25 +222,8 @@ class TerminalState {
         vterm_input_write(Term, output.data() + Fed, output.size() - Fed);
         Fed = output.size();
 
-        VTermState* state = vterm_obtain_state(Term);
-        auto colour = [&](VTermAttr attr, bool foreground) {
-            VTermValue value;
-            vterm_state_get_penattr(state, attr, &value);
-            const VTermColor& c = value.color;
-            if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c))
-                return e2e::DefaultColour;
-            if (!VTERM_COLOR_IS_INDEXED(&c) || c.indexed.idx > 15) return e2e::OtherColour;
-            return AnsiColour(c.indexed.idx);
-        };
         FloorStart start;
-        start.Pen.Foreground = colour(VTERM_ATTR_FOREGROUND, true);
-        start.Pen.Background = colour(VTERM_ATTR_BACKGROUND, false);
-        VTermValue value;
-        vterm_state_get_penattr(state, VTERM_ATTR_BOLD, &value);
-        start.Pen.Bold = value.boolean != 0;
-        // A glyph written in reverse video shows the colours swapped.
-        vterm_state_get_penattr(state, VTERM_ATTR_REVERSE, &value);
-        if (value.boolean) std::swap(start.Pen.Foreground, start.Pen.Background);
+        start.Pen = PenOf(e2e::PenCell(vterm_obtain_state(Term)));
         start.LineDrawing = LineDrawing;
         return start;
     }
@@ -1374,7 +1358,6 @@ void AccentedTargets() {
     }
 }
 
-
 // labeldesk-csv and labeldesk-sheet beside their peers, each program run to its end.
 
 // What a program run to its end took, from its start to its end, and its peak memory.
@@ -1432,10 +1415,9 @@ std::optional<ToolRun> RunTool(const std::filesystem::path& dir,
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     int status = 0;
-    const bool ran = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) ==
-                         0 &&
-                     ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-                     WEXITSTATUS(status) == 0;
+    const bool ran =
+        ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0 &&
+        ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     posix_spawn_file_actions_destroy(&actions);
     int exit = -1;
     ToolRun run;
@@ -1509,8 +1491,8 @@ std::optional<std::vector<std::pair<double, long>>> InTurn(
 
 std::string Pair(const PeerPair& pair, const std::string& own, const std::string& peer) {
     return Fixed(*pair.Own) + " / " + Fixed(*pair.Peer) + " ms, " +
-           TimesAsMuch(*pair.Own, *pair.Peer) + "; peak memory " + Megabytes(pair.OwnPeak) +
-           " / " + Megabytes(pair.PeerPeak) + " (" + own + " / " + peer + ")";
+           TimesAsMuch(*pair.Own, *pair.Peer) + "; peak memory " + Megabytes(pair.OwnPeak) + " / " +
+           Megabytes(pair.PeerPeak) + " (" + own + " / " + peer + ")";
 }
 
 // labeldesk-csv export of 100 000 accented labels, and import of 300 rows of them, each beside
@@ -1532,18 +1514,19 @@ void ToolsBesidePeers(const std::filesystem::path& dir) {
             WriteFileBytes(data, AccentedLabelFileBytes(100'000, utf8));
             const std::string exported =
                 "labeldesk-csv export, 100 000 accented labels (" + kind + ")";
-            const auto exports = InTurn(
-                dir,
-                {{{CSV_BINARY, "export", data.string()}, dir / "own.csv"},
-                 {{python, (dir / "export.py").string(), data.string(), encoding},
-                  dir / "python.csv"}},
-                ExportRuns, exported);
+            const auto exports =
+                InTurn(dir,
+                       {{{CSV_BINARY, "export", data.string()}, dir / "own.csv"},
+                        {{python, (dir / "export.py").string(), data.string(), encoding},
+                         dir / "python.csv"}},
+                       ExportRuns, exported);
             std::filesystem::remove(data);
             if (exports) {
                 PeerPair& pair = Tools.Export[utf8 ? 0 : 1];
                 pair = {(*exports)[0].first, (*exports)[1].first, (*exports)[0].second,
                         (*exports)[1].second};
-                const bool same = ReadFileBytes(dir / "own.csv") == ReadFileBytes(dir / "python.csv");
+                const bool same =
+                    ReadFileBytes(dir / "own.csv") == ReadFileBytes(dir / "python.csv");
                 Note(exported + " beside Python's csv module writing the same rows" +
                          (same ? "" : " (the rows differ!)") + ", median of " +
                          std::to_string(ExportRuns) + " taken in turn: time",
@@ -1591,11 +1574,11 @@ void ToolsBesidePeers(const std::filesystem::path& dir) {
     const std::string pdf = (dir / "mailing.pdf").string();
     const std::string mailed = "labeldesk-sheet --csv, a mailing of 10 000 rows (a4-3x7)";
     constexpr int MailingRuns = 3;
-    const auto mailings = InTurn(
-        dir,
-        {{{SHEET_BINARY, "--csv", rows.string(), "--barcode", "qr", "-o", pdf}, "/dev/null"},
-         {{SHEET_BINARY, "--csv", rows.string(), "-o", pdf}, "/dev/null"}},
-        MailingRuns, mailed);
+    const auto mailings =
+        InTurn(dir,
+               {{{SHEET_BINARY, "--csv", rows.string(), "--barcode", "qr", "-o", pdf}, "/dev/null"},
+                {{SHEET_BINARY, "--csv", rows.string(), "-o", pdf}, "/dev/null"}},
+               MailingRuns, mailed);
     if (!mailings) return;
     Tools.Mailing = {(*mailings)[0].first, (*mailings)[1].first, (*mailings)[0].second,
                      (*mailings)[1].second};
@@ -1621,12 +1604,13 @@ void ToolTargets() {
         peak = mailing.OwnPeak / 1024.0;
         without = mailing.PeerPeak / 1024.0;
     }
-    Target("mailing of 10 000 rows with QR codes: peak memory at most 2\u00D7 the same without barcodes",
-           peak, Times(2, without), " MB", 1);
+    Target(
+        "mailing of 10 000 rows with QR codes: peak memory at most 2\u00D7 the same without "
+        "barcodes",
+        peak, Times(2, without), " MB", 1);
     Target("mailing of 10 000 rows with QR codes: time at most 1.1\u00D7 the same without barcodes",
            mailing.Own, Times(1.1, mailing.Peer), " ms", 0);
 }
-
 
 // Prints the rows and the targets as Markdown tables, and writes them to `file` where it is named.
 int PrintTables(const char* file) {

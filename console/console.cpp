@@ -36,6 +36,16 @@ std::string BytesOfTyped(std::u32string_view characters, TextEncoding encoding) 
     return bytes;
 }
 
+// A code page 437 field takes a character a cell, whatever width the glyph has elsewhere.
+int CellsInField(char32_t character, TextEncoding encoding) {
+    return encoding == TextEncoding::Cp437 ? 1 : CellWidth(character);
+}
+
+bool FitsField(char32_t character, TextEncoding encoding) {
+    return encoding == TextEncoding::Cp437 ? TypedCp437(character).has_value()
+                                           : IsStorable(character);
+}
+
 }  // namespace
 
 std::uint8_t Console::ReadKey() {
@@ -57,97 +67,94 @@ std::uint8_t Console::ReadKey() {
 
 void Console::Delay(int milliseconds) { Port.Wait(Screen, milliseconds); }
 
+void Console::EraseTyped() {
+    std::u32string& line = TypingCharacters;
+    if (line.empty()) return;
+    const int cells = CellsInField(line.back(), TypingEncoding);
+    TypingWidth -= cells;
+    line.pop_back();
+    Typing = BytesOfTyped(line, TypingEncoding);
+    const std::string back(static_cast<std::size_t>(cells), '\b');
+    Screen.WriteText(back + std::string(static_cast<std::size_t>(cells), ' ') + back);
+}
+
+bool Console::PutTyped(char32_t c) {
+    const TextEncoding encoding = TypingEncoding;
+    if (!FitsField(c, encoding)) {
+        // A letter the code page lacks is never lost without a sign.
+        if (encoding == TextEncoding::Cp437 && IsStorable(c)) Screen.WriteText("\a");
+        return false;
+    }
+    const int cells = CellsInField(c, encoding);
+    if (TypingWidth + cells > MaxEntryLength) return false;
+    std::u32string& line = TypingCharacters;
+    // Typing goes into the held line too, so it can be brought back up to its own end, or up to
+    // the furthest place this entry has typed.
+    if (line.size() < HeldLine.size())
+        HeldLine[line.size()] = c;
+    else
+        HeldLine.push_back(c);
+    line.push_back(c);
+    TypingWidth += cells;
+    Typing = BytesOfTyped(line, encoding);
+    if (encoding == TextEncoding::Cp437)
+        Screen.WriteText(std::string(1, static_cast<char>(*TypedCp437(c))));
+    else
+        Screen.WriteCharacters(std::u32string(1, c));
+    return true;
+}
+
+bool Console::TakeTyped(char32_t c) {
+    const std::u32string& line = TypingCharacters;
+    if (!line.empty()) {
+        const std::u32string together =
+            CharactersOf(ComposedUtf8(Utf8Of(line.back()) + Utf8Of(c)), TextEncoding::Utf8);
+        if (together.size() == 1 && FitsField(together[0], TypingEncoding)) {
+            EraseTyped();
+            return PutTyped(together[0]);
+        }
+    }
+    bool taken = false;
+    for (char32_t composed : CharactersOf(ComposedUtf8(Utf8Of(c)), TextEncoding::Utf8))
+        taken = PutTyped(composed) || taken;
+    return taken;
+}
+
 std::string Console::EnterLine(TextEncoding encoding) {
     PendingExtended.reset();
     std::u32string& line = TypingCharacters;
     line.clear();
     Typing.clear();
-    // Typing goes into the held line too, so it can be brought back up to its own end, or up to
-    // the furthest place this entry has typed.
-    std::u32string& held = HeldLine;
-    // A code page 437 field takes a character a cell, whatever width the glyph has elsewhere.
-    auto widthOf = [&](char32_t c) { return encoding == TextEncoding::Cp437 ? 1 : CellWidth(c); };
-    int width = 0;
-    auto fits = [&](char32_t c) {
-        return encoding == TextEncoding::Cp437 ? TypedCp437(c).has_value() : IsStorable(c);
-    };
-    auto echo = [&](char32_t c) {
-        if (encoding == TextEncoding::Cp437)
-            Screen.WriteText(std::string(1, static_cast<char>(*TypedCp437(c))));
-        else
-            Screen.WriteCharacters(std::u32string(1, c));
-    };
-    auto eraseOne = [&] {
-        if (line.empty()) return;
-        const int cells = widthOf(line.back());
-        width -= cells;
-        line.pop_back();
-        Typing = BytesOfTyped(line, encoding);
-        const std::string back(static_cast<std::size_t>(cells), '\b');
-        Screen.WriteText(back + std::string(static_cast<std::size_t>(cells), ' ') + back);
-    };
-    // Takes one character that composes with nothing before it; false when it is not taken.
-    auto putOne = [&](char32_t c) {
-        if (!fits(c)) {
-            // A letter the code page lacks is never lost without a sign.
-            if (encoding == TextEncoding::Cp437 && IsStorable(c)) Screen.WriteText("\a");
-            return false;
-        }
-        const int cells = widthOf(c);
-        if (width + cells > MaxEntryLength) return false;
-        if (line.size() < held.size())
-            held[line.size()] = c;
-        else
-            held.push_back(c);
-        line.push_back(c);
-        width += cells;
-        Typing = BytesOfTyped(line, encoding);
-        echo(c);
-        return true;
-    };
-    // Takes a typed character, composed with the one before it where the two are one (e and a
-    // combining acute), and as its composed form where it has one (the Ångström sign as Å).
-    auto put = [&](char32_t c) {
-        if (!line.empty()) {
-            const std::u32string together = CharactersOf(
-                ComposedUtf8(Utf8Of(line.back()) + Utf8Of(c)), TextEncoding::Utf8);
-            if (together.size() == 1 && fits(together[0])) {
-                eraseOne();
-                return putOne(together[0]);
-            }
-        }
-        bool taken = false;
-        for (char32_t composed : CharactersOf(ComposedUtf8(Utf8Of(c)), TextEncoding::Utf8))
-            taken = putOne(composed) || taken;
-        return taken;
-    };
+    TypingEncoding = encoding;
+    TypingWidth = 0;
+    const std::u32string& held = HeldLine;
     for (;;) {
         KeyEvent key = Port.WaitKey(Screen);
         if (key.Extended) continue;
         const char32_t c = key.Code;
         switch (c) {
             case EntryKey::Enter:
-                held.resize(line.size());
+                HeldLine.resize(line.size());
                 Screen.WriteText("\r\n");
                 line.clear();
                 return std::exchange(Typing, {});
             case EntryKey::Backspace:
             case EntryKey::CtrlS:
-                eraseOne();
+                EraseTyped();
                 break;
             case EntryKey::Escape:
             case EntryKey::CtrlA:
-                while (!line.empty()) eraseOne();
+                while (!line.empty()) EraseTyped();
                 break;
             case EntryKey::CtrlD:
-                if (line.size() < held.size()) put(held[line.size()]);
+                if (line.size() < held.size()) TakeTyped(held[line.size()]);
                 break;
             case EntryKey::CtrlF:
-                while (line.size() < held.size() && put(held[line.size()])) {
+                while (line.size() < held.size() && TakeTyped(held[line.size()])) {
                 }
                 break;
             default:
-                if (c >= 32) put(c);
+                if (c >= 32) TakeTyped(c);
         }
     }
 }

@@ -92,15 +92,27 @@ class Console {
 
   private:
     std::string EnterLine(TextEncoding encoding);
+    // The steps of the entry under way. Takes back the last character typed, from the entry and
+    // the screen.
+    void EraseTyped();
+    // Takes one character that composes with nothing before it; false when it is not taken.
+    bool PutTyped(char32_t c);
+    // Takes a typed character, composed with the one before it where the two are one (e and a
+    // combining acute), and as its composed form where it has one (the Ångström sign as Å);
+    // false when nothing of it is taken.
+    bool TakeTyped(char32_t c);
 
     TerminalPort& Port;
     std::optional<std::uint8_t> PendingExtended;
     // The console's one line buffer: the last line entered, typed over by the next entry, a
     // character at a time.
     std::u32string HeldLine;
-    // The entry under way: its characters and, kept alongside, its bytes in the field's encoding.
+    // The entry under way: its characters and, kept alongside, its bytes in the field's encoding;
+    // that encoding, and the cells the characters take.
     std::u32string TypingCharacters;
     std::string Typing;
+    TextEncoding TypingEncoding = TextEncoding::Cp437;
+    int TypingWidth = 0;
 };
 
 // The number rule of ReadNumber on one run of characters above the blank: optional sign, then

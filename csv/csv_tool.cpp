@@ -163,8 +163,8 @@ class CsvText {
     std::string Piece;
 };
 
-// Reads the data file, giving its labels' CSV text to `put`; the reading's failure, or 0 and the
-// errno `put` gave where it failed.
+// Reads the data file and gives its labels' CSV text to `put`: what the reading gave, and in
+// `putError` 0, or the errno `put` failed with, which stopped the reading.
 EveryLabelRead PutCsv(const std::string& name, std::string_view lineEnd, CsvForm form,
                       const CsvText::Put& put, int& putError) {
     CsvText text(lineEnd, form, put);
@@ -211,7 +211,12 @@ int Export(const std::string& name, bool crlf, CsvForm form, const std::string& 
         // of its own, which gives its size (the room a write in place takes first), and then
         // copied into place.
         FileDescriptor spool;
-        if (int error = MakeSpool(spool)) return CannotWriteOutput(output, error);
+        const auto cannotSpool = [&](int error) {
+            Say("cannot gather the CSV text for " + Quoted(output) + " in the temporary folder " +
+                Quoted(TemporaryFolder()) + ": " + std::strerror(error));
+            return CsvRefused;
+        };
+        if (int error = MakeSpool(spool)) return cannotSpool(error);
         std::size_t size = 0;
         read = PutCsv(
             name, lineEnd, form,
@@ -220,7 +225,7 @@ int Export(const std::string& name, bool crlf, CsvForm form, const std::string& 
                 return WriteAll(spool.Get(), piece);
             },
             putError);
-        if (putError) return CannotWriteOutput(output, putError);
+        if (putError) return cannotSpool(putError);
         if (!read.Failure.empty()) {
             Say(read.Failure);
             return CsvRefused;

@@ -97,9 +97,9 @@ std::string BarcodeMarginsRefusal(const SheetSettings& settings) {
     const double padding = settings.Layout.Padding;
     if (PlacedEverywhere(settings, padding)) return {};
     const BarcodeRoom room = RoomOf(settings);
-    const std::string needs = "the " + std::string(FormOf(settings.Barcode).Name) +
-                              " barcode (" + ShortestFigure(RoundedFigure(room.Along * 10) / 10) +
-                              " x " + ShortestFigure(RoundedFigure(room.Down * 10) / 10) +
+    const std::string needs = "the " + std::string(FormOf(settings.Barcode).Name) + " barcode (" +
+                              ShortestFigure(RoundedFigure(room.Along * 10) / 10) + " x " +
+                              ShortestFigure(RoundedFigure(room.Down * 10) / 10) +
                               " mm) has no place inside the printer's margins";
     // A smaller padding, in half millimetres, where one gives it a place.
     for (double smaller = std::floor(padding * 2 - 1) / 2; smaller >= 0; smaller -= 0.5)

@@ -27,7 +27,10 @@ trap 'rm -f "$table" "$stores"' EXIT
   echo "clear and rep where its terminfo description lists them (the erases with bce, or for blanks"
   echo "in the terminal's own background; rep only after a glyph of one byte, as tmux takes it),"
   echo "and the cheapest colour changes and switches in and out of line drawing the changed cells"
-  echo "need, from the pen the output left."
+  echo "need, from the pen the output left. labeldesk-csv and labeldesk-sheet run to their end, timed"
+  echo "with their peak memory from a small launcher's fork, beside Python 3's csv module doing the"
+  echo "same (writing export's rows, reading import's into a data file) and beside the same mailing"
+  echo "without barcodes."
   echo
   cat "$table"
   echo

@@ -202,13 +202,17 @@ int SymbologyOf(BarcodeKind kind) {
     return BARCODE_CODE128;
 }
 
-BarcodeSymbol MakeBarcode(BarcodeKind kind, std::string_view text, bool withText, bool shapes) {
-    BarcodeSymbol made;
-    std::unique_ptr<zint_symbol, DeleteSymbol> symbol(ZBarcode_Create());
-    if (!symbol) {
-        made.Failure = "cannot make a barcode: out of memory";
-        return made;
-    }
+namespace {
+
+using OwnedSymbol = std::unique_ptr<zint_symbol, DeleteSymbol>;
+
+// The code encoded as the kind draws it, into `symbol`; with `quick`, its mask (where the
+// symbology has one to choose) the first, not the best of those it would try. Gives "" or why
+// zint made no symbol.
+std::string Encode(BarcodeKind kind, std::string_view text, bool withText, bool quick,
+                   OwnedSymbol& symbol) {
+    symbol.reset(ZBarcode_Create());
+    if (!symbol) return "cannot make a barcode: out of memory";
     const BarcodeForm& form = FormOf(kind);
     const int symbology = SymbologyOf(kind);
     symbol->symbology = symbology;
@@ -228,15 +232,55 @@ BarcodeSymbol MakeBarcode(BarcodeKind kind, std::string_view text, bool withText
         for (char byte : text)
             if (static_cast<unsigned char>(byte) >= 0x80) symbol->eci = 26;
     if (kind == BarcodeKind::DataMatrix) symbol->option_3 = DM_SQUARE;
+    // The mask is chosen after the symbol's version, by scoring every mask on the whole symbol:
+    // most of a QR code's making, and nothing its size depends on.
+    if (quick && (ZBarcode_Cap(symbology, ZINT_CAP_MASK) & ZINT_CAP_MASK))
+        symbol->option_3 |= 1 << 8;
     const int encoded =
         ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(text.data()),
                         static_cast<int>(text.size()));
-    if (encoded >= ZINT_ERROR || ZBarcode_Buffer_Vector(symbol.get(), 0) >= ZINT_ERROR ||
-        !symbol->vector) {
-        made.Failure = "the code \"" + std::string(text) + "\" cannot be drawn as " +
-                       std::string(form.Name) + ": " + ZintSays(symbol->errtxt);
-        return made;
-    }
+    if (encoded >= ZINT_ERROR)
+        return "the code \"" + std::string(text) + "\" cannot be drawn as " +
+               std::string(form.Name) + ": " + ZintSays(symbol->errtxt);
+    return {};
+}
+
+// Whether zint drew the encoded symbol as shapes; else fills in the failure.
+bool Drawn(BarcodeKind kind, std::string_view text, zint_symbol* symbol, std::string& failure) {
+    if (ZBarcode_Buffer_Vector(symbol, 0) < ZINT_ERROR && symbol->vector) return true;
+    failure = "the code \"" + std::string(text) + "\" cannot be drawn as " +
+              std::string(FormOf(kind).Name) + ": " + ZintSays(symbol->errtxt);
+    return false;
+}
+
+}  // namespace
+
+BarcodeSymbol BarcodeSizer::Measure(std::string_view text) {
+    BarcodeSymbol made;
+    OwnedSymbol symbol;
+    made.Failure = Encode(Kind, text, WithText, true, symbol);
+    if (!made.Failure.empty()) return made;
+    // Without text, a symbol's drawing is its modules' alone.
+    const bool bare = symbol->show_hrt == 0;
+    if (bare)
+        for (const Size& size : Sizes)
+            if (size.Columns == symbol->width && size.Rows == symbol->rows) {
+                made.Across = size.Across;
+                made.Down = size.Down;
+                return made;
+            }
+    if (!Drawn(Kind, text, symbol.get(), made.Failure)) return made;
+    made.Across = symbol->vector->width;
+    made.Down = symbol->vector->height;
+    if (bare) Sizes.push_back({symbol->width, symbol->rows, made.Across, made.Down});
+    return made;
+}
+
+BarcodeSymbol MakeBarcode(BarcodeKind kind, std::string_view text, bool withText, bool shapes) {
+    BarcodeSymbol made;
+    OwnedSymbol symbol;
+    made.Failure = Encode(kind, text, withText, false, symbol);
+    if (!made.Failure.empty() || !Drawn(kind, text, symbol.get(), made.Failure)) return made;
     made.Across = symbol->vector->width;
     made.Down = symbol->vector->height;
     if (!shapes) return made;

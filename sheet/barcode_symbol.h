@@ -51,6 +51,26 @@ struct BarcodeSymbol {
 BarcodeSymbol MakeBarcode(BarcodeKind kind, std::string_view text, bool withText = true,
                           bool shapes = true);
 
+// The codes of a print measured, as its check of every code before anything is drawn measures
+// them: made only as far as their size needs, a symbology that chooses its mask by trying each
+// given one at once (which leaves the symbol's size as it is), and a symbol without text as big
+// as the one measured before it with as many modules across and down.
+class BarcodeSizer {
+  public:
+    BarcodeSizer(BarcodeKind kind, bool withText) : Kind(kind), WithText(withText) {}
+    // The size and Failure of MakeBarcode(kind, text, withText, false).
+    BarcodeSymbol Measure(std::string_view text);
+
+  private:
+    BarcodeKind Kind;
+    bool WithText;
+    struct Size {
+        int Columns, Rows;
+        double Across, Down;
+    };
+    std::vector<Size> Sizes;  // a print's symbols come in a few sizes
+};
+
 // The libzint symbology each kind is drawn as.
 int SymbologyOf(BarcodeKind kind);
 

@@ -16,11 +16,25 @@ namespace labeldesk {
 
 namespace {
 
+// Where a PDF goes: cairo hands it over in pieces of a few bytes each, which go to the file a
+// buffer's worth at a time.
+struct PdfSink {
+    int Fd;
+    int Error = 0;
+    std::string Held;
+
+    static constexpr std::size_t Buffered = 64 * 1024;
+    void Flush() {
+        if (Error == 0) Error = WriteAll(Fd, Held);
+        Held.clear();
+    }
+};
+
 cairo_status_t WriteTo(void* closure, const unsigned char* data, unsigned int length) {
-    const auto [fd, error] = *static_cast<std::pair<int, int*>*>(closure);
-    if (*error == 0)
-        *error = WriteAll(fd, std::string_view(reinterpret_cast<const char*>(data), length));
-    return *error == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+    PdfSink& sink = *static_cast<PdfSink*>(closure);
+    sink.Held.append(reinterpret_cast<const char*>(data), length);
+    if (sink.Held.size() >= PdfSink::Buffered) sink.Flush();
+    return sink.Error == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
 cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length) {
@@ -36,8 +50,8 @@ std::string DrawingFailure(cairo_surface_t* surface, const char* what) {
 class Pdf final : public PageOutput {
   public:
     Pdf(int fd, double width, double height)
-        : Closure{fd, &Error},
-          Drawn(cairo_pdf_surface_create_for_stream(WriteTo, &Closure, width, height)) {}
+        : Sink{fd, 0, {}},
+          Drawn(cairo_pdf_surface_create_for_stream(WriteTo, &Sink, width, height)) {}
     ~Pdf() override { cairo_surface_destroy(Drawn); }
 
     cairo_surface_t* Surface() override { return Drawn; }
@@ -48,7 +62,8 @@ class Pdf final : public PageOutput {
     void EndPage(cairo_t* cr) override { cairo_show_page(cr); }
     std::string Finish() override {
         cairo_surface_finish(Drawn);
-        if (Error) return std::string("cannot write the PDF: ") + std::strerror(Error);
+        Sink.Flush();
+        if (Sink.Error) return std::string("cannot write the PDF: ") + std::strerror(Sink.Error);
         if (cairo_surface_status(Drawn) != CAIRO_STATUS_SUCCESS)
             return DrawingFailure(Drawn, "PDF");
         return {};
@@ -56,8 +71,7 @@ class Pdf final : public PageOutput {
     bool Preview() const override { return false; }
 
   private:
-    int Error = 0;
-    std::pair<int, int*> Closure;
+    PdfSink Sink;
     cairo_surface_t* Drawn;
 };
 

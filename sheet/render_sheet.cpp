@@ -22,6 +22,7 @@
 #include "sheet/barcode_symbol.h"
 #include "sheet/label_face.h"
 #include "sheet/label_fit.h"
+#include "sheet/line_measure.h"
 #include "sheet/page_output.h"
 #include "system/file_calls.h"
 #include "system/files.h"
@@ -54,8 +55,9 @@ double WidthOf(PangoLayout* layout, const char* text) {
 
 // The print's codes checked, each against its symbology, before anything is drawn: every code
 // that cannot be drawn is named in the one sentence that refuses the print, and the room the
-// symbols keep is the longest symbol's. Each symbol is made only for its size here, and again
-// when its label is drawn, so that no more than one label's bars are held at a time.
+// symbols keep is the longest symbol's. Each symbol is made here only as far as its size needs
+// (BarcodeSizer), and whole when its label is drawn, so that no more than a page's symbols are
+// held at a time.
 struct CodeCheck {
     std::optional<BarcodeRoom> Room;
     std::string Failure;
@@ -75,6 +77,7 @@ CodeCheck CheckCodes(LabelPages& pages, const SheetSettings& settings, TextEncod
     double down = 0;
     std::vector<std::string> refused;
     std::unordered_set<std::string> seen;
+    BarcodeSizer sizer(kind, settings.BarcodeText);
     std::vector<LabelRecord> labels;
     std::vector<std::string> places;
     pages.Restart();
@@ -84,8 +87,7 @@ CodeCheck CheckCodes(LabelPages& pages, const SheetSettings& settings, TextEncod
             if (text.empty() || !seen.insert(text).second) continue;
             std::string why = BarcodeRefusal(kind, text);
             if (why.empty()) {
-                const BarcodeSymbol symbol =
-                    MakeBarcode(kind, text, settings.BarcodeText, false);
+                const BarcodeSymbol symbol = sizer.Measure(text);
                 why = symbol.Failure;
                 across = std::max(across, symbol.Across);
                 down = std::max(down, symbol.Down);
@@ -142,6 +144,7 @@ std::string_view AlignedText(std::string_view text, TextAlignment align) {
 // and descent in ems.
 struct Typesetter {
     std::unique_ptr<GObject, Destroy> Context, Layout, Measuring;
+    std::unique_ptr<LineMeasurer> Measure;  // on Measuring
     double Advance = NominalAdvance;
     double Ascent = 0;
     double Descent = 0;
@@ -171,6 +174,7 @@ std::string SetUpTypesetter(cairo_t* cr, bool preview, PrintFaces& faces,
     // A line is one line, whatever it holds.
     pango_layout_set_single_paragraph_mode(drawn, TRUE);
     pango_layout_set_single_paragraph_mode(PANGO_LAYOUT(type.Measuring.get()), TRUE);
+    type.Measure = std::make_unique<LineMeasurer>(PANGO_LAYOUT(type.Measuring.get()));
 
     // Sized by the face's own advance, so that 30 of its characters fill the width.
     pango_font_description_set_absolute_size(description.get(), 100.0 * PANGO_SCALE);
@@ -209,18 +213,6 @@ struct FittedLabel {
     LabelParts Parts;
 };
 
-// How wide the line `line` of a label of face `face` is drawn, in ems: the one measure of a line,
-// in the face it is drawn in (SetLineFace), so that what is judged to fit is what is drawn.
-double LineEms(PangoLayout* layout, const PrintFaces::LabelFace& face, std::size_t line,
-               std::string_view text) {
-    constexpr double Size = 100;
-    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-    SetLineFace(layout, face, static_cast<int>(line), Size);
-    PangoRectangle logical{};
-    pango_layout_get_extents(layout, nullptr, &logical);
-    return static_cast<double>(logical.width) / PANGO_SCALE / Size;
-}
-
 // Fits each label of a print to its text area, measured in the print's faces.
 struct LabelFitter {
     const Typesetter& Type;
@@ -242,9 +234,10 @@ struct LabelFitter {
         FittedLabel fitted;
         fitted.Face = Faces.FaceOf(texts);
         const TextAlignment align = Settings.Type.Align;
-        PangoLayout* measuring = PANGO_LAYOUT(Type.Measuring.get());
+        // The one measure of a line, in the face it is drawn in (SetLineFace), so that what is
+        // judged to fit is what is drawn.
         const LineMeasure measure = [&](std::size_t line, std::string_view text) {
-            return LineEms(measuring, fitted.Face, line, AlignedText(text, align));
+            return Type.Measure->Ems(fitted.Face, line, AlignedText(text, align));
         };
         auto fit = [&](const TextArea& area) {
             return FitLines(texts, area.Width * mm, area.Height * mm, Type.Largest, measure, Cut);
@@ -317,7 +310,7 @@ SheetCheck CheckPrint(LabelPages& labels, const SheetSettings& given, TextEncodi
         return check;
     }
     settings = given;
-    if (codes.Room) settings.Room = codes.Room;
+    if (codes.Room) settings.Room = check.Room = codes.Room;
     if (check.Failure = BarcodeMarginsRefusal(settings); !check.Failure.empty()) return check;
     if (check.Failure = faces.Choose(settings.Type); !check.Failure.empty()) return check;
     // Measured on a PDF that is never written, as the lines are laid out on the PDF drawn.
@@ -355,13 +348,20 @@ SheetCheck CheckPrint(LabelPages& labels, const SheetSettings& given, TextEncodi
 }
 
 std::string DrawPages(LabelPages& labels, const SheetSettings& given, TextEncoding encoding,
-                      const OutputOpener& open, bool cut) {
+                      const OutputOpener& open, bool cut, const SheetCheck* checked) {
     SheetSettings settings;
     CodeCheck codes;
     PrintFaces faces;
-    if (const SheetCheck check = CheckPrint(labels, given, encoding, cut, settings, codes, faces);
-        !check.Failure.empty())
+    if (checked && checked->Failure.empty()) {
+        // Looked at already: the room its codes keep and the faces its type chose stand.
+        settings = given;
+        if (checked->Room) settings.Room = checked->Room;
+        if (std::string failure = faces.Choose(settings.Type); !failure.empty()) return failure;
+    } else if (const SheetCheck check =
+                   CheckPrint(labels, given, encoding, cut, settings, codes, faces);
+               !check.Failure.empty()) {
         return check.Failure;
+    }
     const SheetLayout& layout = settings.Layout;
     const double mm = PointsPerMillimetre;
     const double module = FormOf(settings.Barcode).Module * mm;
@@ -486,10 +486,10 @@ SheetCheck CheckSheet(LabelPages& labels, const SheetSettings& settings, TextEnc
 }
 
 std::string RenderSheetPages(LabelPages& labels, const SheetSettings& settings, int fd,
-                             TextEncoding encoding, bool cut) {
+                             TextEncoding encoding, bool cut, const SheetCheck* checked) {
     return DrawPages(
         labels, settings, encoding,
-        [fd](double width, double height) { return PdfOutput(fd, width, height); }, cut);
+        [fd](double width, double height) { return PdfOutput(fd, width, height); }, cut, checked);
 }
 
 std::string RenderSheet(const std::vector<LabelRecord>& labels, const SheetSettings& settings,
@@ -506,10 +506,11 @@ std::string RenderPreview(const std::vector<LabelRecord>& labels, const SheetSet
 
 std::string RenderPreviewPages(LabelPages& labels, const SheetSettings& settings,
                                const std::string& path, TextEncoding encoding, bool cut,
-                               const std::string& shown) {
+                               const std::string& shown, const SheetCheck* checked) {
     return DrawPages(
         labels, settings, encoding,
-        [&](double width, double height) { return PngOutput(path, width, height, shown); }, cut);
+        [&](double width, double height) { return PngOutput(path, width, height, shown); }, cut,
+        checked);
 }
 
 std::string RenderSheetToFile(const std::vector<LabelRecord>& labels, const SheetSettings& settings,
@@ -521,11 +522,12 @@ std::string RenderSheetToFile(const std::vector<LabelRecord>& labels, const Shee
 
 std::string RenderSheetPagesToFile(LabelPages& labels, const SheetSettings& settings,
                                    const std::string& path, TextEncoding encoding, bool cut,
-                                   const std::string& shown) {
+                                   const std::string& shown, const SheetCheck* checked) {
     // Drawn in memory, so that nothing of the file is touched before the whole PDF is there.
     FileDescriptor drawn(memfd_create("labeldesk-sheet-pdf", MFD_CLOEXEC));
     if (!drawn.IsOpen()) return std::string("cannot draw the PDF: ") + std::strerror(errno);
-    if (std::string failure = RenderSheetPages(labels, settings, drawn.Get(), encoding, cut);
+    if (std::string failure =
+            RenderSheetPages(labels, settings, drawn.Get(), encoding, cut, checked);
         !failure.empty())
         return failure;
     struct stat info;

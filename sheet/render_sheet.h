@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,9 @@ struct SheetCheck {
     bool Unfit = false;
     std::size_t Labels = 0;
     int MostDrawnLines = 0;
+    // The room the longest symbol the print draws keeps (none without barcodes), so that a print
+    // drawn after this check draws without looking at every label again.
+    std::optional<BarcodeRoom> Room;
 };
 // Each label is drawn at the largest size up to LayoutTypeSize at which its own lines fit its
 // TextArea (FitLines in sheet/label_fit.h, measured in the face drawn); `cut` cuts the lines
@@ -69,11 +73,15 @@ SheetCheck CheckSheet(LabelPages& labels, const SheetSettings& settings, TextEnc
                       bool cut = false);
 // Draws the labels as RenderSheet does, a page at a time, after CheckSheet has found each fit
 // (else its sentence is given and nothing is written).
+// `checked`, where given, is CheckSheet's passing look at the same labels with the same settings,
+// encoding and `cut`, which the drawing then takes in place of its own.
 std::string RenderSheetPages(LabelPages& labels, const SheetSettings& settings, int fd,
-                             TextEncoding encoding, bool cut = false);
+                             TextEncoding encoding, bool cut = false,
+                             const SheetCheck* checked = nullptr);
 std::string RenderSheetPagesToFile(LabelPages& labels, const SheetSettings& settings,
                                    const std::string& path, TextEncoding encoding, bool cut,
-                                   const std::string& shown = "");
+                                   const std::string& shown = "",
+                                   const SheetCheck* checked = nullptr);
 
 // The same to the file at `path`, which the PDF, drawn whole first, replaces whole
 // (system/replace_file.h): a print that fails or is refused leaves what the file held as it was.
@@ -92,6 +100,7 @@ std::string RenderPreview(const std::vector<LabelRecord>& labels, const SheetSet
                           const std::string& shown = "");
 std::string RenderPreviewPages(LabelPages& labels, const SheetSettings& settings,
                                const std::string& path, TextEncoding encoding, bool cut,
-                               const std::string& shown = "");
+                               const std::string& shown = "",
+                               const SheetCheck* checked = nullptr);
 
 }  // namespace labeldesk

@@ -4,11 +4,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,15 +22,15 @@
 #include "csv/input_text.h"
 #include "csv/label_csv.h"
 #include "csv/label_input.h"
-#include "printer/cups_printer.h"
 #include "label/label_stream.h"
 #include "label/sheet_layout.h"
+#include "printer/cups_printer.h"
+#include "printer/sheet_printer.h"
 #include "sheet/calibration_page.h"
 #include "sheet/catalogue.h"
 #include "sheet/chosen_labels.h"
 #include "sheet/label_face.h"
 #include "sheet/page_output.h"
-#include "printer/sheet_printer.h"
 #include "sheet/render_sheet.h"
 #include "store/data_file.h"
 #include "store/every_label.h"
@@ -212,7 +214,7 @@ struct Request {
     std::optional<std::string> BarcodeTextOption;
     std::optional<std::string> Font, Align, BoldFirstLine, Language;
     std::optional<PageMargins> Margins;
-    bool Preview = false;  // PNG pictures of the pages in place of the PDF
+    bool Preview = false;              // PNG pictures of the pages in place of the PDF
     std::string Output;                // empty for standard output
     bool OutputDash = false;           // -o -: standard output, even a terminal
     std::optional<std::string> Queue;  // a CUPS queue to print to instead
@@ -227,7 +229,7 @@ struct Request {
     bool Calibration = false;  // only the calibration page is asked for
     bool List = false;         // only the label products are asked for, those of ListWords
     std::vector<std::string> ListWords;
-    std::optional<std::string> Describe;  // only this layout's description is asked for
+    std::optional<std::string> Describe;      // only this layout's description is asked for
     std::optional<std::string> DescribeFont;  // only the family this one is drawn in is asked for
 };
 
@@ -329,268 +331,181 @@ int ReadCsvLabels(const std::string& name, CsvReading reading, std::optional<Inp
     return 0;
 }
 
-// Parses the command line into `request`, in the order typed; gives the exit status of a run that
-// ends here, or nothing.
-std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
-    enum {
-        Key = FirstLongOption,
-        Code,
-        Copies,
-        Sheet,
-        Start,
-        Offset,
-        Outline,
-        Barcode,
-        BarcodeTextChoice,
-        Margins,
-        Queue,
-        CutEach,
-        CutAtEnd,
-        DarknessOption,
-        Labels,
-        LpOptions,
-        Calibration,
-        Padding,
-        List,
-        Describe,
-        FontOption,
-        AlignOption,
-        BoldFirstLineOption,
-        LanguageOption,
-        PreviewOption,
-        DescribeFont,
-        LongHelp,
-        Version,
-        Csv,
-        Separator,
-        Lines,
-        CodeTemplate,
-        KeyTemplate,
-        Cut,
-        InputEncoding,
-        Address
-    };
-    ArgumentReader arguments(argc, argv, "ho:",
-                             {{"key", required_argument, nullptr, Key},
-                              {"code", required_argument, nullptr, Code},
-                              {"copies", required_argument, nullptr, Copies},
-                              {"sheet", required_argument, nullptr, Sheet},
-                              {"start", required_argument, nullptr, Start},
-                              {"offset", required_argument, nullptr, Offset},
-                              {"outline", no_argument, nullptr, Outline},
-                              {"barcode", required_argument, nullptr, Barcode},
-                              {"barcode-text", required_argument, nullptr, BarcodeTextChoice},
-                              {"margins", required_argument, nullptr, Margins},
-                              {"queue", required_argument, nullptr, Queue},
-                              {"cut-each", no_argument, nullptr, CutEach},
-                              {"cut-at-end", no_argument, nullptr, CutAtEnd},
-                              {"darkness", required_argument, nullptr, DarknessOption},
-                              {"labels", no_argument, nullptr, Labels},
-                              {"lp-options", no_argument, nullptr, LpOptions},
-                              {"calibration", no_argument, nullptr, Calibration},
-                              {"csv", required_argument, nullptr, Csv},
-                              {"separator", required_argument, nullptr, Separator},
-                              {"lines", required_argument, nullptr, Lines},
-                              {"code-template", required_argument, nullptr, CodeTemplate},
-                              {"key-template", required_argument, nullptr, KeyTemplate},
-                              {"cut", no_argument, nullptr, Cut},
-                              {"input-encoding", required_argument, nullptr, InputEncoding},
-                              {"address", required_argument, nullptr, Address},
-                              {"padding", required_argument, nullptr, Padding},
-                              {"list", no_argument, nullptr, List},
-                              {"describe", required_argument, nullptr, Describe},
-                              {"font", required_argument, nullptr, FontOption},
-                              {"align", required_argument, nullptr, AlignOption},
-                              {"bold-first-line", no_argument, nullptr, BoldFirstLineOption},
-                              {"language", required_argument, nullptr, LanguageOption},
-                              {"preview", no_argument, nullptr, PreviewOption},
-                              {"describe-font", required_argument, nullptr, DescribeFont},
-                              {"help", no_argument, nullptr, LongHelp},
-                              {"version", no_argument, nullptr, Version}});
-    bool gotFile = false;
-    std::vector<std::string> operands;
-    for (NextArgument next = arguments.Next(); next.What != NextArgument::Kind::End;
-         next = arguments.Next()) {
-        const std::string& text = next.Text;
-        if (next.What == NextArgument::Kind::Refused)
-            return BadUsage("unknown option " + Quoted(text));
-        if (next.What == NextArgument::Kind::MissingValue) return BadUsage(text + " needs a value");
-        if (next.What == NextArgument::Kind::Operand) {
-            operands.push_back(text);
-            continue;
-        }
-        switch (next.Option) {
-            case 'h':
-            case LongHelp:
-                std::fputs(Usage, stdout);
-                std::fputs(Help, stdout);
-                return 0;
-            case Version:
-                // The version given to project(), from the build.
-                std::printf("%s %s\n", SheetToolName, LABELDESK_VERSION);
-                return 0;
-            case Key:
-                request.Key = text;
-                break;
-            case Code:
-                request.Code = text;
-                break;
-            case Sheet:
-                request.Layout = text;
-                break;
-            case Start:
-                request.Start = text;
-                break;
-            case Offset:
-                request.Offset = text;
-                break;
-            case Outline:
-                request.Outline = "1";
-                break;
-            case Barcode:
-                request.Barcode = text;
-                break;
-            case BarcodeTextChoice:
-                request.BarcodeTextOption = text;
-                break;
-            case Margins:
-                request.Margins = ParseMargins(text);
-                if (!request.Margins)
-                    return BadUsage("--margins takes LEFT,TOP,RIGHT,BOTTOM in millimetres, not " +
-                                    Quoted(text));
-                break;
-            case Queue:
-                if (text.empty()) return BadUsage("--queue needs the name of a CUPS queue");
-                request.Queue = text;
-                break;
-            case Labels:
-                request.LabelStream = true;
-                break;
-            case LpOptions:
-                request.LpOptions = true;
-                break;
-            case Calibration:
-                request.Calibration = true;
-                break;
-            case Padding:
-                request.Padding = text;
-                break;
-            case List:
-                request.List = true;
-                break;
-            case Describe:
-                request.Describe = text;
-                break;
-            case FontOption:
-                request.Font = text;
-                break;
-            case AlignOption:
-                request.Align = text;
-                break;
-            case BoldFirstLineOption:
-                request.BoldFirstLine = "1";
-                break;
-            case LanguageOption:
-                request.Language = text;
-                break;
-            case PreviewOption:
-                request.Preview = true;
-                break;
-            case DescribeFont:
-                request.DescribeFont = text;
-                break;
-            case 'o':
-                request.OutputDash = text == "-";
-                request.Output = request.OutputDash ? std::string() : text;
-                break;
-            case CutEach:
-            case CutAtEnd:
-                request.CutWhen = next.Option == CutEach ? "each" : "end";
-                break;
-            case DarknessOption:
-                request.Darkness = text;
-                break;
-            case Csv:
-                request.CsvFileName = text;
-                break;
-            case Separator:
-                request.Separator = text;
-                break;
-            case Lines:
-                request.Lines = text;
-                break;
-            case CodeTemplate:
-                request.CodeTemplate = text;
-                break;
-            case KeyTemplate:
-                request.KeyTemplate = text;
-                break;
-            case Cut:
-                request.Cut = true;
-                break;
-            case InputEncoding:
-                request.InputEncoding = text;
-                break;
-            case Address:
-                request.Address = text;
-                break;
-            case Copies: {
-                const auto [end, error] =
-                    std::from_chars(text.data(), text.data() + text.size(), request.Copies);
-                if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
-                    request.Copies < 1 || request.Copies > MaxCopies)
-                    return BadUsage("--copies takes a number from 1 to " +
-                                    std::to_string(MaxCopies) + ", not " + Quoted(text));
-                break;
-            }
-        }
-    }
-    // The words of --list are its operands, wherever they stand.
-    if (request.List) {
-        if (request.LpOptions || request.Describe)
-            return BadUsage("--list goes with no --lp-options or --describe");
-        request.ListWords = std::move(operands);
-        return std::nullopt;
-    }
-    if (operands.size() > 1)
-        return BadUsage("one data file only: " + Quoted(operands[1]) + " is one too many");
-    if (!operands.empty()) {
-        request.DataFileName = operands.front();
-        gotFile = true;
-    }
-    if (request.Describe) {
-        if (gotFile) return BadUsage("--describe draws nothing and takes no data file");
-        return std::nullopt;
-    }
-    if (request.LpOptions) {
-        if (gotFile) return BadUsage("--lp-options draws nothing and takes no data file");
-        return std::nullopt;
-    }
-    if (request.DescribeFont) {
-        if (gotFile) return BadUsage("--describe-font draws nothing and takes no data file");
-        return std::nullopt;
-    }
-    if (request.Preview && request.Queue)
-        return BadUsage("--preview draws pictures to look at, not a print for --queue");
-    if (request.Calibration) {
-        if (gotFile || request.CsvFileName || request.LabelStream)
-            return BadUsage("--calibration draws no labels and takes no data file");
-        if (request.Queue)
-            return BadUsage("--calibration writes its page to -o FILE or standard output");
-        return std::nullopt;
-    }
-    if (request.CsvFileName) {
-        if (gotFile)
-            return BadUsage("--csv draws the labels of its CSV file and takes no data file");
-        if (request.LabelStream) return BadUsage("--csv and --labels do not go together");
-        return CheckCsvReading(request);
-    }
-    for (const auto& [given, option] :
-         {std::pair{request.Separator.has_value(), "--separator"},
-          {request.Lines.has_value(), "--lines"}, {request.CodeTemplate.has_value(), "--code-template"},
-          {request.KeyTemplate.has_value(), "--key-template"}, {request.Cut, "--cut"},
-          {request.InputEncoding.has_value(), "--input-encoding"},
-          {request.Address.has_value(), "--address"}})
+// Gives the help and ends the run.
+std::optional<int> ShowHelp(const std::string&, Request&) {
+    std::fputs(Usage, stdout);
+    std::fputs(Help, stdout);
+    return 0;
+}
+
+// Gives the version and ends the run.
+std::optional<int> ShowVersion(const std::string&, Request&) {
+    // The version given to project(), from the build.
+    std::printf("%s %s\n", SheetToolName, LABELDESK_VERSION);
+    return 0;
+}
+
+std::optional<int> ReadCopies(const std::string& text, Request& request) {
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), request.Copies);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+        request.Copies < 1 || request.Copies > MaxCopies)
+        return BadUsage("--copies takes a number from 1 to " + std::to_string(MaxCopies) +
+                        ", not " + Quoted(text));
+    return std::nullopt;
+}
+
+std::optional<int> ReadMargins(const std::string& text, Request& request) {
+    request.Margins = ParseMargins(text);
+    if (!request.Margins)
+        return BadUsage("--margins takes LEFT,TOP,RIGHT,BOTTOM in millimetres, not " +
+                        Quoted(text));
+    return std::nullopt;
+}
+
+std::optional<int> ReadQueue(const std::string& text, Request& request) {
+    if (text.empty()) return BadUsage("--queue needs the name of a CUPS queue");
+    request.Queue = text;
+    return std::nullopt;
+}
+
+std::optional<int> ReadOutput(const std::string& text, Request& request) {
+    request.OutputDash = text == "-";
+    request.Output = request.OutputDash ? std::string() : text;
+    return std::nullopt;
+}
+
+// One option of the command line and what it puts in the request: its value as typed into
+// `Text`, or `Word` there for one that takes no value, or true into `Flag`. An option whose value
+// is checked, or that ends the run, is read by `Read`, which gives the exit status of a run that
+// ends there, or nothing.
+struct SheetOption {
+    const char* Name = nullptr;  // the long name, without its "--"; none for -o
+    char Letter = 0;             // the short name, where there is one
+    bool TakesValue = false;
+    std::optional<std::string> Request::*Text = nullptr;
+    const char* Word = nullptr;
+    bool Request::*Flag = nullptr;
+    std::optional<int> (*Read)(const std::string& value, Request& request) = nullptr;
+};
+
+constexpr SheetOption SheetOptions[] = {
+    {.Name = "key", .TakesValue = true, .Text = &Request::Key},
+    {.Name = "code", .TakesValue = true, .Text = &Request::Code},
+    {.Name = "copies", .TakesValue = true, .Read = ReadCopies},
+    {.Name = "sheet", .TakesValue = true, .Text = &Request::Layout},
+    {.Name = "start", .TakesValue = true, .Text = &Request::Start},
+    {.Name = "offset", .TakesValue = true, .Text = &Request::Offset},
+    {.Name = "outline", .Text = &Request::Outline, .Word = "1"},
+    {.Name = "barcode", .TakesValue = true, .Text = &Request::Barcode},
+    {.Name = "barcode-text", .TakesValue = true, .Text = &Request::BarcodeTextOption},
+    {.Name = "margins", .TakesValue = true, .Read = ReadMargins},
+    {.Name = "queue", .TakesValue = true, .Read = ReadQueue},
+    {.Name = "cut-each", .Text = &Request::CutWhen, .Word = "each"},
+    {.Name = "cut-at-end", .Text = &Request::CutWhen, .Word = "end"},
+    {.Name = "darkness", .TakesValue = true, .Text = &Request::Darkness},
+    {.Name = "labels", .Flag = &Request::LabelStream},
+    {.Name = "lp-options", .Flag = &Request::LpOptions},
+    {.Name = "calibration", .Flag = &Request::Calibration},
+    {.Name = "csv", .TakesValue = true, .Text = &Request::CsvFileName},
+    {.Name = "separator", .TakesValue = true, .Text = &Request::Separator},
+    {.Name = "lines", .TakesValue = true, .Text = &Request::Lines},
+    {.Name = "code-template", .TakesValue = true, .Text = &Request::CodeTemplate},
+    {.Name = "key-template", .TakesValue = true, .Text = &Request::KeyTemplate},
+    {.Name = "cut", .Flag = &Request::Cut},
+    {.Name = "input-encoding", .TakesValue = true, .Text = &Request::InputEncoding},
+    {.Name = "address", .TakesValue = true, .Text = &Request::Address},
+    {.Name = "padding", .TakesValue = true, .Text = &Request::Padding},
+    {.Name = "list", .Flag = &Request::List},
+    {.Name = "describe", .TakesValue = true, .Text = &Request::Describe},
+    {.Name = "font", .TakesValue = true, .Text = &Request::Font},
+    {.Name = "align", .TakesValue = true, .Text = &Request::Align},
+    {.Name = "bold-first-line", .Text = &Request::BoldFirstLine, .Word = "1"},
+    {.Name = "language", .TakesValue = true, .Text = &Request::Language},
+    {.Name = "preview", .Flag = &Request::Preview},
+    {.Name = "describe-font", .TakesValue = true, .Text = &Request::DescribeFont},
+    {.Letter = 'o', .TakesValue = true, .Read = ReadOutput},
+    {.Name = "help", .Letter = 'h', .Read = ShowHelp},
+    {.Name = "version", .Read = ShowVersion},
+};
+
+// A row has a name and sets one thing; it takes a value where it puts the value typed, and none
+// where it puts a word or a flag.
+constexpr bool IsWholeRow(const SheetOption& option) {
+    if (!option.Name && !option.Letter) return false;
+    if ((option.Text != nullptr) + (option.Flag != nullptr) + (option.Read != nullptr) != 1)
+        return false;
+    if (option.Text) return option.TakesValue == (option.Word == nullptr);
+    return !option.Flag || !option.TakesValue;
+}
+static_assert(std::all_of(std::begin(SheetOptions), std::end(SheetOptions), IsWholeRow));
+
+// getopt's letters of the short options, ':' after one that takes a value.
+std::string ShortOptions() {
+    std::string letters;
+    for (const SheetOption& option : SheetOptions)
+        if (option.Letter)
+            letters += std::string(1, option.Letter) + (option.TakesValue ? ":" : "");
+    return letters;
+}
+
+// getopt's table of the long options: each gives FirstLongOption and its place in SheetOptions.
+std::vector<option> LongOptions() {
+    std::vector<option> options;
+    for (std::size_t place = 0; place < std::size(SheetOptions); ++place)
+        if (SheetOptions[place].Name)
+            options.push_back({SheetOptions[place].Name,
+                               SheetOptions[place].TakesValue ? required_argument : no_argument,
+                               nullptr, FirstLongOption + static_cast<int>(place)});
+    return options;
+}
+
+// The option getopt found, by the value it gave for it: a letter, or a place in LongOptions.
+const SheetOption& OptionFound(int value) {
+    if (value >= FirstLongOption) return SheetOptions[value - FirstLongOption];
+    return *std::find_if(std::begin(SheetOptions), std::end(SheetOptions),
+                         [value](const SheetOption& option) { return option.Letter == value; });
+}
+
+// Puts what `option` says, with the value typed, in `request`; gives the exit status of a run
+// that ends there, or nothing.
+std::optional<int> TakeOption(const SheetOption& option, const std::string& value,
+                              Request& request) {
+    if (option.Read) return option.Read(value, request);
+    if (option.Flag)
+        request.*option.Flag = true;
+    else
+        request.*option.Text = option.Word ? std::string(option.Word) : value;
+    return std::nullopt;
+}
+
+// Refuses --calibration beside what it does not draw, or a queue it does not print to.
+std::optional<int> CheckCalibration(const Request& request, bool gotFile) {
+    if (gotFile || request.CsvFileName || request.LabelStream)
+        return BadUsage("--calibration draws no labels and takes no data file");
+    if (request.Queue)
+        return BadUsage("--calibration writes its page to -o FILE or standard output");
+    return std::nullopt;
+}
+
+// Refuses a CSV file beside a data file or a label stream, and the CSV options that cannot be
+// read.
+std::optional<int> CheckCsvRequest(const Request& request, bool gotFile) {
+    if (gotFile) return BadUsage("--csv draws the labels of its CSV file and takes no data file");
+    if (request.LabelStream) return BadUsage("--csv and --labels do not go together");
+    return CheckCsvReading(request);
+}
+
+// Refuses a print of a data file or label stream without the file, with the options of a CSV
+// file, or with options that do not go together.
+std::optional<int> CheckDataFileRequest(const Request& request, bool gotFile) {
+    for (const auto& [given, option] : {std::pair{request.Separator.has_value(), "--separator"},
+                                        {request.Lines.has_value(), "--lines"},
+                                        {request.CodeTemplate.has_value(), "--code-template"},
+                                        {request.KeyTemplate.has_value(), "--key-template"},
+                                        {request.Cut, "--cut"},
+                                        {request.InputEncoding.has_value(), "--input-encoding"},
+                                        {request.Address.has_value(), "--address"}})
         if (given) return BadUsage(std::string(option) + " goes with --csv");
     if (!gotFile) return BadUsage("the data file is missing");
     if (request.Key && request.Code) return BadUsage("--key and --code do not go together");
@@ -600,6 +515,55 @@ std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
         return BadUsage(request.Darkness ? "--darkness goes with --queue"
                                          : "--cut-each and --cut-at-end go with --queue");
     return std::nullopt;
+}
+
+// Takes the operands, the words of --list or the data file, and refuses options that do not go
+// with what is asked for; gives the exit status of a run that ends here, or nothing.
+std::optional<int> CheckRequest(std::vector<std::string> operands, Request& request) {
+    // The words of --list are its operands, wherever they stand.
+    if (request.List) {
+        if (request.LpOptions || request.Describe)
+            return BadUsage("--list goes with no --lp-options or --describe");
+        request.ListWords = std::move(operands);
+        return std::nullopt;
+    }
+    if (operands.size() > 1)
+        return BadUsage("one data file only: " + Quoted(operands[1]) + " is one too many");
+    const bool gotFile = !operands.empty();
+    if (gotFile) request.DataFileName = operands.front();
+    for (const auto& [asked, option] : {std::pair{request.Describe.has_value(), "--describe"},
+                                        {request.LpOptions, "--lp-options"},
+                                        {request.DescribeFont.has_value(), "--describe-font"}})
+        if (asked) {
+            if (gotFile)
+                return BadUsage(std::string(option) + " draws nothing and takes no data file");
+            return std::nullopt;
+        }
+    if (request.Preview && request.Queue)
+        return BadUsage("--preview draws pictures to look at, not a print for --queue");
+    if (request.Calibration) return CheckCalibration(request, gotFile);
+    if (request.CsvFileName) return CheckCsvRequest(request, gotFile);
+    return CheckDataFileRequest(request, gotFile);
+}
+
+// Parses the command line into `request`, in the order typed; gives the exit status of a run that
+// ends here, or nothing.
+std::optional<int> ReadCommandLine(int argc, char** argv, Request& request) {
+    ArgumentReader arguments(argc, argv, ShortOptions(), LongOptions());
+    std::vector<std::string> operands;
+    for (NextArgument next = arguments.Next(); next.What != NextArgument::Kind::End;
+         next = arguments.Next()) {
+        if (next.What == NextArgument::Kind::Refused)
+            return BadUsage("unknown option " + Quoted(next.Text));
+        if (next.What == NextArgument::Kind::MissingValue)
+            return BadUsage(next.Text + " needs a value");
+        if (next.What == NextArgument::Kind::Operand)
+            operands.push_back(next.Text);
+        else if (std::optional<int> status =
+                     TakeOption(OptionFound(next.Option), next.Text, request))
+            return status;
+    }
+    return CheckRequest(std::move(operands), request);
 }
 
 // Refuses a PDF that would go over the file the labels are read from, or over a backup or an
@@ -652,17 +616,17 @@ std::optional<int> CommandLineSettings(const Request& request, const ProductLook
         Say(choice.Refusal);
         return SheetLayoutRefused;
     }
-    ApplyBarcodeText(choice,
-                     OptionOrVariable(request.BarcodeTextOption, SheetBarcodeTextVariable));
+    ApplyBarcodeText(choice, OptionOrVariable(request.BarcodeTextOption, SheetBarcodeTextVariable));
     if (!choice.Settings) {
         Say(choice.Refusal);
         return SheetLayoutRefused;
     }
     settings = std::move(*choice.Settings);
     const std::string font = OptionOrVariable(request.Font, SheetFontVariable);
-    TypeChoice type = ParseTypeSettings(font, OptionOrVariable(request.Align, SheetAlignVariable),
-                                        OptionOrVariable(request.BoldFirstLine, SheetBoldFirstVariable),
-                                        OptionOrVariable(request.Language, SheetLanguageVariable));
+    TypeChoice type =
+        ParseTypeSettings(font, OptionOrVariable(request.Align, SheetAlignVariable),
+                          OptionOrVariable(request.BoldFirstLine, SheetBoldFirstVariable),
+                          OptionOrVariable(request.Language, SheetLanguageVariable));
     // A family asked for is one fontconfig has, or the print is refused: it is never drawn in
     // another.
     if (type.Type && !font.empty()) type.Refusal = FontRefusal(font);
@@ -772,125 +736,146 @@ int PrintToQueue(const std::string& queue, LabelPages& labels, int mostDrawnLine
     return 0;
 }
 
-}  // namespace
+// A label product named is looked up in its brand's files alone where it is there.
+LayoutChoice LookUpNamedProduct(std::string_view name) {
+    return LookUpProduct(TemplatesFolder(), name);
+}
 
-int RunSheetTool(int argc, char** argv) {
-    Request request;
-    if (std::optional<int> status = ReadCommandLine(argc, argv, request)) return *status;
+// Lists the label products whose brand, part or description holds every word of `words`.
+int ListProducts(const std::vector<std::string>& words) {
     // The templates are read only where a product is asked for: the built-in layouts need none.
-    std::optional<Catalogue> catalogue;
-    auto products = [&catalogue]() -> const Catalogue& {
-        if (!catalogue) catalogue = ReadCatalogue(TemplatesFolder());
-        return *catalogue;
-    };
-    // A product named is looked up in its brand's files alone where it is there.
-    const ProductLookup lookup = [](std::string_view name) {
-        return LookUpProduct(TemplatesFolder(), name);
-    };
-    if (request.List) {
-        if (!products().Failure.empty()) {
-            Say(products().Failure);
-            return SheetFailed;
-        }
-        const std::vector<const LabelProduct*> found =
-            MatchingProducts(products(), request.ListWords);
-        if (found.empty()) {
-            std::string words;
-            for (const std::string& word : request.ListWords)
-                words += (words.empty() ? "" : " ") + word;
-            Say("no label product to print on matches " + Quoted(words));
-            return SheetFailed;
-        }
-        const std::string list = ProductList(found);
-        std::fwrite(list.data(), 1, list.size(), stdout);
-        return 0;
+    const Catalogue products = ReadCatalogue(TemplatesFolder());
+    if (!products.Failure.empty()) {
+        Say(products.Failure);
+        return SheetFailed;
     }
-    if (request.Describe) {
-        const LayoutChoice layout = ParseLayout(*request.Describe, lookup);
-        if (!layout.Layout) {
-            Say(layout.Refusal);
-            return SheetLayoutRefused;
-        }
-        std::fputs(DescribeLayout(*layout.Layout).c_str(), stdout);
-        return 0;
+    const std::vector<const LabelProduct*> found = MatchingProducts(products, words);
+    if (found.empty()) {
+        std::string typed;
+        for (const std::string& word : words) typed += (typed.empty() ? "" : " ") + word;
+        Say("no label product to print on matches " + Quoted(typed));
+        return SheetFailed;
     }
-    if (request.DescribeFont) {
-        // The form asks so at its start, for the family its variable names.
-        const TypeChoice type = ParseTypeSettings(*request.DescribeFont, {}, {}, {});
-        PrintFaces faces;
-        const std::string refusal = type.Type ? faces.Choose(*type.Type) : type.Refusal;
-        if (!refusal.empty()) {
-            Say(refusal);
-            return SheetLayoutRefused;
-        }
-        std::printf("%s\n", faces.Family().c_str());
-        return 0;
-    }
-    // The settings of the command line, and the layout as it was asked for; a label stream that
-    // carries its print's settings is read before them.
-    SheetSettings settings;
-    std::string layout;
-    if (!request.LabelStream || request.LpOptions) {
-        if (std::optional<int> status = CommandLineSettings(request, lookup, settings, layout))
-            return *status;
-    }
-    if (!request.LpOptions)
-        if (std::optional<int> status = CheckTerminalOutput(request)) return *status;
-    if (request.Calibration) {
-        const std::string failure =
-            request.Output.empty()
-                ? WriteCalibration(settings, STDOUT_FILENO)
-                : WriteCalibrationToFile(settings, request.Output, request.Output);
-        if (!failure.empty()) {
-            Say(failure);
-            return SheetFailed;
-        }
-        return 0;
-    }
-    if (request.LpOptions) {
-        // What the form asks of a CUPS queue for each sheet: the layout's own paper, and the
-        // page as drawn, since fitting it to the paper would move every label off its place.
-        // Without the labels, a continuous roll's is that of the longest label it can have, on
-        // which none is cut short.
-        std::printf("-o media=%s -o print-scaling=none\n",
-                    MediaName(settings.Layout, settings.Barcode).c_str());
-        return 0;
-    }
+    const std::string list = ProductList(found);
+    std::fwrite(list.data(), 1, list.size(), stdout);
+    return 0;
+}
 
+// Shows the layout `name` stands for, as the form reads it.
+int DescribeNamedLayout(const std::string& name) {
+    const LayoutChoice layout = ParseLayout(name, LookUpNamedProduct);
+    if (!layout.Layout) {
+        Say(layout.Refusal);
+        return SheetLayoutRefused;
+    }
+    std::fputs(DescribeLayout(*layout.Layout).c_str(), stdout);
+    return 0;
+}
+
+// Shows the family the lines of --font `family` are drawn in.
+int DescribeFontFamily(const std::string& family) {
+    // The form asks so at its start, for the family its variable names.
+    const TypeChoice type = ParseTypeSettings(family, {}, {}, {});
+    PrintFaces faces;
+    const std::string refusal = type.Type ? faces.Choose(*type.Type) : type.Refusal;
+    if (!refusal.empty()) {
+        Say(refusal);
+        return SheetLayoutRefused;
+    }
+    std::printf("%s\n", faces.Family().c_str());
+    return 0;
+}
+
+int WriteCalibrationPage(const Request& request, const SheetSettings& settings) {
+    const std::string failure =
+        request.Output.empty() ? WriteCalibration(settings, STDOUT_FILENO)
+                               : WriteCalibrationToFile(settings, request.Output, request.Output);
+    if (!failure.empty()) {
+        Say(failure);
+        return SheetFailed;
+    }
+    return 0;
+}
+
+int ShowLpOptions(const SheetSettings& settings) {
+    // What the form asks of a CUPS queue for each sheet: the layout's own paper, and the page as
+    // drawn, since fitting it to the paper would move every label off its place. Without the
+    // labels, a continuous roll's is that of the longest label it can have, on which none is cut
+    // short.
+    std::printf("-o media=%s -o print-scaling=none\n",
+                MediaName(settings.Layout, settings.Barcode).c_str());
+    return 0;
+}
+
+// The labels as read, before any is chosen: a data file's or a label stream's every label, or a
+// CSV or vCard file's mailing, and the encoding they are in.
+struct LabelsRead {
+    std::vector<LabelRecord> Every;
+    std::optional<InputLabels> Mailing;
+    TextEncoding Encoding = TextEncoding::Cp437;
+};
+
+// Reads the labels the request names. A label stream that carries its print's settings gives
+// them in `settings`, and its layout's name in `layout`; one that carries none is drawn with the
+// command line's. Gives the exit status of a failure, or 0.
+int ReadLabelInput(const Request& request, LabelsRead& read, SheetSettings& settings,
+                   std::string& layout) {
+    if (request.CsvFileName) {
+        read.Encoding = TextEncoding::Utf8;
+        return ReadCsvLabels(*request.CsvFileName, ReadingOf(request), read.Mailing);
+    }
+    if (request.LabelStream) {
+        std::optional<SheetSettings> carried;
+        if (int status =
+                ReadStreamedLabels(request.DataFileName, read.Every, read.Encoding, carried))
+            return status;
+        if (!carried)
+            return CommandLineSettings(request, LookUpNamedProduct, settings, layout).value_or(0);
+        if (std::optional<int> status = CheckCarriedSettings(request, *carried)) return *status;
+        settings = std::move(*carried);
+        layout = settings.Layout.Name;
+        return 0;
+    }
+    const EveryLabelRead file =
+        ReadEveryLabel({request.DataFileName, true},
+                       [&](const LabelRecord& record) { read.Every.push_back(record); });
+    if (!file.Failure.empty()) {
+        Say(file.Failure);
+        return SheetFailed;
+    }
+    read.Encoding = file.Encoding;
+    return 0;
+}
+
+// Writes the pages of the labels as a PDF, or as PNG pictures for a preview, to -o FILE (into
+// `target`, as CheckOutput found it) or standard output, drawn as `check` found them.
+int WritePages(const Request& request, LabelPages& labels, const SheetSettings& settings,
+               const std::string& target, TextEncoding encoding, const SheetCheck& check) {
+    const bool preview = request.Preview || IsPreviewName(request.Output);
+    const std::string failure =
+        preview ? RenderPreviewPages(labels, settings, target, encoding, request.Cut,
+                                     request.Output, &check)
+        : request.Output.empty()
+            ? RenderSheetPages(labels, settings, STDOUT_FILENO, encoding, request.Cut, &check)
+            : RenderSheetPagesToFile(labels, settings, target, encoding, request.Cut,
+                                     request.Output, &check);
+    if (!failure.empty()) {
+        Say(failure);
+        return SheetFailed;
+    }
+    return 0;
+}
+
+// Draws the labels the request chooses with `settings` (a label stream's own where it carries
+// them) and writes them out or prints them to the queue; gives the exit status.
+int DrawLabels(const Request& request, SheetSettings settings, std::string layout) {
     std::string target;
     if (std::optional<int> status = CheckOutput(request, target)) return *status;
-
     // The key and the code are compared as the file holds them, so every label is read, and its
     // encoding known, first.
-    std::vector<LabelRecord> every;
-    std::optional<InputLabels> mailing;
-    TextEncoding encoding = TextEncoding::Cp437;
-    if (request.CsvFileName) {
-        encoding = TextEncoding::Utf8;
-        if (int status = ReadCsvLabels(*request.CsvFileName, ReadingOf(request), mailing))
-            return status;
-    } else if (request.LabelStream) {
-        std::optional<SheetSettings> carried;
-        if (int status = ReadStreamedLabels(request.DataFileName, every, encoding, carried))
-            return status;
-        if (carried) {
-            if (std::optional<int> status = CheckCarriedSettings(request, *carried)) return *status;
-            settings = std::move(*carried);
-            layout = settings.Layout.Name;
-        } else if (std::optional<int> status =
-                       CommandLineSettings(request, lookup, settings, layout)) {
-            return *status;
-        }
-    } else {
-        const EveryLabelRead read =
-            ReadEveryLabel({request.DataFileName, true},
-                           [&](const LabelRecord& record) { every.push_back(record); });
-        if (!read.Failure.empty()) {
-            Say(read.Failure);
-            return SheetFailed;
-        }
-        encoding = read.Encoding;
-    }
+    LabelsRead read;
+    if (int status = ReadLabelInput(request, read, settings, layout)) return status;
+    const TextEncoding encoding = read.Encoding;
     const std::optional<std::string> key =
         request.Key ? std::optional(FromCommandLine(*request.Key, KeyWidth, encoding))
                     : std::nullopt;
@@ -898,9 +883,10 @@ int RunSheetTool(int argc, char** argv) {
         request.Code ? std::optional(FromCommandLine(*request.Code, CodeWidth, encoding))
                      : std::nullopt;
     const LabelChoice choice{key, code, request.Copies};
-    const bool vcard = mailing && mailing->FromVcards();
-    ChosenLabels labels = mailing ? ChosenLabels(*mailing, CsvShown(*request.CsvFileName, vcard), choice)
-                                  : ChosenLabels(every, choice);
+    const bool vcard = read.Mailing && read.Mailing->FromVcards();
+    ChosenLabels labels =
+        read.Mailing ? ChosenLabels(*read.Mailing, CsvShown(*request.CsvFileName, vcard), choice)
+                     : ChosenLabels(read.Every, choice);
     // Every label is looked at before anything is drawn: what cannot be read or drawn, and every
     // label whose lines fit their label at no size, refuse the print whole.
     const SheetCheck check = CheckSheet(labels, settings, encoding, request.Cut);
@@ -917,21 +903,33 @@ int RunSheetTool(int argc, char** argv) {
         return SheetFailed;
     }
     if (request.Queue)
-        return PrintToQueue(*request.Queue, labels, check.MostDrawnLines, settings, layout,
-                            request, encoding);
-    const bool preview = request.Preview || IsPreviewName(request.Output);
-    const std::string failure =
-        preview ? RenderPreviewPages(labels, settings, target, encoding, request.Cut,
-                                     request.Output)
-        : request.Output.empty()
-            ? RenderSheetPages(labels, settings, STDOUT_FILENO, encoding, request.Cut)
-            : RenderSheetPagesToFile(labels, settings, target, encoding, request.Cut,
-                                     request.Output);
-    if (!failure.empty()) {
-        Say(failure);
-        return SheetFailed;
+        return PrintToQueue(*request.Queue, labels, check.MostDrawnLines, settings, layout, request,
+                            encoding);
+    return WritePages(request, labels, settings, target, encoding, check);
+}
+
+}  // namespace
+
+int RunSheetTool(int argc, char** argv) {
+    Request request;
+    if (std::optional<int> status = ReadCommandLine(argc, argv, request)) return *status;
+    if (request.List) return ListProducts(request.ListWords);
+    if (request.Describe) return DescribeNamedLayout(*request.Describe);
+    if (request.DescribeFont) return DescribeFontFamily(*request.DescribeFont);
+    // The settings of the command line, and the layout as it was asked for; a label stream that
+    // carries its print's settings is read before them.
+    SheetSettings settings;
+    std::string layout;
+    if (!request.LabelStream || request.LpOptions) {
+        if (std::optional<int> status =
+                CommandLineSettings(request, LookUpNamedProduct, settings, layout))
+            return *status;
     }
-    return 0;
+    if (!request.LpOptions)
+        if (std::optional<int> status = CheckTerminalOutput(request)) return *status;
+    if (request.Calibration) return WriteCalibrationPage(request, settings);
+    if (request.LpOptions) return ShowLpOptions(settings);
+    return DrawLabels(request, std::move(settings), std::move(layout));
 }
 
 }  // namespace labeldesk

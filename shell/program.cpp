@@ -108,6 +108,95 @@ void SayBackup(const DataFile& file) {
         SayOnStandardError("the data file as it was is kept in \"" + file.BackupName + "\"");
 }
 
+// The form on the terminal, from the data file's opening to the save at the quit; `loaded` is
+// set once the labels are in the table.
+void RunForm(Printer& printer, LabelStore& store, DataFile& file, TerminalGuard& guard,
+             bool& loaded) {
+    // A second copy on the file, or a file that is no file, is refused before the terminal is
+    // taken.
+    OpenDatabase(file);
+    std::unique_ptr<TerminalPort> terminal = StartTerminal(guard);
+    Console console(*terminal);
+    // Escape stops a printer that keeps the program waiting.
+    printer.WatchForCancel([&console] { return console.TakeEscape(); });
+    Session session{console, printer, store, file};
+    StartUp(session);
+    loaded = true;
+    CommandLoop(session);
+    // There is no question before quitting: the table is written back even when nothing
+    // changed, unless the file already holds it just as it would be written.
+    SaveDatabase(store, file);
+    guard.GiveBack();
+    SayLeftAsFound(file);
+}
+
+// The status a runtime error ends the program with, its report said once the terminal is given
+// back and the labels, once loaded, saved.
+int EndOnRuntimeError(const RuntimeError& failure, bool loaded, const LabelStore& store,
+                      const DataFile& file, TerminalGuard& guard) {
+    std::optional<EmergencySaveResult> saved;
+    if (loaded) saved = EmergencySave(store, file);
+    guard.GiveBack();
+    const int status = RuntimeErrorReport(failure);
+    if (saved) SayWhereTheLabelsAre(*saved, file);
+    return status;
+}
+
+// The status a signal ends the program with. Ctrl-Break is the user's own way out without
+// saving; a closed window or a terminate signal is not.
+int EndOnBreak(const BreakRequest& request, bool loaded, const LabelStore& store,
+               const DataFile& file, TerminalGuard& guard) {
+    std::optional<EmergencySaveResult> saved;
+    if (loaded && request.Signal != SIGINT) saved = EmergencySave(store, file);
+    guard.GiveBack();
+    // The break signals end as Ctrl-Break does; the others as they would have without the
+    // program, once the terminal is the user's again.
+    const bool breakSignal =
+        request.Signal == SIGINT || request.Signal == SIGTERM || request.Signal == SIGHUP;
+    int status = 0;
+    if (breakSignal) status = BreakReport();
+    if (saved) SayWhereTheLabelsAre(*saved, file);
+    if (!breakSignal) {
+        SayBackup(file);
+        EndAsSignalWould(request.Signal);
+    }
+    return status;
+}
+
+// The program once its settings are taken: the form on the terminal, and every way out of it.
+int RunOnTerminal(const std::string& dataFileName, EncodingSetting setting, Printer& printer,
+                  TerminalGuard& guard) {
+    LabelStore store;
+    DataFile file;
+    file.DataFileName = dataFileName;
+    file.Setting = setting;
+    // Once the labels are loaded, an end other than a quit or Ctrl-Break saves them beside the
+    // data file, so that unsaved edits are not lost with the window or a failed save.
+    bool loaded = false;
+    int status = 0;
+    // Every way out gives the terminal back before it says anything, so what it says stays on the
+    // user's screen; the labels are saved before that.
+    try {
+        RunForm(printer, store, file, guard, loaded);
+    } catch (const RuntimeError& failure) {
+        status = EndOnRuntimeError(failure, loaded, store, file, guard);
+    } catch (const BreakRequest& request) {
+        status = EndOnBreak(request, loaded, store, file, guard);
+    } catch (const TerminalRefusal& refusal) {
+        guard.GiveBack();
+        ForgetMadeDatabase(file);
+        SayOnStandardError(refusal.Reason);
+        status = TerminalRefusedStatus;
+    } catch (...) {
+        guard.GiveBack();
+        throw;
+    }
+    // The console it looked at is gone.
+    printer.WatchForCancel(nullptr);
+    SayBackup(file);
+    return status;
+}
+
 }  // namespace
 
 int RunProgram(int argc, const char* const* argv) {
@@ -136,8 +225,7 @@ int RunProgram(int argc, const char* const* argv) {
         SayOnStandardError(sheet.Refusal);
         return SheetRefusedStatus;
     }
-    PrinterChoice chosen = OpenPrinter(PrinterFromEnvironment(),
-                                       sheet.Settings, line.DataFileName);
+    PrinterChoice chosen = OpenPrinter(PrinterFromEnvironment(), sheet.Settings, line.DataFileName);
     if (!chosen.ThePrinter) {
         SayOnStandardError(chosen.Refusal);
         return SheetRefusedStatus;
@@ -145,68 +233,7 @@ int RunProgram(int argc, const char* const* argv) {
     TerminalGuard guard;
     std::unique_ptr<Printer> printer = std::move(chosen.ThePrinter);
     CatchBreakSignals();
-    LabelStore store;
-    DataFile file;
-    file.DataFileName = line.DataFileName;
-    file.Setting = encoding.Setting;
-    // Once the labels are loaded, an end other than a quit or Ctrl-Break saves them beside the
-    // data file, so that unsaved edits are not lost with the window or a failed save.
-    bool loaded = false;
-    int status = 0;
-    // Every way out gives the terminal back before it says anything, so what it says stays on the
-    // user's screen; the labels are saved before that.
-    try {
-        // A second copy on the file, or a file that is no file, is refused before the terminal is
-        // taken.
-        OpenDatabase(file);
-        std::unique_ptr<TerminalPort> terminal = StartTerminal(guard);
-        Console console(*terminal);
-        // Escape stops a printer that keeps the program waiting.
-        printer->WatchForCancel([&console] { return console.TakeEscape(); });
-        Session session{console, *printer, store, file};
-        StartUp(session);
-        loaded = true;
-        CommandLoop(session);
-        // There is no question before quitting: the table is written back even when nothing
-        // changed, unless the file already holds it just as it would be written.
-        SaveDatabase(store, file);
-        guard.GiveBack();
-        SayLeftAsFound(file);
-    } catch (const RuntimeError& failure) {
-        std::optional<EmergencySaveResult> saved;
-        if (loaded) saved = EmergencySave(store, file);
-        guard.GiveBack();
-        status = RuntimeErrorReport(failure);
-        if (saved) SayWhereTheLabelsAre(*saved, file);
-    } catch (const BreakRequest& request) {
-        // Ctrl-Break is the user's own way out without saving; a closed window or a terminate
-        // signal is not.
-        std::optional<EmergencySaveResult> saved;
-        if (loaded && request.Signal != SIGINT) saved = EmergencySave(store, file);
-        guard.GiveBack();
-        // The break signals end as Ctrl-Break does; the others as they would have without the
-        // program, once the terminal is the user's again.
-        const bool breakSignal =
-            request.Signal == SIGINT || request.Signal == SIGTERM || request.Signal == SIGHUP;
-        if (breakSignal) status = BreakReport();
-        if (saved) SayWhereTheLabelsAre(*saved, file);
-        if (!breakSignal) {
-            SayBackup(file);
-            EndAsSignalWould(request.Signal);
-        }
-    } catch (const TerminalRefusal& refusal) {
-        guard.GiveBack();
-        ForgetMadeDatabase(file);
-        SayOnStandardError(refusal.Reason);
-        status = TerminalRefusedStatus;
-    } catch (...) {
-        guard.GiveBack();
-        throw;
-    }
-    // The console it looked at is gone.
-    printer->WatchForCancel(nullptr);
-    SayBackup(file);
-    return status;
+    return RunOnTerminal(line.DataFileName, encoding.Setting, *printer, guard);
 }
 
 }  // namespace labeldesk

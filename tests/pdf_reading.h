@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -161,6 +162,26 @@ inline std::vector<std::pair<std::string, bool>> PdfFonts(const std::filesystem:
                            line.compare(column - header, 3, "yes") == 0);
     }
     return fonts;
+}
+
+// The names of the fonts a PDF holds, as PdfFonts gives them ("DejaVuSans-Bold").
+inline std::set<std::string> PdfFontNames(const std::filesystem::path& pdf) {
+    std::set<std::string> names;
+    for (const auto& [name, embedded] : PdfFonts(pdf)) names.insert(name);
+    return names;
+}
+
+// A PDF's bytes without the moment it was drawn, so that two drawings of the same labels compare.
+inline std::string Undated(const std::string& pdf) {
+    static const std::regex date(R"(/CreationDate \(D:[^)]*\))");
+    return std::regex_replace(pdf, date, "/CreationDate ()");
+}
+
+// The position, 1-based by rows, of the label of an a4-3x7 sheet on which `word` stands.
+inline int PositionOnA4By3x7(const PdfWord& word) {
+    const int column = static_cast<int>((word.XMin * 25.4 / 72 - 7.2) / 66.0);
+    const int row = static_cast<int>((word.YMin * 25.4 / 72 - 15.15) / 38.1);
+    return row * 3 + column + 1;
 }
 
 // How often `word` stands in `text`.

@@ -3,9 +3,6 @@
 // text found beneath its bars by pdftotext; a symbol moved inward by the printer's margins still
 // read and inside them; and the memory a print of many symbols takes.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,10 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double Mm = 72.0 / 25.4;
-
-ProgramRun RunSheet(const std::vector<std::string>& args, const fs::path& cwd) {
-    return RunProgram(LABELDESK_SHEET_BINARY, args, cwd, {}, {});
-}
 
 // A box of a page, in points from its top left.
 struct Box {
@@ -228,24 +221,11 @@ TEST(BarcodeKinds, ASymbolMovesInsideThePrintersMarginsAndReadsBackFromThem) {
     EXPECT_EQ(DarkPixels(pdf, {0, 0, 89 * Mm, 17 * Mm}), 0);
 }
 
-// Peak memory of a run, as the kernel counts it for the child alone.
+// Peak memory of a run, as the kernel counts it for the child alone; -1 where it failed.
 long PeakKilobytes(const std::vector<std::string>& args, const fs::path& cwd) {
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        std::vector<char*> argv{const_cast<char*>(LABELDESK_SHEET_BINARY)};
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        std::freopen("/dev/null", "w", stderr);
-        execv(LABELDESK_SHEET_BINARY, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
-        return -1;
-    return usage.ru_maxrss;
+    const MeasuredRun run = RunMeasured(LABELDESK_SHEET_BINARY, args, cwd);
+    EXPECT_EQ(run.Status, 0) << Shown(run);
+    return run.Status == 0 ? run.PeakKilobytes : -1;
 }
 
 // Each label's symbol is let go once its label is drawn: a mailing of 600 QR codes takes little

@@ -19,11 +19,6 @@ namespace fs = std::filesystem;
 
 constexpr double Mm = 72.0 / 25.4;
 
-ProgramRun RunSheet(const std::vector<std::string>& args, const fs::path& cwd,
-                    const Variables& env = {}) {
-    return RunProgram(LABELDESK_SHEET_BINARY, args, cwd, {}, env);
-}
-
 // The codes read from each of the first `count` labels of an a4-3x7 sheet, by rows.
 std::vector<std::string> CodesOnA4Sheet(const fs::path& pdf, int count, BarcodeReader reader) {
     std::vector<std::string> codes;

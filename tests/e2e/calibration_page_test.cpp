@@ -24,7 +24,7 @@ class CalibrationPage : public ::testing::Test {
   protected:
     ProgramRun Run(std::vector<std::string> args, const Variables& env = {}) {
         args.insert(args.begin(), "--calibration");
-        return RunProgram(LABELDESK_SHEET_BINARY, args, Dir.Path(), {}, env);
+        return RunSheet(args, Dir.Path(), env);
     }
     fs::path Pdf() const { return Dir / "calibration.pdf"; }
     TempDir Dir;

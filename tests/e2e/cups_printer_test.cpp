@@ -15,17 +15,10 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr milliseconds JobTimeout{20000};
-constexpr const char* Queue = "labels";
+constexpr const char* Queue = CupsQueueTest<>::Queue;
 
-class CupsPrinting : public ::testing::Test {
+class CupsPrinting : public CupsQueueTest<> {
   protected:
-    void SetUp() override {
-        if (std::string why = CupsServer::WhyItCannotRun(); !why.empty()) GTEST_SKIP() << why;
-        Server.emplace();
-        ASSERT_TRUE(Server->Start());
-        ASSERT_TRUE(Server->AddRawQueue(Queue, Listener.DeviceUri()));
-    }
-
     // Prints `lines` as one job and says how it went.
     static PrintOutcome PrintJob(TextPrinter& printer, const std::string& title,
                                  const std::vector<std::string>& lines) {
@@ -39,9 +32,6 @@ class CupsPrinting : public ::testing::Test {
         for (const std::string& line : lines) bytes += line + "\r\n";
         return bytes;
     }
-
-    PrinterListener Listener;
-    std::optional<CupsServer> Server;
 };
 
 TEST_F(CupsPrinting, EachJobReachesThePrinterByteForByteUnderItsTitle) {

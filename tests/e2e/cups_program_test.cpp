@@ -14,7 +14,7 @@ namespace labeldesk::e2e {
 namespace {
 
 constexpr milliseconds JobTimeout{20000};
-constexpr const char* Queue = "labels";
+constexpr const char* Queue = CupsQueueTest<>::Queue;
 
 // Keys a user types to print, and what they wait to see, for any session.
 class Operator {
@@ -63,25 +63,11 @@ class Operator {
     TerminalSession& Session;
 };
 
-class CupsProgramTest : public ProgramTest {
+class CupsProgramTest : public CupsQueueTest<ProgramTest> {
   protected:
-    void SetUp() override {
-        if (std::string why = CupsServer::WhyItCannotRun(); !why.empty()) GTEST_SKIP() << why;
-        Server.emplace();
-        ASSERT_TRUE(Server->Start());
-        ASSERT_TRUE(Server->AddRawQueue(Queue, Listener.DeviceUri()));
-    }
-    // A test that stopped the server and failed lets it go on, so that it can be ended.
-    void TearDown() override {
-        if (Server) Server->Freeze(false);
-    }
-
     std::map<std::string, std::string> CupsPrinter(const std::string& setting) const {
         return {{"LABELDESK_PRINTER", setting}, {"CUPS_SERVER", Server->Address()}};
     }
-
-    PrinterListener Listener;
-    std::optional<CupsServer> Server;
 };
 
 const std::string Labels = LabelLines({"S1", "X", "one", "", "", "", "1"}) +

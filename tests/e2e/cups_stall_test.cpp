@@ -21,7 +21,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr const char* Queue = "labels";
 constexpr milliseconds JobTimeout{20000};
 
 // Stops the server and lets it go on again when it goes, however the test ends.
@@ -53,19 +52,8 @@ std::string JobState(int state) {
 }
 constexpr int Cancelled = 7;
 
-class CupsStallTest : public ProgramTest {
+class CupsStallTest : public CupsQueueTest<ProgramTest> {
   protected:
-    void SetUp() override {
-        if (std::string why = CupsServer::WhyItCannotRun(); !why.empty()) GTEST_SKIP() << why;
-        Server.emplace();
-        ASSERT_TRUE(Server->Start());
-        ASSERT_TRUE(Server->AddRawQueue(Queue, Listener.DeviceUri()));
-    }
-    // A test that failed with the server stopped lets it go on, so that it can be ended.
-    void TearDown() override {
-        if (Server) Server->Freeze(false);
-    }
-
     // Waits until the server has begun to take a job's document: its spool holds the bytes of
     // the request as they come, in a file named by eight hex digits, until the request is whole.
     ::testing::AssertionResult WaitIntoTheDocument() const {
@@ -98,9 +86,6 @@ class CupsStallTest : public ProgramTest {
         EXPECT_TRUE(Server->PrintedJobTitles().empty());
         EXPECT_TRUE(Listener.Jobs().empty());
     }
-
-    PrinterListener Listener;
-    std::optional<CupsServer> Server;
 };
 
 // The form prints 32,767 copies of a label (557,039 bytes) to a server reached over TCP, where

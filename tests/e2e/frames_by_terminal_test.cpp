@@ -128,24 +128,8 @@ bench::FloorStart StartAfter(const std::string& output, const bench::FloorAbilit
     vterm_set_utf8(term, 1);
     vterm_screen_reset(vterm_obtain_screen(term), 1);
     vterm_input_write(term, output.data(), output.size());
-    VTermState* state = vterm_obtain_state(term);
-    auto colour = [&](VTermAttr attr, bool foreground) {
-        VTermValue value;
-        vterm_state_get_penattr(state, attr, &value);
-        const VTermColor& c = value.color;
-        if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c))
-            return DefaultColour;
-        return VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx < 16 ? AnsiColour(c.indexed.idx)
-                                                                : OtherColour;
-    };
     bench::FloorStart start;
-    start.Pen.Foreground = colour(VTERM_ATTR_FOREGROUND, true);
-    start.Pen.Background = colour(VTERM_ATTR_BACKGROUND, false);
-    VTermValue value;
-    vterm_state_get_penattr(state, VTERM_ATTR_BOLD, &value);
-    start.Pen.Bold = value.boolean != 0;
-    vterm_state_get_penattr(state, VTERM_ATTR_REVERSE, &value);
-    if (value.boolean) std::swap(start.Pen.Foreground, start.Pen.Background);
+    start.Pen = bench::PenOf(PenCell(vterm_obtain_state(term)));
     vterm_free(term);
     const std::size_t on =
         can.LineDrawingOn.empty() ? std::string::npos : output.rfind(can.LineDrawingOn);

@@ -3,12 +3,8 @@
 // break onto an empty line, every label that fits at no size named in one refusal, a mailing of
 // any length drawn in bounded memory, and a product printed to its edges given a padding.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -29,11 +25,6 @@ constexpr double Mm = 72.0 / 25.4;
 // DejaVu Sans Mono's advance, 1233 of its 2048 units an em.
 constexpr double Advance = 1233.0 / 2048;
 const fs::path InstalledTemplates = "/usr/share/libglabels-3.0/templates";
-
-ProgramRun RunSheet(const std::vector<std::string>& args, const fs::path& cwd,
-                    std::string_view input = {}) {
-    return RunProgram(LABELDESK_SHEET_BINARY, args, cwd, input, {});
-}
 
 // A product's first label and its padding, in millimetres, as its template gives them.
 struct Product {
@@ -178,35 +169,6 @@ TEST(LabelFit, EachLabelIsDrawnWholeInsideItsAreaAtTheLargestSizeItsLinesAllow) 
     }
 }
 
-// Peak memory and time of a run, as the kernel counts them for the child alone.
-struct Measured {
-    int Status = -1;
-    long PeakKilobytes = 0;
-    double Seconds = 0;
-};
-Measured RunMeasured(const std::vector<std::string>& args, const fs::path& cwd) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        std::vector<char*> argv{const_cast<char*>(LABELDESK_SHEET_BINARY)};
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        std::freopen("/dev/null", "w", stderr);
-        execv(LABELDESK_SHEET_BINARY, argv.data());
-        _exit(127);
-    }
-    Measured measured;
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) == child && WIFEXITED(status))
-        measured.Status = WEXITSTATUS(status);
-    measured.PeakKilobytes = usage.ru_maxrss;
-    measured.Seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return measured;
-}
-
 std::string Mailing(int rows) {
     std::string list = "First;Last;Street;Postcode;City\r\n";
     for (int n = 1; n <= rows; ++n) {
@@ -225,15 +187,18 @@ TEST(LabelFit, AMailingOfAnyLengthIsDrawnInBoundedMemory) {
     const std::string lines = "{First} {Last}|{Street}|{Postcode} {City}";
     WriteFileBytes(dir / "small.csv", Mailing(100));
     WriteFileBytes(dir / "big.csv", Mailing(1000));
-    const Measured small = RunMeasured(
+    const MeasuredRun small = RunMeasured(
+        LABELDESK_SHEET_BINARY,
         {"--csv", "small.csv", "--lines", lines, "--sheet", "a4-3x7", "-o", "small.pdf"},
         dir.Path());
-    const Measured big = RunMeasured(
+    const MeasuredRun big = RunMeasured(
+        LABELDESK_SHEET_BINARY,
         {"--csv", "big.csv", "--lines", lines, "--sheet", "a4-3x7", "-o", "big.pdf"}, dir.Path());
-    ASSERT_EQ(small.Status, 0);
-    ASSERT_EQ(big.Status, 0);
+    ASSERT_EQ(small.Status, 0) << Shown(small);
+    ASSERT_EQ(big.Status, 0) << Shown(big);
     std::printf("100 rows: %.2f s, %ld KiB at most; 1,000 rows: %.2f s, %ld KiB at most\n",
-                small.Seconds, small.PeakKilobytes, big.Seconds, big.PeakKilobytes);
+                small.Took.count() / 1000.0, small.PeakKilobytes, big.Took.count() / 1000.0,
+                big.PeakKilobytes);
     EXPECT_EQ(PdfPages(dir / "big.pdf"), 48);
     if (!Sanitized) {
         EXPECT_LT(big.PeakKilobytes, small.PeakKilobytes + 4 * 1024);

@@ -23,11 +23,6 @@ namespace fs = std::filesystem;
 // Where Debian's glabels-data puts the templates the tests read.
 const fs::path InstalledTemplates = "/usr/share/libglabels-3.0/templates";
 
-ProgramRun RunSheet(const std::vector<std::string>& args, const fs::path& cwd,
-                    const Variables& env = {}) {
-    return RunProgram(LABELDESK_SHEET_BINARY, args, cwd, {}, env);
-}
-
 // Labels "C1".."CN", each with its number on its first line ("P1".."PN") and a long second line.
 std::string AddressedLabels(int count) {
     return NumberedLabels(1, count, [](int n) -> std::array<std::string, 7> {

@@ -159,23 +159,9 @@ TEST_F(SheetPrintingTest, CopiesPastTheSheetsEndGoOnTheNextSheetFromTheStartPosi
 // from the words' boxes that pdftotext finds, in order.
 std::vector<std::pair<int, int>> PlacesOnA4By3x7(const std::filesystem::path& pdf,
                                                  const std::string& word) {
-    const std::string boxes = CommandOutput("pdftotext -bbox '" + pdf.string() + "' - 2>&1");
     std::vector<std::pair<int, int>> places;
-    int page = 0;
-    for (std::size_t at = 0; at < boxes.size();) {
-        const std::size_t end = std::min(boxes.find('\n', at), boxes.size());
-        const std::string line = boxes.substr(at, end - at);
-        at = end + 1;
-        if (line.find("<page ") != std::string::npos) ++page;
-        if (line.find(">" + word + "</word>") == std::string::npos) continue;
-        const auto number = [&](const std::string& name) {
-            const std::size_t from = line.find(name + "=\"") + name.size() + 2;
-            return std::stod(line.substr(from)) * 25.4 / 72;
-        };
-        const int column = static_cast<int>((number("xMin") - 7.2) / 66.0);
-        const int row = static_cast<int>((number("yMin") - 15.15) / 38.1);
-        places.emplace_back(page, row * 3 + column + 1);
-    }
+    for (const PdfWord& drawn : PdfWords(pdf))
+        if (drawn.Text == word) places.emplace_back(drawn.Page, PositionOnA4By3x7(drawn));
     // pdftotext reads the page in an order of its own.
     std::sort(places.begin(), places.end());
     return places;

@@ -26,13 +26,6 @@ constexpr double Mm = 72.0 / 25.4;
 
 using SheetRun = ProgramRun;
 
-// Runs labeldesk-sheet in `cwd` with `input` on standard input and only `env` of the settings in
-// its environment.
-SheetRun RunSheet(const std::vector<std::string>& args, const fs::path& cwd,
-                  const Variables& env = {}, std::string_view input = {}) {
-    return RunProgram(LABELDESK_SHEET_BINARY, args, cwd, input, env);
-}
-
 // Labels "C1".."CN", sort key "even" or "odd", first line "Label-N".
 std::string OddAndEvenLabels(int count) {
     return NumberedLabels(1, count, [](int n) -> std::array<std::string, 7> {
@@ -381,26 +374,9 @@ struct WordPlace {
     double Top = 0;
 };
 std::map<std::string, std::vector<WordPlace>> WordsOnA4By3x7(const fs::path& pdf) {
-    const std::string boxes = CommandOutput("pdftotext -bbox '" + pdf.string() + "' - 2>&1");
     std::map<std::string, std::vector<WordPlace>> words;
-    int page = 0;
-    for (std::size_t at = 0; at < boxes.size();) {
-        const std::size_t end = std::min(boxes.find('\n', at), boxes.size());
-        const std::string line = boxes.substr(at, end - at);
-        at = end + 1;
-        if (line.find("<page ") != std::string::npos) ++page;
-        const std::size_t close = line.find("</word>");
-        if (close == std::string::npos) continue;
-        const std::size_t open = line.rfind('>', close) + 1;
-        const auto number = [&](const std::string& name) {
-            const std::size_t from = line.find(name + "=\"") + name.size() + 2;
-            return std::stod(line.substr(from)) * 25.4 / 72;
-        };
-        const int column = static_cast<int>((number("xMin") - 7.2) / 66.0);
-        const int row = static_cast<int>((number("yMin") - 15.15) / 38.1);
-        words[line.substr(open, close - open)].push_back(
-            {page, row * 3 + column + 1, number("yMin")});
-    }
+    for (const PdfWord& drawn : PdfWords(pdf))
+        words[drawn.Text].push_back({drawn.Page, PositionOnA4By3x7(drawn), drawn.YMin * 25.4 / 72});
     return words;
 }
 

@@ -7,9 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,31 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double Mm = 72.0 / 25.4;
-
-ProgramRun RunSheet(const std::vector<std::string>& args, const fs::path& cwd,
-                    const Variables& env = {}) {
-    return RunProgram(LABELDESK_SHEET_BINARY, args, cwd, {}, env);
-}
-
-// The fonts a PDF embeds, by their names without the subset's prefix ("DejaVuSans-Bold").
-std::set<std::string> PdfFonts(const fs::path& pdf) {
-    std::istringstream listed(CommandOutput("pdffonts '" + pdf.string() + "' 2>&1"));
-    std::set<std::string> fonts;
-    std::string line;
-    for (int n = 0; std::getline(listed, line); ++n) {
-        if (n < 2 || line.empty()) continue;
-        std::string name = line.substr(0, line.find(' '));
-        if (name.size() > 7 && name[6] == '+') name.erase(0, 7);
-        fonts.insert(name);
-    }
-    return fonts;
-}
-
-// A PDF's bytes without the moment it was drawn.
-std::string Undated(const std::string& pdf) {
-    static const std::regex date(R"(/CreationDate \(D:[^)]*\))");
-    return std::regex_replace(pdf, date, "/CreationDate ()");
-}
 
 // Three labels of lines of different lengths, for the first row of a4-3x7.
 const std::string ThreeLabels =
@@ -101,7 +74,7 @@ TEST_F(SheetTypeTest, EachLineStandsWhereItsAlignmentPutsItInTheFaceAskedFor) {
         args.insert(args.end(), {"-o", "type.pdf", "QEVA.DAT"});
         const ProgramRun run = RunSheet(args, Dir.Path(), c.Env);
         ASSERT_EQ(run.Status, 0) << Shown(run);
-        EXPECT_EQ(PdfFonts(Dir / "type.pdf"), c.Fonts);
+        EXPECT_EQ(PdfFontNames(Dir / "type.pdf"), c.Fonts);
         // Each line's box: its words' in its label's column at its height.
         std::map<std::pair<int, long>, PdfWord> lines;
         for (const PdfWord& word : PdfWords(Dir / "type.pdf")) {
@@ -197,7 +170,7 @@ TEST_F(SheetTypeTest, EachCjkLabelIsDrawnInOneFaceOfItsLanguage) {
             RunSheet({"--code", code, "-o", code + ".pdf", "QEVA.DAT"}, Dir.Path(), env);
         EXPECT_EQ(run.Status, 0) << Shown(run);
         std::set<std::string> faces;
-        for (const std::string& font : PdfFonts(Dir / (code + ".pdf")))
+        for (const std::string& font : PdfFontNames(Dir / (code + ".pdf")))
             if (!latin.contains(font)) faces.insert(font);
         EXPECT_EQ(faces.size(), 1u) << code << ": " << ::testing::PrintToString(faces);
         return faces.size() == 1 ? *faces.begin() : "";
@@ -314,7 +287,7 @@ TEST_F(SheetTypeTest, TheFormsPrintIsLabeldeskSheetsWithTheSameOptions) {
     ASSERT_TRUE(form.starts_with("%PDF-"));
     EXPECT_TRUE(form == sheet) << "the form drew " << form.size() << " bytes, labeldesk-sheet "
                                << sheet.size();
-    EXPECT_TRUE(PdfFonts(Dir / "form.pdf").contains("DejaVuSans-Bold"));
+    EXPECT_TRUE(PdfFontNames(Dir / "form.pdf").contains("DejaVuSans-Bold"));
 }
 
 }  // namespace

@@ -5,18 +5,13 @@
 // at once, in little memory; a sheet program that writes without end fails the form's print
 // before it fills the form's memory, and one silent at start is given up; a pipe in the templates
 // folder does not hold up --list.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -228,83 +223,6 @@ TEST(ToolOutput, APrintThatFailsOnAFullDiskLeavesTheEarlierFileAsItWas) {
     }
 }
 
-// The memory a process holds now, in kilobytes; 0 once it has ended.
-long ResidentKilobytes(pid_t pid) {
-    const std::string status =
-        ReadFileBytes("/proc/" + std::to_string(pid) + "/status").value_or("");
-    const std::size_t at = status.find("VmRSS:");
-    return at == std::string::npos ? 0 : std::atol(status.c_str() + at + 6);
-}
-
-// What a run cost: its status, standard error, the most memory it held and how long it took.
-// A forked process is counted from the size of the test that forked it, so the memory is what
-// it held beyond that: the test's own, a sanitizer build's above all, is not the program's.
-struct MeasuredRun {
-    int Status = -1;
-    std::string Err;
-    long KilobytesBeyondTheTest = 0;
-    milliseconds Took{0};
-};
-
-// Runs `binary` with `args` in `cwd`, its standard input the file `input`, as RunProgram does,
-// and measures it; killed at `timeout`, or as soon as it holds `mostKilobytes` more than the
-// test, so that a program that takes memory without end cannot take the machine's.
-MeasuredRun RunMeasured(const std::string& binary, const std::vector<std::string>& args,
-                        const fs::path& cwd, const fs::path& input, long mostKilobytes,
-                        milliseconds timeout = milliseconds{60000}) {
-    const TempDir io;
-    fs::create_directory(io / "home");
-    std::vector<std::string> all{binary};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : all) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> entries = EnvironmentEntries(CleanEnvironment(io / "home"));
-    std::vector<char*> envp;
-    for (std::string& entry : entries) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    const std::string in = input.string(), err = (io / "err").string(), directory = cwd.string();
-    MeasuredRun run;
-    const Clock::time_point started = Clock::now();
-    const pid_t test = ::getpid();
-    const long testKilobytes = ResidentKilobytes(test);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (!LeadOwnSession(test)) ::_exit(127);
-        const int inFd = ::open(in.c_str(), O_RDONLY);
-        const int outFd = ::open("/dev/null", O_WRONLY);
-        const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (inFd < 0 || outFd < 0 || errFd < 0 || ::chdir(directory.c_str()) != 0) ::_exit(127);
-        ::dup2(inFd, 0);
-        ::dup2(outFd, 1);
-        ::dup2(errFd, 2);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    if (pid < 0) return run;
-    // Looked at without reaping it, so that what it left running can still be killed by its group.
-    for (;;) {
-        siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-            info.si_pid == pid)
-            break;
-        if (Clock::now() - started > timeout ||
-            ResidentKilobytes(pid) > testKilobytes + mostKilobytes)
-            break;
-        ::usleep(5000);
-    }
-    run.Took = std::chrono::duration_cast<milliseconds>(Clock::now() - started);
-    KillProcessesLedBy(pid);
-    int status = 0;
-    rusage usage{};
-    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    run.Status = ExitStatus(status);
-    run.KilobytesBeyondTheTest = std::max(0L, usage.ru_maxrss - testKilobytes);
-    run.Err = ReadFileBytes(io / "err").value_or("");
-    return run;
-}
-
 // The memory labeldesk-sheet may take for a stream of one label: the input is read whole first
 // (up to its 64 MiB cap), then the label is drawn or refused.
 constexpr long MostKilobytesOfTheSheetProgram = 256 * 1024;
@@ -343,7 +261,7 @@ TEST(LabelStreamBound, AFieldPastItIsRefusedAtOnceInLittleMemory) {
         EXPECT_NE(run.Err.find("label 1 of the label stream has a field of more than 4096 bytes"),
                   std::string::npos)
             << run.Err;
-        EXPECT_LT(run.KilobytesBeyondTheTest, MostKilobytesOfTheSheetProgram);
+        EXPECT_LT(run.KilobytesBeyondTheTest(), MostKilobytesOfTheSheetProgram);
         EXPECT_LT(run.Took, milliseconds{5000});
         EXPECT_FALSE(fs::exists(dir / "out.pdf"));
     }
@@ -357,8 +275,8 @@ TEST(CsvExportBound, AFileOfAnyLengthIsWrittenInLittleMemory) {
     {
         std::string labels;
         for (int n = 1; n <= 250'000; ++n)
-            labels += LabelLines({"C" + std::to_string(n), "K", "line " + std::to_string(n), "",
-                                  "", "", ""});
+            labels += LabelLines(
+                {"C" + std::to_string(n), "K", "line " + std::to_string(n), "", "", "", ""});
         WriteFileBytes(dir / "HUGE.DAT", labels);
     }
     constexpr long MostKilobytes = 16 * 1024;
@@ -366,10 +284,10 @@ TEST(CsvExportBound, AFileOfAnyLengthIsWrittenInLittleMemory) {
          {std::vector<std::string>{"export", "HUGE.DAT"},
           std::vector<std::string>{"export", "-o", "huge.csv", "HUGE.DAT"}}) {
         SCOPED_TRACE(args.size() == 2 ? "to standard output" : "to -o's file");
-        const MeasuredRun run = RunMeasured(LABELDESK_CSV_BINARY, args, dir.Path(), "/dev/null",
-                                            4 * MostKilobytes);
+        const MeasuredRun run =
+            RunMeasured(LABELDESK_CSV_BINARY, args, dir.Path(), "/dev/null", 4 * MostKilobytes);
         EXPECT_EQ(run.Status, 0) << run.Err;
-        EXPECT_LT(run.KilobytesBeyondTheTest, MostKilobytes);
+        EXPECT_LT(run.KilobytesBeyondTheTest(), MostKilobytes);
     }
     const std::optional<std::string> csv = ReadFileBytes(dir / "huge.csv");
     ASSERT_TRUE(csv);

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -150,6 +151,31 @@ class CupsServer {
     std::string TcpAddress;
     int TcpPort = 0;
     StartedProcess Process;
+};
+
+// A fixture's private server with one raw queue, Queue, printing to Listener, on the fixture
+// `Base` (the form's own, for the tests that run it); a test skips where no server can run.
+template <class Base = ::testing::Test>
+class CupsQueueTest : public Base {
+  public:
+    static constexpr const char* Queue = "labels";
+
+  protected:
+    void SetUp() override {
+        Base::SetUp();
+        if (std::string why = CupsServer::WhyItCannotRun(); !why.empty()) GTEST_SKIP() << why;
+        Server.emplace();
+        ASSERT_TRUE(Server->Start());
+        ASSERT_TRUE(Server->AddRawQueue(Queue, Listener.DeviceUri()));
+    }
+    // A test that stopped the server and failed lets it go on, so that it can be ended.
+    void TearDown() override {
+        if (Server) Server->Freeze(false);
+        Base::TearDown();
+    }
+
+    PrinterListener Listener;
+    std::optional<CupsServer> Server;
 };
 
 }  // namespace labeldesk::e2e

@@ -49,6 +49,13 @@ std::optional<ProcessStat> StatOfProcess(pid_t pid) {
     return read;
 }
 
+long ResidentKilobytes(pid_t pid) {
+    const std::string status =
+        ReadFileBytes("/proc/" + std::to_string(pid) + "/status").value_or("");
+    const std::size_t at = status.find("VmRSS:");
+    return at == std::string::npos ? 0 : std::atol(status.c_str() + at + 6);
+}
+
 std::vector<pid_t> ChildrenOf(pid_t parent) {
     std::vector<pid_t> children;
     for (pid_t pid : EveryProcess()) {
@@ -103,7 +110,7 @@ void StartedProcess::Signal(int signal) const {
     if (Pid > 0) ::kill(Pid, signal);
 }
 
-std::optional<int> StartedProcess::End() {
+std::optional<int> StartedProcess::End(rusage* usage) {
     if (Pid <= 0) return std::nullopt;
     // Unreaped, the leader holds its group's id, so no other group can have taken it. The leader
     // is killed by its own id too, in case it has not made its session yet.
@@ -111,7 +118,7 @@ std::optional<int> StartedProcess::End() {
     KillProcessesLedBy(Pid);
     int status = 0;
     pid_t reaped;
-    do reaped = ::waitpid(Pid, &status, 0);
+    do reaped = ::wait4(Pid, &status, 0, usage);
     while (reaped < 0 && errno == EINTR);
     Pid = -1;
     if (reaped < 0) return std::nullopt;

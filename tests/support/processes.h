@@ -4,6 +4,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -22,6 +23,9 @@ struct ProcessStat {
     pid_t Session = 0;
 };
 std::optional<ProcessStat> StatOfProcess(pid_t pid);
+
+// The memory `pid` holds now (its resident set, VmRSS), in kilobytes; 0 once it has ended.
+long ResidentKilobytes(pid_t pid);
 
 // The processes whose parent is `parent`.
 std::vector<pid_t> ChildrenOf(pid_t parent);
@@ -61,8 +65,9 @@ class StartedProcess {
     // Sends it alone `signal`.
     void Signal(int signal) const;
     // Kills what is left of its group, and it too if it runs still, then reaps it: its wait
-    // status, or nothing when it was not started or is reaped already.
-    std::optional<int> End();
+    // status, or nothing when it was not started or is reaped already. `usage`, where given,
+    // gets what the kernel counted of it (wait4).
+    std::optional<int> End(rusage* usage = nullptr);
 
   private:
     pid_t Pid = -1;

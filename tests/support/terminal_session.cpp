@@ -52,6 +52,24 @@ int PcColour(const VTermColor& colour, bool foreground) {
     return (ansi & 0b1010) | ((ansi & 1) << 2) | ((ansi >> 2) & 1);
 }
 
+}  // namespace
+
+CellView PenCell(VTermState* state) {
+    VTermValue value;
+    CellView pen;
+    vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &value);
+    pen.Foreground = PcColour(value.color, true);
+    vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &value);
+    pen.Background = PcColour(value.color, false);
+    vterm_state_get_penattr(state, VTERM_ATTR_BOLD, &value);
+    pen.Bold = value.boolean != 0;
+    vterm_state_get_penattr(state, VTERM_ATTR_REVERSE, &value);
+    if (value.boolean) std::swap(pen.Foreground, pen.Background);
+    return pen;
+}
+
+namespace {
+
 // libvterm's keys for those of Key before F1, in the same order.
 constexpr VTermKey KeysBeforeF1[] = {
     VTERM_KEY_ENTER, VTERM_KEY_TAB,  VTERM_KEY_BACKSPACE, VTERM_KEY_ESCAPE,   VTERM_KEY_UP,

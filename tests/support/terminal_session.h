@@ -21,6 +21,7 @@
 
 struct VTerm;
 struct VTermScreen;
+struct VTermState;
 
 namespace labeldesk::e2e {
 
@@ -45,6 +46,10 @@ struct CellView {
 
 // "15", "1" or "default".
 std::string ColourName(int colour);
+
+// The cell a glyph written now makes on a libvterm terminal in `state`, its text a blank: the
+// pen's colours, swapped where it writes in reverse video, and its boldness.
+CellView PenCell(VTermState* state);
 
 enum class Key {
     Enter,

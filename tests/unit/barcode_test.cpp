@@ -161,10 +161,12 @@ TEST(LabelBarcode, EveryKindMakesASymbolWithinTheRoomKeptForIt) {
         if (form.Kind == BarcodeKind::None) continue;
         SCOPED_TRACE(form.Name);
         int made = 0;
+        BarcodeSizer sizers[] = {{form.Kind, false}, {form.Kind, true}};
         for (const std::string& code : codes) {
             const BarcodeSymbol symbol = MakeBarcode(form.Kind, code);
             if (!symbol.Failure.empty()) {
                 EXPECT_NE(symbol.Failure.find(form.Name), std::string::npos) << symbol.Failure;
+                EXPECT_EQ(sizers[1].Measure(code).Failure, symbol.Failure);
                 continue;
             }
             ++made;
@@ -184,6 +186,14 @@ TEST(LabelBarcode, EveryKindMakesASymbolWithinTheRoomKeptForIt) {
             const BarcodeSymbol sized = MakeBarcode(form.Kind, code, true, false);
             EXPECT_EQ(sized.Across, symbol.Across);
             EXPECT_TRUE(sized.Bars.empty());
+            // The check's quicker measure, its mask taken at once and a size it has seen taken
+            // again, gives the symbol's own size.
+            for (bool text : {true, false}) {
+                const BarcodeSymbol measured = sizers[text].Measure(code);
+                EXPECT_EQ(measured.Failure, "") << code;
+                EXPECT_EQ(measured.Across, (text ? symbol : bare).Across) << code;
+                EXPECT_EQ(measured.Down, (text ? symbol : bare).Down) << code;
+            }
         }
         EXPECT_GT(made, 0);
     }

@@ -72,14 +72,15 @@ TEST(Figures, RoundedAsStdRoundRoundsThem) {
         return std::isnan(theirs) ? std::isnan(ours)
                                   : ours == theirs && std::signbit(ours) == std::signbit(theirs);
     };
-    for (double value : {0.5, -0.5, 1.5, 2.5, -2.5, 0.49999999999999994, -0.49999999999999994,
-                         -0.4, 0.0, -0.0, 4503599627370495.5, 4503599627370497.0, 1e300, -1e300,
+    for (double value : {0.5, -0.5, 1.5, 2.5, -2.5, 0.49999999999999994, -0.49999999999999994, -0.4,
+                         0.0, -0.0, 4503599627370495.5, 4503599627370497.0, 1e300, -1e300,
                          1234.5 * 100, 0.285 * 100, HUGE_VAL, -HUGE_VAL, std::nan("")})
         EXPECT_TRUE(same(value)) << value;
     std::mt19937_64 random(11);
     std::uniform_real_distribution<double> millimetres(-1000, 1000);
     for (int n = 0; n < 100000; ++n) {
-        const double value = n % 2 ? millimetres(random) * 100 : std::round(millimetres(random)) + 0.5;
+        const double value =
+            n % 2 ? millimetres(random) * 100 : std::round(millimetres(random)) + 0.5;
         ASSERT_TRUE(same(value)) << value;
     }
 }
