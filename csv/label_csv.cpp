@@ -256,8 +256,8 @@ std::string UnprotectedField(std::string_view field) {
     return std::string(field);
 }
 
-std::string CsvLabelLine(const LabelRecord& record, std::string_view lineEnd,
-                         TextEncoding encoding, CsvForm form) {
+std::string CsvLabelLine(const LabelRecord& record, std::string_view lineEnd, TextEncoding encoding,
+                         CsvForm form) {
     std::string line;
     AppendCsvLabelLine(line, record, lineEnd, encoding, form);
     return line;

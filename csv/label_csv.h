@@ -52,8 +52,7 @@ std::string CsvLabelLine(const LabelRecord& record, std::string_view lineEnd,
 // Appends the label's row, as CsvLabelLine gives it, to `out`: made in place, for export's
 // thousands of rows.
 void AppendCsvLabelLine(std::string& out, const LabelRecord& record, std::string_view lineEnd,
-                        TextEncoding encoding = TextEncoding::Cp437,
-                        CsvForm form = CsvForm::Plain);
+                        TextEncoding encoding = TextEncoding::Cp437, CsvForm form = CsvForm::Plain);
 
 // The labels of a CSV text, or why it cannot be taken.
 struct CsvLabels {

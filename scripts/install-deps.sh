@@ -7,7 +7,8 @@
 # socket backend, which comes with the cups package; the manual page is checked with mandoc, and
 # the package test makes the Debian package with cpack, reads its dependencies with
 # dpkg-shlibdeps (dpkg-dev), looks at its programs with file and checks it with lintian. The fuzz targets (scripts/fuzz.sh) need clang and its
-# libFuzzer runtime, which libclang-rt-dev brings for Debian's default clang. Label sheets are drawn
+# libFuzzer runtime, which libclang-rt-dev brings for Debian's default clang; clang-format checks
+# the code's layout. Label sheets are drawn
 # with cairo in a font fontconfig finds (DejaVu Sans Mono where nothing else is monospaced); the
 # tests read the PDFs back with poppler-utils. The data file's bytes are hashed with xxHash's header.
 # Character widths and composition are utf8proc's; labeldesk-sheet lays text out with Pango, and
@@ -25,7 +26,7 @@ packages=(g++ cmake make pkg-config libncurses-dev libcups2-dev libcairo2-dev li
   libexpat1-dev)
 if [ "${1:-}" = "--tests" ] || [ "${1:-}" = "--bench" ]; then
   packages+=(libgtest-dev libgmock-dev libvterm-dev cups-daemon cups-client cups mandoc dpkg-dev file clang
-    libclang-rt-dev poppler-utils ncurses-term tmux lintian fonts-wqy-microhei fonts-ipafont-gothic
+    clang-format libclang-rt-dev poppler-utils ncurses-term tmux lintian fonts-wqy-microhei fonts-ipafont-gothic
     fonts-nanum zbar-tools dmtx-utils zxing-cpp-tools
     glabels-data cups-filters cups-ipp-utils printer-driver-dymo printer-driver-ptouch)
 fi

@@ -100,7 +100,6 @@ std::string RenderPreview(const std::vector<LabelRecord>& labels, const SheetSet
                           const std::string& shown = "");
 std::string RenderPreviewPages(LabelPages& labels, const SheetSettings& settings,
                                const std::string& path, TextEncoding encoding, bool cut,
-                               const std::string& shown = "",
-                               const SheetCheck* checked = nullptr);
+                               const std::string& shown = "", const SheetCheck* checked = nullptr);
 
 }  // namespace labeldesk

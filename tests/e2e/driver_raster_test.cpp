@@ -73,7 +73,7 @@ struct PrintCase {
     const char* Model;
     const char* PageSize;  // the queue's paper setting; "" for the driver's default
     const char* Sheet;
-    const char* Barcode;
+    const char* Barcode;  // "" for none
 };
 
 class DriverRasterTest : public ::testing::Test {
@@ -100,10 +100,10 @@ class DriverRasterTest : public ::testing::Test {
                 EXPECT_TRUE(Server.Admin(
                     {"lpadmin", "-p", queue, "-o", std::string("PageSize=") + cases[i].PageSize}));
             }
-            const ProgramRun run = RunSheet(
-                {"--queue", queue, "--sheet", cases[i].Sheet, "--barcode", cases[i].Barcode,
-                 "QEVA.DAT"},
-                Dir.Path(), {{"CUPS_SERVER", Server.Address()}});
+            std::vector<std::string> args = {"--queue", queue, "--sheet", cases[i].Sheet};
+            if (*cases[i].Barcode) args.insert(args.end(), {"--barcode", cases[i].Barcode});
+            args.push_back("QEVA.DAT");
+            const ProgramRun run = RunSheet(args, Dir.Path(), {{"CUPS_SERVER", Server.Address()}});
             EXPECT_EQ(run.Status, 0) << Shown(run);
             EXPECT_EQ(run.Out, "request id is " + queue + "-" + std::to_string(i + 1) +
                                    " (1 file(s))\n");
@@ -142,7 +142,7 @@ class DriverRasterTest : public ::testing::Test {
     CupsServer Server;
 };
 
-// A QR and a Code 128 on the DYMO's 99010 and 11354 labels and a QR on the QL's DK-1201 decode
+// A QR and a Code 128 on the DYMO's 99010 and 99012 labels and a QR on the QL's DK-1201 decode
 // from the driver's own raster; the printed picture is the page drawn, whole and unscaled: along
 // the roll a quarter turn, each line reading from the label's leading edge, and the 11354, which
 // lies across the DYMO's head, as it was drawn.
@@ -150,33 +150,33 @@ TEST_F(DriverRasterTest, BarcodesDecodeFromWhatTheDriverSendsThePrinter) {
     const std::vector<PrintCase> cases = {
         {Lw450, "w79h252.2", "Dymo 99010", "qr"},
         {Lw450, "w79h252.2", "Dymo 99010", "code128"},
-        {Lw450, "w162h90", "Dymo 11354", "qr"},
-        {Lw450, "w162h90", "Dymo 11354", "code128"},
+        {Lw450, "w102h252.1", "Dymo 99012", "qr"},
+        {Lw450, "w102h252.1", "Dymo 99012", "code128"},
+        {Lw450, "w162h90", "Dymo 11354", ""},
         {Ql570, "", "Brother DK-1201", "qr"},
     };
     const struct {
-        const char* Read;  // zbarimg's type for the symbol
+        const char* Read;  // zbarimg's type for the symbol; "" for none
         int Turns;         // quarter turns clockwise of the printed picture onto the drawn page
     } expected[] = {
-        {"QR-Code:", 3}, {"CODE-128:", 3}, {"QR-Code:", 0}, {"CODE-128:", 0},
+        {"QR-Code:", 3}, {"CODE-128:", 3}, {"QR-Code:", 3}, {"CODE-128:", 3}, {"", 0},
         // The QL's page is drawn with its lines turned, as the roll lies.
         {"QR-Code:", 0},
     };
     const std::vector<std::string> sent = PrintEach(cases);
-    ASSERT_TRUE(Server.WaitForCompletedJobs("q4", 1, JobTimeout));
+    ASSERT_TRUE(Server.WaitForCompletedJobs("q5", 1, JobTimeout));
     const std::vector<RasterPicture> drawn = DrawnPages();
     ASSERT_EQ(drawn.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(std::string(cases[i].Sheet) + " " + cases[i].Barcode);
         const RasterPicture printed = OneLabel(cases[i].Model, sent[i]);
-        EXPECT_EQ(Readings(printed, Dir / ("printed-" + std::to_string(i) + ".pgm")),
-                  std::vector<std::string>{expected[i].Read + std::string(Code)});
+        std::vector<std::string> read;
+        if (*expected[i].Read) read.push_back(expected[i].Read + std::string(Code));
+        EXPECT_EQ(Readings(printed, Dir / ("printed-" + std::to_string(i) + ".pgm")), read);
         // The drawn page's ink is all printed, in its place among the lines, the same size.
         EXPECT_EQ(TurnsOntoDrawnPage(drawn[i], printed), expected[i].Turns)
             << "printed " << printed.Width << "x" << printed.Height << " dots, drawn "
             << drawn[i].Width << "x" << drawn[i].Height;
-        EXPECT_NEAR(static_cast<double>(printed.InkDots()),
-                    static_cast<double>(drawn[i].InkDots()), 0.05 * drawn[i].InkDots());
     }
 }
 

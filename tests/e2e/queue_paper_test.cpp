@@ -15,6 +15,7 @@
 #include "e2e/program_fixture.h"
 #include "label/sheet_layout.h"
 #include "support/cups_server.h"
+#include "support/driver_raster.h"
 #include "support/run_program.h"
 #include "tests/pdf_reading.h"
 
@@ -432,14 +433,18 @@ TEST_F(QueuePaperTest, EachLabelPrintersPaperSettingGetsDrawnLabelsOnThatMedia) 
         const char* PageSize;  // the queue's PageSize setting; "" for the driver's default
         const char* Format;    // what the queue received
         const char* Media;     // the job's media; "" for none asked
+        // What the driver told the printer, read back from its raster (support/
+        // driver_raster.h): a DYMO's label length in lines, a Brother's tape width in
+        // millimetres; 0 for a printer sent no raster.
+        int Length = 0;
     } cases[] = {
-        {Lw450, "w79h252.2", "application/pdf", "custom_27.86x88.9mm_27.86x88.9mm"},
-        {Lw450, "w102h252.1", "application/pdf", "custom_35.73x88.56mm_35.73x88.56mm"},
-        {Lw450, "w79h252", "application/pdf", "custom_27.86x88.9mm_27.86x88.9mm"},
+        {Lw450, "w79h252.2", "application/pdf", "custom_27.86x88.9mm_27.86x88.9mm", 1050},
+        {Lw450, "w102h252.1", "application/pdf", "custom_35.73x88.56mm_35.73x88.56mm", 1045},
+        {Lw450, "w79h252", "application/pdf", "custom_27.86x88.9mm_27.86x88.9mm", 1050},
         {"drv:///sample.drv/dymo.ppd", "w101h252", "application/pdf",
-         "custom_35.63x88.9mm_35.63x88.9mm"},
+         "custom_35.63x88.9mm_35.63x88.9mm", 1050},
         // Its "62mm" continuous roll: the continuous roll-62, each label as long as its lines.
-        {Ql570, "", "application/pdf", "custom_62x26mm_62x26mm"},
+        {Ql570, "", "application/pdf", "custom_62x26mm_62x26mm", 62},
         {"drv:///sample.drv/generic.ppd", "", "text/plain", ""},
     };
     ASSERT_TRUE(StartServer());
@@ -471,11 +476,22 @@ TEST_F(QueuePaperTest, EachLabelPrintersPaperSettingGetsDrawnLabelsOnThatMedia) 
     Server->Stop();
     const std::vector<std::string> attributes = Server->JobAttributes();
     ASSERT_EQ(attributes.size(), ran.size());
+    ASSERT_TRUE(printer.WaitForJobs(ran.size(), JobTimeout));
     for (std::size_t job = 0; job < ran.size(); ++job) {
         const auto& c = cases[ran[job]];
         SCOPED_TRACE(std::string(c.Model) + " " + c.PageSize);
         EXPECT_EQ(AttributeValue(attributes[job], "document-format"), c.Format);
         EXPECT_EQ(AttributeValue(attributes[job], "media"), c.Media);
+        if (c.Length == 0) continue;
+        // The driver drew one label of the media's length, and ink on it.
+        const bool brother = std::string(c.Model) == Ql570;
+        const DecodedRaster raster = brother ? DecodeBrotherRaster(printer.Jobs().at(job))
+                                             : DecodeDymoRaster(printer.Jobs().at(job));
+        EXPECT_EQ(raster.Error, "");
+        EXPECT_EQ(brother ? raster.MediaWidth : raster.LabelLength, c.Length);
+        ASSERT_EQ(raster.Labels.size(), 1u);
+        EXPECT_GT(raster.Labels[0].InkDots(), 1000)
+            << raster.Labels[0].Width << "x" << raster.Labels[0].Height << " dots";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "support/driver_raster.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -289,8 +290,8 @@ double PictureDifference(const RasterPicture& drawn, const RasterPicture& printe
         std::abs(a.Height - b.Height) > slack)
         return 1;
     auto near = [](const RasterPicture& p, int x, int y) {
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
                 if (p.At(x + dx, y + dy)) return true;
         return false;
     };

@@ -64,8 +64,8 @@ DecodedRaster DecodeBrotherRaster(const std::string& stream);
 std::optional<RasterPicture> ReadNetpbm(const std::filesystem::path& path);
 
 // How far `printed` is from `drawn`, after cropping each to its ink: the share of dots of ink in
-// either that have none within one dot of them in the other, or 1 where their ink boxes differ in
-// size by more than `slack` dots.
+// either that have none within two dots of them in the other (two renderers round a glyph's or a
+// module's edge a dot apart), or 1 where their ink boxes differ in size by more than `slack` dots.
 double PictureDifference(const RasterPicture& drawn, const RasterPicture& printed, int slack = 3);
 
 }  // namespace labeldesk

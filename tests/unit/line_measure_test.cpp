@@ -13,11 +13,23 @@ namespace {
 
 TEST(LineMeasurer, AddsUpAWidthOnlyWhereItIsTheLinesOwn) {
     const PdfMeasuringLayout quickLayout, wholeLayout;
-    const std::vector<std::string> lines = {
-        "", "Jürgen Müller 12", "  Hauptstraße 7", "AVAVAV To Wa Yo LT", "office affluent fjord",
-        "Ωmega Δelta Привет", "e\u0301clair na\u00efve", "x\u00a0y a\u00adb", "עברית مرحبا",
-        "東京都港区 Tokyo", "—–…‘’“” € 1.234,56", "<-> != ==> www ---", "ǅemal Łódź İı",
-        "tab\there", "\u2060joined\u200d", "AV", "fi"};
+    const std::vector<std::string> lines = {"",
+                                            "Jürgen Müller 12",
+                                            "  Hauptstraße 7",
+                                            "AVAVAV To Wa Yo LT",
+                                            "office affluent fjord",
+                                            "Ωmega Δelta Привет",
+                                            "e\u0301clair na\u00efve",
+                                            "x\u00a0y a\u00adb",
+                                            "עברית مرحبا",
+                                            "東京都港区 Tokyo",
+                                            "—–…‘’“” € 1.234,56",
+                                            "<-> != ==> www ---",
+                                            "ǅemal Łódź İı",
+                                            "tab\there",
+                                            "\u2060joined\u200d",
+                                            "AV",
+                                            "fi"};
     const std::vector<PrintFaces::LabelFace> faces = {
         {"DejaVu Sans Mono", "", true},
         {"DejaVu Sans", "", true},
