@@ -1,8 +1,7 @@
-#include "commands/commands.h"
-
 #include <exception>
 #include <string>
 
+#include "commands/commands.h"
 #include "screens/main_screen.h"
 
 namespace labeldesk {

@@ -29,8 +29,8 @@ struct CsvTable {
 // it may be given anything at all.
 // - A UTF-8 byte-order mark at the very start is skipped.
 // - Fields are separated by `separator` (a comma unless told: spreadsheets in much of Europe
-//   write semicolons, and some write tabs); a row ends at CR LF, LF or CR, and the last row's line end
-//   may be left out. An empty text has no rows; an empty line is a row of one empty field.
+//   write semicolons, and some write tabs); a row ends at CR LF, LF or CR, and the last row's line
+//   end may be left out. An empty text has no rows; an empty line is a row of one empty field.
 // - A field that starts with a quote runs to its closing quote and may hold commas, line breaks
 //   and quotes (doubled); a separator, a line end or the end of the text must follow it.
 // - A field that does not start with a quote holds none.

@@ -457,11 +457,11 @@ std::string ReadingAsAsked(const std::optional<std::string>& separator,
     }
     if (separator) {
         const std::optional<char> found = SeparatorNamed(*separator);
-        if (!found)
-            return "--separator " + Quoted(*separator) + " is none of , ; and tab";
+        if (!found) return "--separator " + Quoted(*separator) + " is none of , ; and tab";
         reading.Separator = found;
     }
-    if ((code || key) && !lines) return std::string(code ? "--code" : "--key") + " goes with --lines";
+    if ((code || key) && !lines)
+        return std::string(code ? "--code" : "--key") + " goes with --lines";
     if (lines) {
         TemplatesChoice choice = ParseTemplates(*lines, code, key);
         if (!choice.Templates) return choice.Refusal;
@@ -574,11 +574,13 @@ int RunCsvTool(int argc, char** argv) {
         if (command == "export") {
             if (append) return BadUsage("--append is an option of import");
             if (encoding) return BadUsage("--encoding is an option of import");
-            for (const auto& [given, option] :
-                 {std::pair{separator.has_value(), "--separator"}, {lines.has_value(), "--lines"},
-                  {code.has_value(), "--code"}, {key.has_value(), "--key"}, {cut, "--cut"},
-                  {inputEncoding.has_value(), "--input-encoding"},
-                  {address.has_value(), "--address"}})
+            for (const auto& [given, option] : {std::pair{separator.has_value(), "--separator"},
+                                                {lines.has_value(), "--lines"},
+                                                {code.has_value(), "--code"},
+                                                {key.has_value(), "--key"},
+                                                {cut, "--cut"},
+                                                {inputEncoding.has_value(), "--input-encoding"},
+                                                {address.has_value(), "--address"}})
                 if (given) return BadUsage(std::string(option) + " is an option of import");
             if (operands.size() != 2) return BadUsage("export takes one data file");
             if (output && output->empty()) return BadUsage("-o needs the name of a file");

@@ -75,8 +75,7 @@ std::optional<FieldProblem> Cp437FieldBytes(std::string_view text, int width, bo
     }
     if (bytes.size() > static_cast<std::size_t>(width)) {
         if (!cut)
-            return FieldProblem{"the text is longer than " + std::to_string(width) +
-                                " characters"};
+            return FieldProblem{"the text is longer than " + std::to_string(width) + " characters"};
         CutToWidth(bytes, width, TextEncoding::Cp437);
     }
     return std::nullopt;
@@ -326,10 +325,10 @@ bool TakeLabelSources(const std::vector<LabelSource>& sources, std::optional<Tex
         for (Field field : AllFields) {
             const std::size_t k = FieldIndex(field);
             const bool line = field != Field::Code && field != Field::SortKey;
-            std::optional<FieldProblem> problem = FieldBytes(
-                FieldOf(label.Fields, field),
-                anyLength && line ? std::numeric_limits<int>::max() : FieldWidth(field),
-                taken.Encoding, cut || label.Cut[k], FieldOf(record, field));
+            std::optional<FieldProblem> problem =
+                FieldBytes(FieldOf(label.Fields, field),
+                           anyLength && line ? std::numeric_limits<int>::max() : FieldWidth(field),
+                           taken.Encoding, cut || label.Cut[k], FieldOf(record, field));
             if (!problem) continue;
             taken.Labels.clear();
             taken.Rows.clear();
@@ -436,8 +435,7 @@ std::optional<std::string> ColumnsHeader(CsvRow& first, std::size_t number, char
 // The label of row `number` as the seven columns of a label; a refusal otherwise.
 std::optional<std::string> ColumnRow(CsvRow& fields, std::size_t number, char separator,
                                      const std::array<Field, FieldCount>& order,
-                                     const std::vector<std::string>& columns,
-                                     LabelSource& label) {
+                                     const std::vector<std::string>& columns, LabelSource& label) {
     const std::string row = "row " + std::to_string(number);
     DropEmptyEnd(fields, FieldCount);
     if (fields.size() != FieldCount)
@@ -537,8 +535,7 @@ CsvLabels LabelsFromCsv(std::string_view text, std::optional<TextEncoding> encod
     return taken;
 }
 
-CsvLabelRows::CsvLabelRows(std::string_view text, TextEncoding encoding,
-                           const CsvReading& reading)
+CsvLabelRows::CsvLabelRows(std::string_view text, TextEncoding encoding, const CsvReading& reading)
     : Encoding_(encoding),
       Reading_(reading),
       Separator_(reading.Separator.value_or(FindCsvSeparator(text))),
@@ -587,8 +584,8 @@ bool CsvLabelRows::Next(LabelRecord& label, std::string& place) {
             return Refuse(TooManyLabels("row " + std::to_string(number)));
         LabelSource source;
         const std::optional<std::string> refusal =
-            Reading_.Templates ? TemplateRow(row, number, Header_, *Reading_.Templates,
-                                             Separator_, Count_ + 1, source)
+            Reading_.Templates ? TemplateRow(row, number, Header_, *Reading_.Templates, Separator_,
+                                             Count_ + 1, source)
                                : ColumnRow(row, number, Separator_, Order_, Columns_, source);
         if (refusal) return Refuse(*refusal);
         CsvLabels taken;

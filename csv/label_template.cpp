@@ -214,9 +214,8 @@ TemplatesChoice ParseTemplates(std::string_view lines, std::optional<std::string
             return choice;
         }
     }
-    for (auto [option, written, parsed] :
-         {std::tuple{"the code", code, &templates.Code},
-          std::tuple{"the sort key", key, &templates.Key}}) {
+    for (auto [option, written, parsed] : {std::tuple{"the code", code, &templates.Code},
+                                           std::tuple{"the sort key", key, &templates.Key}}) {
         if (!written) continue;
         if (std::optional<std::string> problem = ParseTemplate(*written, parsed->emplace())) {
             choice.Refusal = std::string(option) + " " + Quoted(*written) + ": " + *problem;

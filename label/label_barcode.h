@@ -258,6 +258,10 @@ struct BarcodeRoom {
 // The room of the longest code a data file holds (LongestAcross, LongestDown), a linear code's
 // text below its bars or not: what the form keeps before any code is known.
 BarcodeRoom LongestRoom(BarcodeKind kind);
+// The room of the smallest symbol any code makes in the kind's symbology (a code of one
+// character, or of the fewest it takes): what a layout is judged by before the codes are known.
+// Written by label/barcode_smallest.cpp.
+BarcodeRoom SmallestRoom(BarcodeKind kind);
 // How tall a linear code's bars are drawn, in its modules: LinearBarHeight, less the height of
 // its text below them where it has one (`withText`).
 double LinearBarModules(BarcodeKind kind, bool withText);

@@ -259,7 +259,8 @@ std::string ModulePath() {
     const std::filesystem::path folder = ProgramFolder();
     if (!folder.empty()) {
         for (const std::filesystem::path& place :
-             {folder / CupsModuleName, folder / LABELDESK_CUPS_MODULE_FROM_PROGRAM / CupsModuleName})
+             {folder / CupsModuleName,
+              folder / LABELDESK_CUPS_MODULE_FROM_PROGRAM / CupsModuleName})
             if (std::filesystem::exists(place, error)) return place.lexically_normal().string();
     }
     return LABELDESK_CUPS_MODULE;

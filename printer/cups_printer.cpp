@@ -475,10 +475,12 @@ class ServerQueue {
                     return found(option->Keyword, choice.Keyword);
             std::string choices;
             for (std::size_t i = 0; i < option->Choices.size(); ++i)
-                choices += (i == 0 ? "" : i + 1 == option->Choices.size() ? " or " : ", ") +
+                choices += (i == 0                            ? ""
+                            : i + 1 == option->Choices.size() ? " or "
+                                                              : ", ") +
                            option->Choices[i].Keyword;
-            return Failed("queue " + Queue + "'s " + option->Words + " is " + choices +
-                              ", not \"" + std::string(value) + "\"",
+            return Failed("queue " + Queue + "'s " + option->Words + " is " + choices + ", not \"" +
+                              std::string(value) + "\"",
                           LabeldeskCupsNoSuch);
         }
         return Failed("queue " + Queue + " has no darkness or print density option",
@@ -967,7 +969,7 @@ class ServerQueue {
     std::string Model;  // printer-make-and-model; empty where the queue names none
     int JobId = 0;
     std::string LastRequest;  // "QUEUE-N" of the last job the server took whole
-    bool AsText = false;  // the job's lines go as UTF-8 text, for the queue's driver
+    bool AsText = false;      // the job's lines go as UTF-8 text, for the queue's driver
     // The job's job-hold-until once it has all of its document: the options' own, or none.
     std::string HoldUntil;
     // The server has been asked to let the held job go: it prints unless the cancel comes first.

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "printer/printer.h"
 #include "label/sheet_layout.h"
+#include "printer/printer.h"
 
 namespace labeldesk {
 
@@ -32,7 +32,7 @@ struct QueuePaper {
     bool Raw = false;  // no driver: the queue takes bytes as they are
     std::optional<QueueMedia> Default;
     std::optional<QueueMedia> Size;  // the media of the size asked for, either way round
-    bool Holds = true;  // some media the queue lists holds that size, or it lists none
+    bool Holds = true;               // some media the queue lists holds that size, or it lists none
 };
 
 // A queue's own option for a setting (CUPS' driver option and choice), or why there is none

@@ -84,9 +84,9 @@ class TextPrinter : public Printer {
 };
 
 // LABELDESK_PRINTER, as it is read: "cups:NAME" a CUPS queue ("cups:NAME/INSTANCE" an instance of
-// it, with its lpoptions; "cups:" the default queue, found as lp finds it), "pdf:PATH" a PDF file (refused without a
-// sheet layout; "pdf:" alone is a file of that name), any other non-empty value a device or file path, unset
-// or empty the file LPT1.PRN.
+// it, with its lpoptions; "cups:" the default queue, found as lp finds it), "pdf:PATH" a PDF file
+// (refused without a sheet layout; "pdf:" alone is a file of that name), any other non-empty value
+// a device or file path, unset or empty the file LPT1.PRN.
 enum class PrinterKind { Device, CupsQueue, PdfFile };
 struct PrinterSetting {
     PrinterKind Kind = PrinterKind::Device;

@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "printer/cups_printer.h"
 #include "label/label_stream.h"
+#include "printer/cups_printer.h"
 #include "printer/pdf_file.h"
 #include "printer/printer_wait.h"
 #include "system/file_calls.h"
@@ -370,7 +370,6 @@ class LabelQueuePrinter final : public Printer {
     std::unique_ptr<SheetPrinter> Drawn;
 };
 
-
 // What a run of the sheet program gave: its standard output, or why it failed.
 struct SheetRun {
     std::string Output;
@@ -598,8 +597,8 @@ LayoutChoice DescribeProduct(std::string_view product, const std::string& sheetP
 
 std::string FontRefusalOf(std::string_view family, const std::string& sheetProgram) {
     // In the form's own environment: which fonts fontconfig has is the user's to say.
-    return RunSheetProgram({sheetProgram, "--describe-font", std::string(family)}, {},
-                           std::nullopt, nullptr)
+    return RunSheetProgram({sheetProgram, "--describe-font", std::string(family)}, {}, std::nullopt,
+                           nullptr)
         .Failure;
 }
 

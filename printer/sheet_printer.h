@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "label/sheet_layout.h"
 #include "printer/cups_printer.h"
 #include "printer/printer.h"
-#include "label/sheet_layout.h"
 
 namespace labeldesk {
 

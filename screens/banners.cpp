@@ -62,7 +62,8 @@ std::string ShownMessage(std::string_view text) {
 }
 
 Banner MessageBanner(const std::string& text) {
-    std::string shown = FitToWidth(ShownMessage(text), static_cast<int>(MaxMessageLength), TextEncoding::Utf8);
+    std::string shown =
+        FitToWidth(ShownMessage(text), static_cast<int>(MaxMessageLength), TextEncoding::Utf8);
     const int cells = TextWidth(shown, TextEncoding::Utf8);
     const int width = cells + 1;  // the bar and its ▄
     const int column = 1 + (ScreenColumns - width) / 2;

@@ -1,7 +1,5 @@
 #include "system/save_places.h"
 
-#include <optional>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "system/file_calls.h"

@@ -208,9 +208,7 @@ class AddressBookTest : public ::testing::Test {
     ProgramRun Csv(const std::vector<std::string>& args) {
         return RunProgram(LABELDESK_CSV_BINARY, args, Dir.Path());
     }
-    ProgramRun Sheet(const std::vector<std::string>& args) {
-        return RunSheet(args, Dir.Path());
-    }
+    ProgramRun Sheet(const std::vector<std::string>& args) { return RunSheet(args, Dir.Path()); }
     // Imports `file`'s bytes with `options` into a new UTF-8 data file; its labels.
     std::vector<Label> Imported(const std::string& bytes, std::vector<std::string> options,
                                 const std::string& name = "input") {

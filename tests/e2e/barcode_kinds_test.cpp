@@ -13,6 +13,7 @@
 
 #include "e2e/program_fixture.h"
 #include "support/run_program.h"
+#include "support/sanitized.h"
 #include "tests/barcode_reading.h"
 
 namespace labeldesk::e2e {
@@ -249,7 +250,9 @@ TEST(BarcodeKinds, AMailingOfManySymbolsTakesLittleMoreMemoryThanOneWithout) {
     ASSERT_GT(coded, 0);
     std::printf("600 labels: %ld KiB at most without barcodes, %ld KiB with QR codes (%.2fx)\n",
                 plain, coded, static_cast<double>(coded) / static_cast<double>(plain));
-    EXPECT_LT(static_cast<double>(coded), 1.25 * static_cast<double>(plain));
+    if (!Sanitized) {
+        EXPECT_LT(static_cast<double>(coded), 1.25 * static_cast<double>(plain));
+    }
     EXPECT_EQ(ReadBarcodes(dir / "with.pdf", 29, 0, 0, 210 * Mm, 297 * Mm, BarcodeReader::Qr)
                   .size(),
               12u);  // the last page's 600 - 28 x 21

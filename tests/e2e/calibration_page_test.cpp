@@ -34,8 +34,7 @@ class CalibrationPage : public ::testing::Test {
 std::string Joined(const std::vector<PdfWord>& words) {
     std::string text;
     for (const PdfWord& w : words) text += (text.empty() ? "" : " ") + w.Text;
-    for (std::size_t at; (at = text.find("&apos;")) != std::string::npos;)
-        text.replace(at, 6, "'");
+    for (std::size_t at; (at = text.find("&apos;")) != std::string::npos;) text.replace(at, 6, "'");
     return text;
 }
 

@@ -460,7 +460,8 @@ TEST_F(CsvProgramTest, HelpAndVersionGoToStandardOutput) {
                                                        << run.Out;
         EXPECT_EQ(run.Err, "") << ::testing::PrintToString(c.args);
     }
-    EXPECT_EQ(Run({"--version"}).Out, std::string("labeldesk-csv ") + LABELDESK_EXPECTED_VERSION + "\n");
+    EXPECT_EQ(Run({"--version"}).Out,
+              std::string("labeldesk-csv ") + LABELDESK_EXPECTED_VERSION + "\n");
     const std::string help = Run({"--help"}).Out;
     for (const char* mention : {"--crlf", "--append", "--encoding", "LABELDESK_ENCODING",
                                 "standard input", "Exit status"})
@@ -709,7 +710,8 @@ const std::string AddressList =
     "Ben;  Cole ;ACME Ltd;5 High St;;London;;;\r\n"
     "Chl\xC3\xB6\xC3\xA9;Dubois;;Rue de la Paix 12, Appartement 34;75002;Paris;France;;\r\n"
     ";;;;;;;;\r\n";
-const char* const AddressLines = "{FirstName} {LastName}|{Company}|{Street}|{Postcode} {City}|{Country}";
+const char* const AddressLines =
+    "{FirstName} {LastName}|{Company}|{Street}|{Postcode} {City}|{Country}";
 
 TEST_F(CsvProgramTest, ImportMakesLabelsOfAnAddressListByTemplates) {
     WriteFileBytes(Dir / "list.csv", AddressList);
@@ -725,12 +727,12 @@ TEST_F(CsvProgramTest, ImportMakesLabelsOfAnAddressListByTemplates) {
                             "--cut", "list.csv", "NEW.DAT"});
     ASSERT_EQ(cut.Status, 0) << Shown(cut);
     EXPECT_EQ(cut.Err, "");
-    EXPECT_EQ(ReadFileBytes(Dir / "NEW.DAT"),
-              LabelLines({"M1", "Berlin", "Anna Berg", "Hauptstr. 1", "10115 Berlin", "Germany",
-                          ""}) +
-                  LabelLines({"M2", "London", "Ben Cole", "ACME Ltd", "5 High St", "London", ""}) +
-                  LabelLines({"M3", "Paris", "Chl\x94\x82 Dubois", "Rue de la Paix 12, Appartement",
-                              "75002 Paris", "France", ""}));
+    EXPECT_EQ(
+        ReadFileBytes(Dir / "NEW.DAT"),
+        LabelLines({"M1", "Berlin", "Anna Berg", "Hauptstr. 1", "10115 Berlin", "Germany", ""}) +
+            LabelLines({"M2", "London", "Ben Cole", "ACME Ltd", "5 High St", "London", ""}) +
+            LabelLines({"M3", "Paris", "Chl\x94\x82 Dubois", "Rue de la Paix 12, Appartement",
+                        "75002 Paris", "France", ""}));
 
     // A column the header lacks is refused before anything is read or written.
     const CsvRun unknown = Run({"import", "--lines", "{Name}|{Town}", "list.csv", "OTHER.DAT"});
@@ -761,7 +763,8 @@ TEST_F(CsvProgramTest, ASeparatorMistakeIsNamedAndTheSeparatorCanBeSaid) {
         EXPECT_EQ(run.Status, 0) << Shown(run);
         EXPECT_EQ(ReadFileBytes(Dir / name), expected);
     }
-    WriteFileBytes(Dir / "t.csv", "code\tsort_key\tline1\tline2\tline3\tline4\tline5\nC1\tK1\ta\tb\t\t\t\n");
+    WriteFileBytes(Dir / "t.csv",
+                   "code\tsort_key\tline1\tline2\tline3\tline4\tline5\nC1\tK1\ta\tb\t\t\t\n");
     const CsvRun tabs = Run({"import", "t.csv", "T.DAT"});
     EXPECT_EQ(tabs.Status, 0) << Shown(tabs);
     EXPECT_EQ(ReadFileBytes(Dir / "T.DAT"), expected);
@@ -791,8 +794,9 @@ std::vector<std::vector<std::string>> ReadByPython(const fs::path& csv) {
 }
 
 TEST_F(CsvProgramTest, ASpreadsheetExportKeepsCodesAsTextRunsNoFormulaAndComesBack) {
-    const std::string labels = LabelLines({"00042", "007", "=1+1", "@SUM(A1)", "-2", "+49 30", "'=x"}) +
-                               LabelLines({"A1", "'s", "'s-Hertogenbosch", "10115", "", "", "ok"});
+    const std::string labels =
+        LabelLines({"00042", "007", "=1+1", "@SUM(A1)", "-2", "+49 30", "'=x"}) +
+        LabelLines({"A1", "'s", "'s-Hertogenbosch", "10115", "", "", "ok"});
     WriteFileBytes(DataFile(), labels);
     const CsvRun run = Run({"export", "--spreadsheet", "QEVA.DAT"});
     ASSERT_EQ(run.Status, 0) << Shown(run);
@@ -847,7 +851,8 @@ TEST_F(CsvProgramTest, TheNewOptionsAreRefusedWhereTheyDoNotBelong) {
         const CsvRun run = Run(c.args);
         EXPECT_EQ(run.Status, 2) << ::testing::PrintToString(c.args) << "\n" << Shown(run);
         EXPECT_TRUE(run.Err.starts_with("labeldesk-csv: " + c.said + "\nUsage:"))
-            << ::testing::PrintToString(c.args) << "\n" << run.Err;
+            << ::testing::PrintToString(c.args) << "\n"
+            << run.Err;
     }
     EXPECT_FALSE(fs::exists(Dir / "N.DAT"));
 }

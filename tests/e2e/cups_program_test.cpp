@@ -204,8 +204,9 @@ TEST_F(CupsProgramTest, ABreakWhileAJobWaitsOnAStoppedServerEndsWithTheLabelsSav
 
 // A server stopped before it answers the print's first request is a printer that takes nothing:
 // Escape cancels the print, and without it the print fails by itself once the server has said
-// nothing for the printer wait (here 2 seconds). Either way a key takes the user back to the label, nothing on screen
-// calls the failure a success, and once the server goes on the next print reaches the printer.
+// nothing for the printer wait (here 2 seconds). Either way a key takes the user back to the label,
+// nothing on screen calls the failure a success, and once the server goes on the next print reaches
+// the printer.
 TEST_F(CupsProgramTest, AServerThatDoesNotAnswerIsAPrinterThatTakesNothing) {
     using Clock = std::chrono::steady_clock;
     struct Case {
@@ -218,8 +219,7 @@ TEST_F(CupsProgramTest, AServerThatDoesNotAnswerIsAPrinterThatTakesNothing) {
     };
     const Case cases[] = {
         {"Escape", true, "printing cancelled", milliseconds{0}, milliseconds{3000}},
-        {"no answer", false, "print server not responding", milliseconds{1500},
-         milliseconds{8000}},
+        {"no answer", false, "print server not responding", milliseconds{1500}, milliseconds{8000}},
     };
     const std::string label = LabelLines({"CODE", "KEY", "A", "B", "", "D", "E"});
     std::size_t printed = 0;
@@ -227,8 +227,7 @@ TEST_F(CupsProgramTest, AServerThatDoesNotAnswerIsAPrinterThatTakesNothing) {
         SCOPED_TRACE(c.Name);
         WriteFileBytes(DataFile(), label);
         TerminalSession session;
-        std::map<std::string, std::string> environment =
-            CupsPrinter(std::string("cups:") + Queue);
+        std::map<std::string, std::string> environment = CupsPrinter(std::string("cups:") + Queue);
         environment["LABELDESK_PRINTER_WAIT"] = "2";
         ASSERT_TRUE(session.Start({}, environment, Dir.Path()));
         Operator user(session);

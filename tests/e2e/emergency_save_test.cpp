@@ -266,11 +266,11 @@ TEST_F(EmergencySaveTest, AFailedSaveNamesTheTemporaryFolder) {
     ASSERT_TRUE(EditLabel({"C300", "K", "edited", "", "", "", "e5"}));
     Session.Type("q");
     EXPECT_EQ(Session.WaitExit(), 2) << Session.Dump();
-    EXPECT_NE(Session.ErrorOutput().find("cannot save data file \"QEVA.DAT\": cannot set the "
-                                         "labels past the 300th aside in the temporary folder \"" +
-                                         (Dir / "missing").string() +
-                                         "\": No such file or directory"),
-              std::string::npos)
+    EXPECT_NE(
+        Session.ErrorOutput().find("cannot save data file \"QEVA.DAT\": cannot set the "
+                                   "labels past the 300th aside in the temporary folder \"" +
+                                   (Dir / "missing").string() + "\": No such file or directory"),
+        std::string::npos)
         << Session.ErrorOutput();
     EXPECT_EQ(ReadFileBytes(DataFile()), labels);
     const std::optional<std::string> saved = ReadFileBytes(SaveFile());

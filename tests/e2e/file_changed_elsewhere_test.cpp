@@ -89,8 +89,8 @@ TEST_P(FileChangedElsewhereTest, TheLabelsGoBesideAndTheFileIsLeftAsMade) {
         EXPECT_NE(FoldedLineEnds(Session.Output()).find("Runtime error 200 at 0002:0160.\r\n"),
                   std::string::npos)
             << Session.Dump();
-        EXPECT_NE(Session.ErrorOutput().find(std::string("data file \"QEVA.DAT\" ") +
-                                             change.Words + " while labeldesk had it open"),
+        EXPECT_NE(Session.ErrorOutput().find(std::string("data file \"QEVA.DAT\" ") + change.Words +
+                                             " while labeldesk had it open"),
                   std::string::npos)
             << Session.ErrorOutput();
     } else {
@@ -105,14 +105,14 @@ TEST_P(FileChangedElsewhereTest, TheLabelsGoBesideAndTheFileIsLeftAsMade) {
     EXPECT_EQ(WhatStandsAt(DataFile()), made) << "written over";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OtherPrograms, FileChangedElsewhereTest,
-    ::testing::Combine(::testing::ValuesIn(Changes),
-                       ::testing::Values(Ending::Quit, Ending::Terminate)),
-    [](const ::testing::TestParamInfo<std::tuple<OtherChange, Ending>>& test) {
-        return std::string(std::get<0>(test.param).Case) +
-               (std::get<1>(test.param) == Ending::Quit ? "ThenQuit" : "ThenTerminate");
-    });
+INSTANTIATE_TEST_SUITE_P(OtherPrograms, FileChangedElsewhereTest,
+                         ::testing::Combine(::testing::ValuesIn(Changes),
+                                            ::testing::Values(Ending::Quit, Ending::Terminate)),
+                         [](const ::testing::TestParamInfo<std::tuple<OtherChange, Ending>>& test) {
+                             return std::string(std::get<0>(test.param).Case) +
+                                    (std::get<1>(test.param) == Ending::Quit ? "ThenQuit"
+                                                                             : "ThenTerminate");
+                         });
 
 class OtherProgramTest : public ProgramTest {};
 
@@ -180,16 +180,23 @@ TEST_F(OtherProgramTest, AHangUpDuringAnAddSavesWhatWasTyped) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(WaitForLabel("A1", "alpha line"));
     Session.Type("a");
-    ASSERT_TRUE(Session.WaitFor([&] { return Session.Cursor() == std::pair{30, 10}; },
-                                "the cursor in the code field"));
+    ASSERT_TRUE(Session.WaitFor(
+        [&] {
+            return Session.Cursor() == std::pair{30, 10};
+        },
+        "the cursor in the code field"));
     TypeLine("NEW5");
-    ASSERT_TRUE(Session.WaitFor([&] { return Session.Cursor() == std::pair{64, 10}; },
-                                "the cursor in the sort key field"));
+    ASSERT_TRUE(Session.WaitFor(
+        [&] {
+            return Session.Cursor() == std::pair{64, 10};
+        },
+        "the cursor in the sort key field"));
     Session.Type("HALF");
     ASSERT_TRUE(Session.WaitForText(64, 10, "HALF"));
     Session.SendSignal(SIGHUP);
     EXPECT_EQ(Session.WaitExit(), 255) << Session.Dump();
-    EXPECT_EQ(ReadFileBytes(Dir / "QEVA.DAT.save"), A + LabelLines({"NEW5", "HALF", "", "", "", "", ""}));
+    EXPECT_EQ(ReadFileBytes(Dir / "QEVA.DAT.save"),
+              A + LabelLines({"NEW5", "HALF", "", "", "", "", ""}));
     EXPECT_EQ(ReadFileBytes(DataFile()), A);
 }
 

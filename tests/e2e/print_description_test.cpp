@@ -28,20 +28,19 @@ constexpr milliseconds JobTimeout{30000};
 // product in it: what a stand-in sheet program adds to the real one's environment, as a wrapper
 // or a login script might. Together they are a print labeldesk-sheet makes of its own, each
 // changing it (EachStraySettingChangesTheSheetProgramsOwnPrint).
-const Variables StrayVariables = {
-    {"LABELDESK_SHEET", "custom:210x297:2x2:100x140:5,8:100,140"},
-    {"LABELDESK_SHEET_START", "3"},
-    {"LABELDESK_SHEET_OFFSET", "3,4"},
-    {"LABELDESK_SHEET_PADDING", "9"},
-    {"LABELDESK_SHEET_OUTLINE", "1"},
-    {"LABELDESK_SHEET_BARCODE", "code128"},
-    {"LABELDESK_SHEET_BARCODE_TEXT", "none"},
-    {"LABELDESK_SHEET_FONT", "DejaVu Serif"},
-    {"LABELDESK_SHEET_ALIGN", "right"},
-    {"LABELDESK_SHEET_BOLD_FIRST", "1"},
-    {"LABELDESK_SHEET_LANGUAGE", "ja"},
-    {"LABELDESK_SHEET_CUT", "each"},
-    {"LABELDESK_TEMPLATES_DIR", "/nonexistent"}};
+const Variables StrayVariables = {{"LABELDESK_SHEET", "custom:210x297:2x2:100x140:5,8:100,140"},
+                                  {"LABELDESK_SHEET_START", "3"},
+                                  {"LABELDESK_SHEET_OFFSET", "3,4"},
+                                  {"LABELDESK_SHEET_PADDING", "9"},
+                                  {"LABELDESK_SHEET_OUTLINE", "1"},
+                                  {"LABELDESK_SHEET_BARCODE", "code128"},
+                                  {"LABELDESK_SHEET_BARCODE_TEXT", "none"},
+                                  {"LABELDESK_SHEET_FONT", "DejaVu Serif"},
+                                  {"LABELDESK_SHEET_ALIGN", "right"},
+                                  {"LABELDESK_SHEET_BOLD_FIRST", "1"},
+                                  {"LABELDESK_SHEET_LANGUAGE", "ja"},
+                                  {"LABELDESK_SHEET_CUT", "each"},
+                                  {"LABELDESK_TEMPLATES_DIR", "/nonexistent"}};
 
 // StrayVariables, and every other LABELDESK_SHEET_ variable the manual pages name, as 1: a sheet
 // setting is in the stand-in's environment as soon as it is documented, and
@@ -50,8 +49,7 @@ Variables StrayEnvironment() {
     Variables stray = StrayVariables;
     static const std::regex named("LABELDESK_SHEET_[A-Z0-9_]*[A-Z0-9]");
     for (const char* page : {"doc/labeldesk-sheet.1", "doc/labeldesk.1"}) {
-        const std::string text =
-            ReadFileBytes(fs::path(LABELDESK_SOURCE_DIR) / page).value_or("");
+        const std::string text = ReadFileBytes(fs::path(LABELDESK_SOURCE_DIR) / page).value_or("");
         EXPECT_NE(text, "") << "cannot read " << page;
         for (std::sregex_iterator at(text.begin(), text.end(), named), end; at != end; ++at)
             stray.try_emplace(at->str(), "1");
@@ -184,12 +182,10 @@ TEST_F(PrintDescriptionTest, EachStraySettingChangesTheSheetProgramsOwnPrint) {
     WriteFileBytes(DataFile(), Label);
     // How the print came out: its status, and its PDF undated or what it said.
     auto print = [&](const Variables& env) {
-        const ProgramRun run =
-            RunProgram(LABELDESK_SHEET_BINARY, {"-o", "own.pdf", DataFile().string()}, Dir.Path(),
-                       {}, env);
-        const std::string made = run.Status == 0
-                                     ? Undated(ReadFileBytes(Dir / "own.pdf").value_or(""))
-                                     : run.Err;
+        const ProgramRun run = RunProgram(
+            LABELDESK_SHEET_BINARY, {"-o", "own.pdf", DataFile().string()}, Dir.Path(), {}, env);
+        const std::string made =
+            run.Status == 0 ? Undated(ReadFileBytes(Dir / "own.pdf").value_or("")) : run.Err;
         fs::remove(Dir / "own.pdf");
         return std::to_string(run.Status) + "\n" + made;
     };
@@ -201,8 +197,8 @@ TEST_F(PrintDescriptionTest, EachStraySettingChangesTheSheetProgramsOwnPrint) {
          {"LABELDESK_TEMPLATES_DIR", "LABELDESK_SHEET_CUT", "LABELDESK_SHEET_DARKNESS"})
         every.erase(unread);
     const std::string all = print(every);
-    EXPECT_TRUE(all.starts_with("0\n%PDF-")) << "the stray settings are no print of their own: "
-                                              << all.substr(0, 300);
+    EXPECT_TRUE(all.starts_with("0\n%PDF-"))
+        << "the stray settings are no print of their own: " << all.substr(0, 300);
     for (const auto& [name, value] : every) {
         Variables without = every;
         without.erase(name);

@@ -77,9 +77,9 @@ TEST(SheetProgramStreamHeader, AStreamThatLacksAnyOneSettingIsRefusedAndNothingD
             std::string lacking;
             for (std::size_t at = 0; at < lines.size(); ++at)
                 if (at != left) lacking += lines[at];
-            const ProgramRun run = RunProgram(LABELDESK_SHEET_BINARY,
-                                              {"--labels", "-o", "out.pdf", "-"}, dir.Path(),
-                                              lacking + labels);
+            const ProgramRun run =
+                RunProgram(LABELDESK_SHEET_BINARY, {"--labels", "-o", "out.pdf", "-"}, dir.Path(),
+                           lacking + labels);
             EXPECT_EQ(run.Status, 1) << Shown(run);
             EXPECT_NE(run.Err.find("the label stream's header has no \"" + name +
                                    "\" line where it is due"),

@@ -34,10 +34,9 @@ TEST_F(Utf8MessagesTest, APrintersMessageIsShownInTheBannerAsTheTerminalCanShowI
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Locale);
         TerminalSession session;
-        ASSERT_TRUE(StartCopy(session, {},
-                              {{"LABELDESK_PRINTER", Device},
-                               {"LANG", c.Locale},
-                               {"LC_ALL", c.Locale}}));
+        ASSERT_TRUE(
+            StartCopy(session, {},
+                      {{"LABELDESK_PRINTER", Device}, {"LANG", c.Locale}, {"LC_ALL", c.Locale}}));
         ASSERT_TRUE(WaitForLabelIn(session, "CODE", "A"));
         session.Type("l");
         ASSERT_TRUE(session.WaitForScreenText("How many times would you like to print"));

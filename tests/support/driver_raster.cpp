@@ -82,7 +82,8 @@ class LabelLines {
 
 void PutBits(std::vector<std::uint8_t>& line, std::size_t at, unsigned char byte) {
     if (line.size() < at + 8) line.resize(at + 8);
-    for (int bit = 0; bit < 8; ++bit) line[at + static_cast<std::size_t>(bit)] = (byte >> (7 - bit)) & 1;
+    for (int bit = 0; bit < 8; ++bit)
+        line[at + static_cast<std::size_t>(bit)] = (byte >> (7 - bit)) & 1;
 }
 
 std::string At(std::size_t offset) { return " at byte " + std::to_string(offset); }
@@ -132,12 +133,33 @@ DecodedRaster DecodeDymoRaster(const std::string& stream) {
         const unsigned char command = byte(i + 1);
         std::size_t arguments = 0;
         switch (command) {
-        case 0x1B: ++i; continue;  // the run of ESC that brings the printer back in step
-        case 'B': case 'D': case 'q': arguments = 1; break;
-        case 'L': case 'Q': case 'f': arguments = 2; break;
-        case '@': case '*': case 'A': case 'h': case 'i': case 'c': case 'd': case 'e': case 'g':
-        case 'E': case 'G': break;
-        default: return fail("unknown command ESC " + std::to_string(command) + At(i));
+            case 0x1B:
+                ++i;
+                continue;  // the run of ESC that brings the printer back in step
+            case 'B':
+            case 'D':
+            case 'q':
+                arguments = 1;
+                break;
+            case 'L':
+            case 'Q':
+            case 'f':
+                arguments = 2;
+                break;
+            case '@':
+            case '*':
+            case 'A':
+            case 'h':
+            case 'i':
+            case 'c':
+            case 'd':
+            case 'e':
+            case 'g':
+            case 'E':
+            case 'G':
+                break;
+            default:
+                return fail("unknown command ESC " + std::to_string(command) + At(i));
         }
         if (i + 2 + arguments > size) return fail("the stream ends in a command" + At(i));
         const std::size_t first = arguments ? byte(i + 2) : 0;
@@ -190,11 +212,24 @@ DecodedRaster DecodeBrotherRaster(const std::string& stream) {
                 return fail("unknown command ESC " + std::to_string(byte(i + 1)) + At(i));
             std::size_t arguments = 0;
             switch (byte(i + 2)) {
-            case 'S': break;
-            case 'z': arguments = 10; break;
-            case 'd': arguments = 2; break;
-            case 'M': case 'K': case 'A': case 'a': case 'R': case 'U': arguments = 1; break;
-            default: return fail("unknown command ESC i " + std::to_string(byte(i + 2)) + At(i));
+                case 'S':
+                    break;
+                case 'z':
+                    arguments = 10;
+                    break;
+                case 'd':
+                    arguments = 2;
+                    break;
+                case 'M':
+                case 'K':
+                case 'A':
+                case 'a':
+                case 'R':
+                case 'U':
+                    arguments = 1;
+                    break;
+                default:
+                    return fail("unknown command ESC i " + std::to_string(byte(i + 2)) + At(i));
             }
             if (i + 3 + arguments > size) return fail("the stream ends in a command" + At(i));
             if (byte(i + 2) == 'z') {
@@ -212,9 +247,8 @@ DecodedRaster DecodeBrotherRaster(const std::string& stream) {
         }
         if (c == 'g' || c == 'G') {
             if (i + 2 >= size) return fail("the stream ends in a line");
-            const std::size_t length =
-                c == 'g' ? (std::size_t{byte(i + 1)} << 8 | byte(i + 2))
-                         : (std::size_t{byte(i + 2)} << 8 | byte(i + 1));
+            const std::size_t length = c == 'g' ? (std::size_t{byte(i + 1)} << 8 | byte(i + 2))
+                                                : (std::size_t{byte(i + 2)} << 8 | byte(i + 1));
             if (i + 3 + length > size) return fail("a line runs past the end" + At(i));
             std::vector<unsigned char> bytes;
             const std::size_t end = i + 3 + length;
@@ -268,8 +302,8 @@ std::optional<RasterPicture> ReadNetpbm(const std::filesystem::path& path) {
     const std::string data{std::istreambuf_iterator<char>(in), {}};
     RasterPicture picture{width, height, {}};
     picture.Ink.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    const std::size_t rowBytes = magic == "P5" ? static_cast<std::size_t>(width)
-                                               : (static_cast<std::size_t>(width) + 7) / 8;
+    const std::size_t rowBytes =
+        magic == "P5" ? static_cast<std::size_t>(width) : (static_cast<std::size_t>(width) + 7) / 8;
     if (data.size() < rowBytes * static_cast<std::size_t>(height)) return std::nullopt;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {

@@ -14,8 +14,8 @@
 namespace labeldesk {
 
 struct RasterPicture {
-    int Width = 0;   // dots across the print head
-    int Height = 0;  // raster lines, in the order they are fed
+    int Width = 0;                  // dots across the print head
+    int Height = 0;                 // raster lines, in the order they are fed
     std::vector<std::uint8_t> Ink;  // Width x Height, by lines: 1 where the head burns a dot
 
     bool At(int x, int y) const {

@@ -59,7 +59,8 @@ void ExpectBannerScreen(const ScreenModel& screen, const std::string& text, int 
         for (int c = 1; c <= ScreenColumns; ++c) {
             Cell expected{' ', WhiteOnBlue};
             if (r == row && c >= column && c <= textEnd)
-                expected = {CharacterOfByte(static_cast<std::uint8_t>(text[c - column])), BlackOnCyan};
+                expected = {CharacterOfByte(static_cast<std::uint8_t>(text[c - column])),
+                            BlackOnCyan};
             else if (r == row && c == lowerHalfColumn)
                 expected = {CharacterOfByte(LowerHalf), BlackOnBlue};
             else if (r == row + 1 && c >= shadowFrom && c <= shadowTo)
@@ -144,10 +145,10 @@ TEST(MessageBanner, PutsEachCharacterOfAUtf8MessageOnTheScreenInItsCells) {
         {"letters code page 437 lacks", "Kein Drucker: /dev/\u0161\u20AC/lp0",
          U"Kein Drucker: /dev/\u0161\u20AC/lp0"},
         {"a letter and its mark composed into one cell", "Caf\x65\xCC\x81", U"Caf\u00E9"},
-        {"characters of two cells", "\u65E0\u6CD5: x",
+        {"characters of two cells",
+         "\u65E0\u6CD5: x",
          {0x65E0, SecondHalf, 0x6CD5, SecondHalf, U':', U' ', U'x'}},
-        {"control characters, C1 ones too", "a\tb\nc\rd\ae\x1B\x7F\xC2\x9Bz",
-         U"a?b?c?d?e???z"},
+        {"control characters, C1 ones too", "a\tb\nc\rd\ae\x1B\x7F\xC2\x9Bz", U"a?b?c?d?e???z"},
         {"a NUL", std::string("x\0y", 3), U"x?y"},
         {"bytes of no character", "a\x9B\xE1z\xE1", U"a??z?"},
         {"a character of no width left out", "a\u200Bb", U"ab"},

@@ -566,7 +566,8 @@ TEST(SheetLayoutGrids, ANameNeitherBuiltInNorCustomIsAskedOfTheProducts) {
     EXPECT_TRUE(ParseLayout("custom:62x29:1x1:62x29:0,0:62,29", lookup).Layout);
     EXPECT_EQ(ParseLayout("", lookup).Layout, std::nullopt);
     EXPECT_TRUE(asked.empty());
-    EXPECT_EQ(ParseSettings("Quillmark Q-1", "21", "", "", "", "", lookup).Settings->Layout.Columns, 3);
+    EXPECT_EQ(ParseSettings("Quillmark Q-1", "21", "", "", "", "", lookup).Settings->Layout.Columns,
+              3);
     EXPECT_EQ(ParseLayout("Quillmark Q-2", lookup).Refusal, "not in the catalogue");
     EXPECT_EQ(asked, (std::vector<std::string>{"Quillmark Q-1", "Quillmark Q-2"}));
 }

@@ -95,10 +95,10 @@ TEST(HelpText, NamesTheDataFileThePrinterTheKeysAndTheManualInEightyColumns) {
         EXPECT_EQ(line.find('\t'), std::string::npos) << line;
         EXPECT_TRUE(line.empty() || line.back() != ' ') << "trailing blank: " << line;
     }
-    for (const char* wanted : {"Usage: labeldesk [--] [FILE]...", "QEVA.DAT", "--", "-h, --help",
-                               "--version", "LABELDESK_PRINTER", "LPT1.PRN",
-                               "cups:", "LABELDESK_PRINTER_WAIT", "LABELDESK_ENCODING", "ESCDELAY",
-                               "labeldesk(1)"})
+    for (const char* wanted :
+         {"Usage: labeldesk [--] [FILE]...", "QEVA.DAT", "--", "-h, --help", "--version",
+          "LABELDESK_PRINTER", "LPT1.PRN", "cups:", "LABELDESK_PRINTER_WAIT", "LABELDESK_ENCODING",
+          "ESCDELAY", "labeldesk(1)"})
         EXPECT_NE(text.find(wanted), std::string::npos) << wanted;
     // One line for each command key, by the letter it starts with.
     for (const char* key : {"  A or F7 ", "  E ", "  D or F10 ", "  P or Down arrow ", "  N ",

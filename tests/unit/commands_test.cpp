@@ -362,7 +362,12 @@ TEST_F(CommandsTest, AddTypesFieldsInTheFilesEncoding) {
     // e and a combining acute are stored as the one é.
     const Case cases[] = {
         {TextEncoding::Utf8, {"Łódź-1", "Ærø", {"Ελλάδα", "Москва", "東京都", "é", fifteen}}, 0},
-        {TextEncoding::Cp437, {"\xA2" "d-1", "\x92r", {"\xEB\xE0", "", "", "\x82", ""}}, 32},
+        {TextEncoding::Cp437,
+         {"\xA2"
+          "d-1",
+          "\x92r",
+          {"\xEB\xE0", "", "", "\x82", ""}},
+         32},
     };
     for (const Case& c : cases) {
         Run.Store = {};
@@ -518,7 +523,8 @@ TEST(FitReason, CutsAReasonToItsRoomKeepingTheEndOfAPath) {
         const std::string shown = FitReason(c.Reason, c.Room);
         EXPECT_EQ(shown, c.Shown) << c.Reason;
         EXPECT_LE(TextWidth(shown, TextEncoding::Utf8), static_cast<int>(c.Room)) << c.Reason;
-        EXPECT_GE(TextWidth(shown, TextEncoding::Utf8) + 1, static_cast<int>(std::min(
+        EXPECT_GE(TextWidth(shown, TextEncoding::Utf8) + 1,
+                  static_cast<int>(std::min(
                       c.Room, static_cast<std::size_t>(TextWidth(c.Reason, TextEncoding::Utf8)))))
             << c.Reason;
     }

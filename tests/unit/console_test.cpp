@@ -13,12 +13,11 @@
 namespace labeldesk {
 namespace {
 
-// A string of keys to type: each byte, a code page 437 byte is a character key; '~' stands for a key without a
-// character (Left arrow here), which a test of line entry wants to see ignored.
+// A string of keys to type: each byte, a code page 437 byte is a character key; '~' stands for a
+// key without a character (Left arrow here), which a test of line entry wants to see ignored.
 std::vector<KeyEvent> Keys(std::string_view bytes) {
     std::vector<KeyEvent> keys;
-    for (char c : bytes)
-        keys.push_back(c == '~' ? ExtKey(ExtendedKey::Left) : CodePageKey(c));
+    for (char c : bytes) keys.push_back(c == '~' ? ExtKey(ExtendedKey::Left) : CodePageKey(c));
     return keys;
 }
 
@@ -158,25 +157,32 @@ TEST_F(ReadLineTest, EntryByEncoding) {
         {"Cyrillic", Utf8, U"Москва\r", 30, "Москва", "Москва#", 0},
         {"two-cell characters fill 30 cells with 15", Utf8, sixteenWide + U"\r", 30, fifteenWide,
          fifteenWide + "東#", 0},
-        {"a character that would cross the width is left out", Utf8, U"ab東\r", 3, "ab",
-         "ab東#", 0},
+        {"a character that would cross the width is left out", Utf8, U"ab東\r", 3, "ab", "ab東#",
+         0},
         {"a combining acute composes with its letter", Utf8, U"e\u0301\r", 30, "é", "é#", 0},
-        {"the Angstrom sign is stored as its composed letter", Utf8, U"A\u212B\r", 30, "AÅ",
-         "AÅ#", 0},
+        {"the Angstrom sign is stored as its composed letter", Utf8, U"A\u212B\r", 30, "AÅ", "AÅ#",
+         0},
         {"zero-width, C1 and lone combining characters are dropped", Utf8,
          U"\u0301a\u200Bb\u0085\u200Fc\r", 30, "abc", "abc#", 0},
-        {"backspace erases both cells of a wide character", Utf8, U"東京\b\r", 30, "東",
-         "東  #", 0},
-        {"escape erases wide and narrow alike", Utf8, U"東x\x1b" U"ab\r", 30, "ab", "ab #", 0},
+        {"backspace erases both cells of a wide character", Utf8, U"東京\b\r", 30, "東", "東  #",
+         0},
+        {"escape erases wide and narrow alike", Utf8,
+         U"東x\x1b"
+         U"ab\r",
+         30, "ab", "ab #", 0},
         {"code page 437 keeps the letters it has and rings for the rest", Cp437, U"Łódź\r", 30,
-         "\xA2" "d", "ód#", 2},
+         "\xA2"
+         "d",
+         "ód#", 2},
         {"Danish", Cp437, U"Ærø\r", 30, "\x92r", "Ær#", 1},
-        {"Turkish", Cp437, U"Çanakkale\r", 30, "\x80" "anakkale", "Çanakkale#", 0},
+        {"Turkish", Cp437, U"Çanakkale\r", 30,
+         "\x80"
+         "anakkale",
+         "Çanakkale#", 0},
         {"Cyrillic in code page 437", Cp437, U"Москва\r", 30, "", "#", 6},
         {"CJK in code page 437", Cp437, U"東京\r", 30, "", "#", 2},
         {"composed before it is looked up", Cp437, U"e\u0301\r", 30, "\x82", "é#", 0},
-        {"the picture of a control code is not the control code", Cp437, U"☺a\r", 30, "a",
-         "a#", 1},
+        {"the picture of a control code is not the control code", Cp437, U"☺a\r", 30, "a", "a#", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -550,7 +550,8 @@ TEST(CsvDialectTest, FilesAsSpreadsheetsWriteThemAreTaken) {
         std::optional<char> separator;
     };
     const std::vector<Case> cases = {
-        {"semicolons", "code;sort_key;line1;line2;line3;line4;line5\r\nC1;K1;one;two;three;;\r\n",
+        {"semicolons",
+         "code;sort_key;line1;line2;line3;line4;line5\r\nC1;K1;one;two;three;;\r\n",
          {}},
         {"tabs",
          "code\tsort_key\tline1\tline2\tline3\tline4\tline5\nC1\tK1\tone\ttwo\tthree\t\t\n",
@@ -561,7 +562,8 @@ TEST(CsvDialectTest, FilesAsSpreadsheetsWriteThemAreTaken) {
          "\"code\";\"sort_key\";line1;line2;line3;line4;line5\n\"C1\";K1;one;two;three;\"\";\n",
          {}},
         {"the form's own titles",
-         "Label Code;Sort Key;Line # 1;Line # 2;Line # 3;Line # 4;Line # 5\nC1;K1;one;two;three;;\n",
+         "Label Code;Sort Key;Line # 1;Line # 2;Line # 3;Line # 4;Line # "
+         "5\nC1;K1;one;two;three;;\n",
          {}},
         {"the form's titles in another order and letter case",
          "line # 3,LABEL CODE,Line # 1,sort key,Line #2,Line # 4,Line # 5\nthree,C1,one,K1,two,,\n",
@@ -595,7 +597,8 @@ TEST(CsvDialectTest, ASeparatorMistakeIsNamedAsOne) {
          "row 1: the row has 1 field; a label has 7; the file seems to be separated by ';': say "
          "--separator ';'"},
         {"rows of semicolons under a header of commas",
-         "code,sort_key,line1,line2,line3,line4,line5\nC;K;1;2;3;4;5\n", {},
+         "code,sort_key,line1,line2,line3,line4,line5\nC;K;1;2;3;4;5\n",
+         {},
          "row 2: the row has 1 field; a label has 7; the file seems to be separated by ';': say "
          "--separator ';'"},
         {"tabs read as semicolons", "C\tK\t1\t2\t3\t4\t5\n", ';',
@@ -608,7 +611,8 @@ TEST(CsvDialectTest, ASeparatorMistakeIsNamedAsOne) {
          "columns code, sort_key, line1, line2, line3, line4, line5 (or the form's Label Code, "
          "Sort Key, Line # 1 to Line # 5): say which column makes which line with --lines"},
         {"a row short of fields with no other separator",
-         "code,sort_key,line1,line2,line3,line4,line5\nC,K,1,2\n", {},
+         "code,sort_key,line1,line2,line3,line4,line5\nC,K,1,2\n",
+         {},
          "row 2: the row has 4 fields; a label has 7"},
     };
     for (const Case& c : cases) {

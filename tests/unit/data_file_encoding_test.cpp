@@ -40,9 +40,7 @@ ino_t InodeOf(const std::string& name) {
 
 class DataFileEncodingTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        Name = (Dir / "QEVA.DAT").string();
-    }
+    void SetUp() override { Name = (Dir / "QEVA.DAT").string(); }
 
     // A fresh run on the bytes under the setting.
     void Load(std::string_view bytes, EncodingSetting setting) {

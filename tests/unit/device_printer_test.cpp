@@ -46,7 +46,8 @@ TEST_F(DevicePrinterTest, AppendsEachLineWithCrLfAndMakesTheFileOnlyWhenSomethin
 
     // A label is its five lines as they are stored, then one blank line.
     again->BeginJob("a label");
-    EXPECT_TRUE(again->PrintLabel({"CODE", "KEY", {"JOHN", "", " 2 HIGH ST ", "", "Z"}}, TextEncoding::Cp437));
+    EXPECT_TRUE(again->PrintLabel({"CODE", "KEY", {"JOHN", "", " 2 HIGH ST ", "", "Z"}},
+                                  TextEncoding::Cp437));
     EXPECT_EQ(again->EndJob().Status, PrintStatus::Done);
     EXPECT_EQ(Bytes(file), "A\r\n\r\n \r\nJOHN\r\n\r\n 2 HIGH ST \r\n\r\nZ\r\n \r\n");
 }
@@ -72,8 +73,8 @@ TEST_F(DevicePrinterTest, ALabelReachesTheDeviceInItsDataFilesEncodingByteForByt
             Dir / (label.Name.substr(0, 3) + std::to_string(static_cast<int>(label.Encoding)));
         auto printer = OpenDevicePrinter(file);
         printer->BeginJob("a label");
-        EXPECT_TRUE(printer->PrintLabel(
-            {"C1", "KEY", {label.Name, label.Town, "", "", ""}}, label.Encoding));
+        EXPECT_TRUE(printer->PrintLabel({"C1", "KEY", {label.Name, label.Town, "", "", ""}},
+                                        label.Encoding));
         EXPECT_EQ(printer->EndJob().Status, PrintStatus::Done);
         EXPECT_EQ(Bytes(file), label.Name + "\r\n" + label.Town + "\r\n\r\n\r\n\r\n \r\n");
     }

@@ -27,19 +27,64 @@ std::string ToChars(double value) {
 }
 
 TEST(Figures, ReadAsFromCharsReadsThem) {
-    for (const char* text :
-         {"63.5", "-1.5", "0.35", ".5", "5.", "2e1", "1E-3", "-0", "0", "007.20", "1e308", "1e309",
-          "", "+1", "1,5", " 1", "1 ", "0x10", "inf", "nan", "-", ".", "e5", "1e", "1e+", "--1",
-          "1-2", "12.5mm", "1.5.5", "28.927777777777774", "89.95833333333333"}) {
+    for (const char* text : {"63.5",
+                             "-1.5",
+                             "0.35",
+                             ".5",
+                             "5.",
+                             "2e1",
+                             "1E-3",
+                             "-0",
+                             "0",
+                             "007.20",
+                             "1e308",
+                             "1e309",
+                             "",
+                             "+1",
+                             "1,5",
+                             " 1",
+                             "1 ",
+                             "0x10",
+                             "inf",
+                             "nan",
+                             "-",
+                             ".",
+                             "e5",
+                             "1e",
+                             "1e+",
+                             "--1",
+                             "1-2",
+                             "12.5mm",
+                             "1.5.5",
+                             "28.927777777777774",
+                             "89.95833333333333"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(ReadFigure(text), FromChars(text));
     }
 }
 
 TEST(Figures, TheShortestFigureIsTheOneToCharsWrites) {
-    for (double value : {63.5, 0.35, -1.5, 0.1, 1e20, 1e-5, 0.0001, 123456789.0, 210.0, 0.0, -0.0,
-                         20.0, 100.0, 1e15, 1e16, 1e17, 123e20, 1.7976931348623157e308,
-                         28.927777777777774, 89.95833333333333, 25.4 / 72 * 252.2}) {
+    for (double value : {63.5,
+                         0.35,
+                         -1.5,
+                         0.1,
+                         1e20,
+                         1e-5,
+                         0.0001,
+                         123456789.0,
+                         210.0,
+                         0.0,
+                         -0.0,
+                         20.0,
+                         100.0,
+                         1e15,
+                         1e16,
+                         1e17,
+                         123e20,
+                         1.7976931348623157e308,
+                         28.927777777777774,
+                         89.95833333333333,
+                         25.4 / 72 * 252.2}) {
         SCOPED_TRACE(ToChars(value));
         EXPECT_EQ(ShortestFigure(value), ToChars(value));
     }
@@ -58,8 +103,8 @@ TEST(Figures, TheShortestFigureIsTheOneToCharsWrites) {
     // Whole millimetres and points, and values of every magnitude.
     std::uniform_int_distribution<int> exponents(-30, 30);
     for (int n = 0; n < 20000; ++n) {
-        const double value =
-            n % 2 ? std::round(millimetres(random)) : std::ldexp(millimetres(random), exponents(random));
+        const double value = n % 2 ? std::round(millimetres(random))
+                                   : std::ldexp(millimetres(random), exponents(random));
         ASSERT_EQ(ShortestFigure(value), ToChars(value));
     }
 }

@@ -36,23 +36,30 @@ TEST(LabelTemplateTest, AnAddressSitsTogetherWhateverItLacks) {
         Lines lines;
     };
     const std::vector<Case> cases = {
-        {"every part", "Anna,Berg,ACME Ltd,Main St 1,10115,Berlin,Germany",
+        {"every part",
+         "Anna,Berg,ACME Ltd,Main St 1,10115,Berlin,Germany",
          {"Anna Berg", "ACME Ltd", "Main St 1", "10115 Berlin", "Germany"}},
-        {"no company: the lines below move up", "Anna,Berg,,Main St 1,10115,Berlin,Germany",
+        {"no company: the lines below move up",
+         "Anna,Berg,,Main St 1,10115,Berlin,Germany",
          {"Anna Berg", "Main St 1", "10115 Berlin", "Germany", ""}},
-        {"no company and no country", "Anna,Berg,,Main St 1,10115,Berlin,",
+        {"no company and no country",
+         "Anna,Berg,,Main St 1,10115,Berlin,",
          {"Anna Berg", "Main St 1", "10115 Berlin", "", ""}},
-        {"a company of blanks is none", "Anna,Berg,   ,Main St 1,10115,Berlin,UK",
+        {"a company of blanks is none",
+         "Anna,Berg,   ,Main St 1,10115,Berlin,UK",
          {"Anna Berg", "Main St 1", "10115 Berlin", "UK", ""}},
-        {"no post code: the city alone", "Anna,Berg,,Main St 1,,Berlin,",
+        {"no post code: the city alone",
+         "Anna,Berg,,Main St 1,,Berlin,",
          {"Anna Berg", "Main St 1", "Berlin", "", ""}},
-        {"no first name: the last name alone", ",Berg,ACME,Main St 1,10115,Berlin,",
+        {"no first name: the last name alone",
+         ",Berg,ACME,Main St 1,10115,Berlin,",
          {"Berg", "ACME", "Main St 1", "10115 Berlin", ""}},
         {"extra blanks collapse, at either end too",
          "  Anna ,\tBerg  ,ACME   Ltd,Main  St 1 ,10115,  Berlin,Germany ",
          {"Anna Berg", "ACME Ltd", "Main St 1", "10115 Berlin", "Germany"}},
         {"only a name", "Anna,,,,,,", {"Anna", "", "", "", ""}},
-        {"a field in quotes keeps its comma", "Anna,Berg,\"Smith, Jones & Co\",Main St 1,,Rome,",
+        {"a field in quotes keeps its comma",
+         "Anna,Berg,\"Smith, Jones & Co\",Main St 1,,Rome,",
          {"Anna Berg", "Smith, Jones & Co", "Main St 1", "Rome", ""}},
     };
     for (const Case& c : cases) {
@@ -79,8 +86,7 @@ TEST(LabelTemplateTest, TextAroundThePlacesGoesWithThemAndALineWithoutPlacesStay
 TEST(LabelTemplateTest, TheCodeAndKeyAreMadeToWithTheRunningNumber) {
     // Rows that hold nothing are passed over and take no number.
     const std::string text = "Id,City,Name\n7,Oslo,Anna\n,,\n8,Rome,Ben\n9,, Cy \n";
-    const CsvLabels taken =
-        LabelsFromCsv(text, {}, Templates("{Name}", "M-{#}/{Id}", "{city}"));
+    const CsvLabels taken = LabelsFromCsv(text, {}, Templates("{Name}", "M-{#}/{Id}", "{city}"));
     ASSERT_EQ(taken.Refusal, "");
     ASSERT_EQ(taken.Labels.size(), 3u);
     const std::vector<std::array<std::string, 3>> expected = {
@@ -148,13 +154,22 @@ TEST(LabelTemplateTest, TemplatesThatCannotBeReadAreRefused) {
         std::string refusal;
     };
     const std::vector<Case> cases = {
-        {"six lines", "a|b|c|d|e|f", {},
+        {"six lines",
+         "a|b|c|d|e|f",
+         {},
          "the lines \"a|b|c|d|e|f\" are 6 lines; a label has 5 (write {|} for a '|' in a line)"},
-        {"a place left open", "{Name}|{Street", {},
+        {"a place left open",
+         "{Name}|{Street",
+         {},
          "line 2 of the lines, \"{Street\": a '{' is never closed"},
-        {"a brace alone", "Name}", {},
+        {"a brace alone",
+         "Name}",
+         {},
          "line 1 of the lines, \"Name}\": a '}' stands alone (write \"}}\" for one)"},
-        {"an empty place", "{ }", {}, "line 1 of the lines, \"{ }\": the place { } names no column"},
+        {"an empty place",
+         "{ }",
+         {},
+         "line 1 of the lines, \"{ }\": the place { } names no column"},
         {"a code left open", "{Name}", "{Id", "the code \"{Id\": a '{' is never closed"},
     };
     for (const Case& c : cases) {
@@ -182,10 +197,11 @@ TEST(LabelTemplateTest, APlaceTheHeaderLacksIsRefusedBeforeAnyRow) {
          "row 1: the header has no column \"Town\" for {Town}; its columns are First Name, "
          "Street",
          {}},
-        {"a column named twice", "first_name,FIRST NAME\nA,B\n",
-         "row 1: the header names the column of {FirstName} twice, in columns 1 and 2", {}},
-        {"a header read with the wrong separator",
-         "First Name;Street;Town\nAnna;Main St;Oslo\n",
+        {"a column named twice",
+         "first_name,FIRST NAME\nA,B\n",
+         "row 1: the header names the column of {FirstName} twice, in columns 1 and 2",
+         {}},
+        {"a header read with the wrong separator", "First Name;Street;Town\nAnna;Main St;Oslo\n",
          "row 1: the header has no column \"FirstName\" for {FirstName}; its columns are First "
          "Name;Street;Town; the file seems to be separated by ';': say --separator ';'",
          ','},

@@ -61,9 +61,8 @@ TEST(SheetPositionTest, EachPrintStartsAfterTheLastPositionUsed) {
         int Start, Labels, PerPage, Next;
     };
     const Case cases[] = {
-        {8, 3, 21, 11},  {1, 1, 21, 2}, {19, 3, 21, 1}, {20, 3, 21, 2},
-        {21, 1, 21, 1},  {5, 42, 21, 5}, {5, 44, 21, 7}, {1, 0, 21, 1},
-        {1, 1, 1, 1},
+        {8, 3, 21, 11}, {1, 1, 21, 2},  {19, 3, 21, 1}, {20, 3, 21, 2}, {21, 1, 21, 1},
+        {5, 42, 21, 5}, {5, 44, 21, 7}, {1, 0, 21, 1},  {1, 1, 1, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(NextStart(c.Start, c.Labels, c.PerPage), c.Next)
@@ -112,8 +111,7 @@ TEST(LabelStreamTest, TheStreamSaysItsLabelsEncodingAndRefusesOneItDoesNotKnow) 
     const std::string greek = "\u0391\u03b8\u03ae\u03bd\u03b1 \u5317\u4eac";
     std::string stream = LabelStreamStartIn(TextEncoding::Utf8);
     EXPECT_EQ(stream, "labeldesk labels 1 utf-8\n");
-    AddToLabelStream(stream,
-                     {"\u0141\u00f3d\u017a", "KEY", {greek, "", "", "", ""}});
+    AddToLabelStream(stream, {"\u0141\u00f3d\u017a", "KEY", {greek, "", "", "", ""}});
     const LabelStreamRead read = ReadLabelStream(stream);
     ASSERT_EQ(read.Failure, "");
     EXPECT_EQ(read.Encoding, TextEncoding::Utf8);

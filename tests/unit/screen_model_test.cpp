@@ -228,9 +228,9 @@ TEST(ScreenModel, WriteLineOfAFullRowMovesDownTwice) {
 TEST(ScreenModel, TwoCellCharactersTakeTheirCellAndTheNext) {
     struct Case {
         const char* Name;
-        int Column;                // where the first text is written, on row 4
+        int Column;  // where the first text is written, on row 4
         std::u32string First;
-        int OverColumn;            // where the second is written over it (0: none)
+        int OverColumn;  // where the second is written over it (0: none)
         std::u32string Over;
         std::string Row;           // the cursor's row from column 1, as UTF-8
         std::vector<int> Seconds;  // the columns marked as second halves
@@ -244,8 +244,15 @@ TEST(ScreenModel, TwoCellCharactersTakeTheirCellAndTheNext) {
         {"a wide one straddling two", 1, U"東京", 2, U"北", " 北  ", {3}, 4, 4},
         {"a blank over the first half", 1, U"😀", 1, U" ", "   ", {}, 2, 4},
         {"no width, never written", 1, U"a\u200Bb\u0301c", 0, U"", "abc ", {}, 4, 4},
-        {"one that does not fit in column 80 goes to the next row", 79, U"a東", 0, U"", "東 ",
-         {2}, 3, 5},
+        {"one that does not fit in column 80 goes to the next row",
+         79,
+         U"a東",
+         0,
+         U"",
+         "東 ",
+         {2},
+         3,
+         5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -259,8 +266,8 @@ TEST(ScreenModel, TwoCellCharactersTakeTheirCellAndTheNext) {
         }
         const int row = c.CursorRow;
         const std::string whole =
-            c.Row + std::string(static_cast<std::size_t>(
-                                    ScreenColumns - TextWidth(c.Row, TextEncoding::Utf8)),
+            c.Row + std::string(static_cast<std::size_t>(ScreenColumns -
+                                                         TextWidth(c.Row, TextEncoding::Utf8)),
                                 ' ');
         EXPECT_EQ(screen.RowUtf8(row), whole) << screen.Dump();
         std::vector<int> seconds;

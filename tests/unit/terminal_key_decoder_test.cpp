@@ -1,10 +1,10 @@
-#include "terminal/key_decoder.h"
-
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <string>
 #include <vector>
+
+#include "terminal/key_decoder.h"
 
 namespace labeldesk {
 namespace {
@@ -88,7 +88,9 @@ TEST(KeyDecoderTest, BytesBecomeTheKeysTheyWereTypedAs) {
         {{"\x1b[", ""}, {"char 27", "char 91"}},
         // Alt and a letter or digit, in one burst.
         {{"\x1bq"}, {"ext 16"}},
-        {{"\x1b" "1"}, {"ext 120"}},
+        {{"\x1b"
+          "1"},
+         {"ext 120"}},
         {{"\x1b-"}, {"char 27", "char 45"}},
         // Sequences of keys the program does not know run no commands.
         {{"\x1b[200~p\x1b[201~"}, {"no key", "char 112", "no key"}},
@@ -99,12 +101,18 @@ TEST(KeyDecoderTest, BytesBecomeTheKeysTheyWereTypedAs) {
         {{"\xc3\xa9"}, {"char 233"}},
         {{"\xc3", "\xa9"}, {"char 233"}},
         {{"\xe2\x94", "\x80"}, {"char 9472"}},
-        {{"\xff" "a"}, {"no key", "char 97"}},
-        {{"\xc3" "a"}, {"no key", "char 97"}},
+        {{"\xff"
+          "a"},
+         {"no key", "char 97"}},
+        {{"\xc3"
+          "a"},
+         {"no key", "char 97"}},
         {{"\xe2\x82\xac"}, {"char 8364"}},
         // A form UTF-8 does not allow is no character, not the one it would spell: an over-long
         // slash, a surrogate, past U+10FFFF.
-        {{"\xe0\x80\xaf" "a"}, {"no key", "no key", "no key", "char 97"}},
+        {{"\xe0\x80\xaf"
+          "a"},
+         {"no key", "no key", "no key", "char 97"}},
         {{"\xed\xa0\x80"}, {"no key", "no key", "no key"}},
         {{"\xf4\x90\x80", "\x80"}, {"no key", "no key", "no key", "no key"}},
     };
@@ -206,18 +214,28 @@ TEST(KeyDecoderTest, ControlStringsAreDroppedWhole) {
     const std::string longer(KeyDecoder::MaxControlString + 1, 'z');
     const Case cases[] = {
         {{"\x1b]11;rgb:0000/0000/0000\x1b\\a"}, {"no key", "char 97"}},
-        {{"\x1b]0;title\x07" "a"}, {"no key", "char 97"}},
+        {{"\x1b]0;title\x07"
+          "a"},
+         {"no key", "char 97"}},
         {{"\x1b]11;rgb:00", "00/0000/0000\x07", "b"}, {"no key", "char 98"}},
         {{"\x1bP1+r736d6b78=1b5b3f31\x1b\\q"}, {"no key", "char 113"}},
         {{"\x1b_Gi=1;OK\x1b\\a"}, {"no key", "char 97"}},
         {{"\x1b^privacy\x1b\\a"}, {"no key", "char 97"}},
         {{"\x1bXstring\x1b\\a"}, {"no key", "char 97"}},
         // BEL ends an OSC alone: in a DCS it is part of the string.
-        {{"\x1bPa\x07" "b\x1b\\c"}, {"no key", "char 99"}},
+        {{"\x1bPa\x07"
+          "b\x1b\\c"},
+         {"no key", "char 99"}},
         // UTF-8 in a string goes with it; the C1 controls in their UTF-8 form open and end one.
-        {{"\x1b]2;Stra\xc3\x9f" "e\x07x"}, {"no key", "char 120"}},
-        {{"\xc2\x9d" "0;t\xc2\x9cx"}, {"no key", "char 120"}},
-        {{"\xc2\x90" "abc\x1b\\x"}, {"no key", "char 120"}},
+        {{"\x1b]2;Stra\xc3\x9f"
+          "e\x07x"},
+         {"no key", "char 120"}},
+        {{"\xc2\x9d"
+          "0;t\xc2\x9cx"},
+         {"no key", "char 120"}},
+        {{"\xc2\x90"
+          "abc\x1b\\x"},
+         {"no key", "char 120"}},
         // Another escape breaks a string off, and is read as it is.
         {{"\x1b]0;t\x1b[Ax"}, {"no key", "ext 72", "char 120"}},
         // The wait breaks one off: what came of it is gone, and what comes later is keys.
@@ -305,8 +323,8 @@ TEST(KeyDecoderTest, AnUnknownSequenceIsDroppedWhole) {
 TEST(KeyDecoderTest, OutsideUtf8EachByteIsACharacterOfTheLocale) {
     const std::string saved = std::setlocale(LC_CTYPE, nullptr);
     std::setlocale(LC_CTYPE, "C");
-    EXPECT_EQ(Decode({"M\xc3\xbcller"}, false),
-              (Keys{"char 77", "no key", "no key", "char 108", "char 108", "char 101", "char 114"}));
+    EXPECT_EQ(Decode({"M\xc3\xbcller"}, false), (Keys{"char 77", "no key", "no key", "char 108",
+                                                      "char 108", "char 101", "char 114"}));
     std::setlocale(LC_CTYPE, saved.c_str());
 }
 
@@ -316,11 +334,26 @@ TEST(KeyDecoderTest, OutsideUtf8EachByteIsACharacterOfTheLocale) {
 TEST(KeyDecoderTest, OutsideUtf8The8BitControlStringsAreDroppedWhole) {
     const std::string saved = std::setlocale(LC_CTYPE, nullptr);
     std::setlocale(LC_CTYPE, "C");
-    EXPECT_EQ(Decode({"\x9d" "11;rgb:0/0/0\x07" "a"}, false), (Keys{"no key", "char 97"}));
-    EXPECT_EQ(Decode({"\x90" "1$r0m", "\x9c" "b"}, false), (Keys{"no key", "char 98"}));
-    EXPECT_EQ(Decode({"\x9d" "0;x\x1b\\" "c"}, false), (Keys{"no key", "char 99"}));
+    EXPECT_EQ(Decode({"\x9d"
+                      "11;rgb:0/0/0\x07"
+                      "a"},
+                     false),
+              (Keys{"no key", "char 97"}));
+    EXPECT_EQ(Decode({"\x90"
+                      "1$r0m",
+                      "\x9c"
+                      "b"},
+                     false),
+              (Keys{"no key", "char 98"}));
+    EXPECT_EQ(Decode({"\x9d"
+                      "0;x\x1b\\"
+                      "c"},
+                     false),
+              (Keys{"no key", "char 99"}));
     std::setlocale(LC_CTYPE, saved.c_str());
-    EXPECT_EQ(Decode({"\x9d" "ab"}), (Keys{"no key", "char 97", "char 98"}));
+    EXPECT_EQ(Decode({"\x9d"
+                      "ab"}),
+              (Keys{"no key", "char 97", "char 98"}));
 }
 
 // Outside UTF-8 the locale's encoding may take more than a byte a character: the bytes are read
@@ -328,9 +361,16 @@ TEST(KeyDecoderTest, OutsideUtf8The8BitControlStringsAreDroppedWhole) {
 TEST(KeyDecoderTest, OutsideUtf8TheLocalesCharactersMayTakeSeveralBytes) {
     const std::string saved = std::setlocale(LC_CTYPE, nullptr);
     ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
-    EXPECT_EQ(Decode({"\xc5", "\x81" "a"}, false), (Keys{"char 321", "char 97"}));
+    EXPECT_EQ(Decode({"\xc5",
+                      "\x81"
+                      "a"},
+                     false),
+              (Keys{"char 321", "char 97"}));
     EXPECT_EQ(Decode({"\xe6\x9d\xb1\xe4\xba"}, false), (Keys{"char 26481", "no key"}));
-    EXPECT_EQ(Decode({"\xff" "b"}, false), (Keys{"no key", "char 98"}));
+    EXPECT_EQ(Decode({"\xff"
+                      "b"},
+                     false),
+              (Keys{"no key", "char 98"}));
     std::setlocale(LC_CTYPE, saved.c_str());
 }
 
