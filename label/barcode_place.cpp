@@ -124,4 +124,110 @@ std::string BarcodeMarginsRefusal(const SheetSettings& settings) {
            ShortestFigure(std::ceil(height)) + " mm would fit it";
 }
 
+namespace {
+
+// A line of ShortestLine characters at SmallestTypeSize, in millimetres along and down.
+constexpr double LineAlong = SmallestTypeSize * NominalAdvance * ShortestLine / PointsPerMillimetre;
+constexpr double LineDown = SmallestTypeSize * LineSpacing / PointsPerMillimetre;
+
+// The sentence's words for where the lines stand by the symbol.
+std::string ByTheLine(BarcodeKind kind) {
+    return FormOf(kind).BesideTheLines ? "beside a line of text at 6 points"
+                                       : "below a line of text at 6 points";
+}
+
+}  // namespace
+
+std::string RoomText(const BarcodeRoom& room) {
+    return ShortestFigure(RoundedFigure(room.Along * 10) / 10) + " x " +
+           ShortestFigure(RoundedFigure(room.Down * 10) / 10) + " mm";
+}
+
+bool HoldsSymbolAndLine(const SheetSettings& settings, const BarcodeRoom& room) {
+    SheetSettings judged = settings;
+    judged.Room = room;
+    for (int position = 0; position < judged.Layout.LabelsPerPage(); ++position) {
+        if (!PlaceSymbol(judged, position)) return false;
+        const TextArea area = LabelTextArea(judged, position);
+        if (area.Width < LineAlong - PlaceSlack || area.Height < LineDown - PlaceSlack)
+            return false;
+    }
+    return true;
+}
+
+std::string RoomThatHolds(const SheetSettings& settings, const BarcodeRoom& room) {
+    const double padding = settings.Layout.Padding;
+    // The largest smaller padding, in half millimetres, that holds it; and labels large enough
+    // with the padding as it is, which keep clear what the printer may not print.
+    std::string padded;
+    for (double smaller = std::floor(padding * 2 - 1) / 2; smaller >= 0 && padded.empty();
+         smaller -= 0.5) {
+        SheetSettings less = settings;
+        less.Layout.Padding = smaller;
+        if (HoldsSymbolAndLine(less, room))
+            padded = "a padding of " + ShortestFigure(smaller) + " mm or ";
+    }
+    // Labels large enough for the symbol, the line and the padding, and what the printer's
+    // margins take where they reach into them.
+    const SheetLayout& l = settings.Layout;
+    const PageMargins& m = settings.Margins;
+    const bool beside = FormOf(settings.Barcode).BesideTheLines;
+    double along =
+        (beside ? room.Along + LineAlong : std::max(room.Along, LineAlong)) + 2 * padding;
+    double down =
+        (beside ? std::max(room.Down, LineDown) : room.Down + LinearGap + LineDown) + 2 * padding;
+    along += l.Turned ? m.Top + m.Bottom : m.Left + m.Right;
+    down += l.Turned ? m.Left + m.Right : m.Top + m.Bottom;
+    along = std::max(along, l.Turned ? l.LabelHeight : l.LabelWidth);
+    down = std::max(down, l.Turned ? l.LabelWidth : l.LabelHeight);
+    const double width = std::ceil((l.Turned ? down : along) - PlaceSlack);
+    const double height = std::ceil((l.Turned ? along : down) - PlaceSlack);
+    std::string labels = padded + "labels of at least " + ShortestFigure(width) + " x " +
+                         ShortestFigure(height) + " mm";
+    // The smallest built-in layout's labels of that size at least that hold it, each with its
+    // own padding.
+    const SheetLayout* smallest = nullptr;
+    for (const SheetLayout& known : BuiltInLayouts()) {
+        if ((known.Turned ? known.LabelHeight : known.LabelWidth) < along - PlaceSlack ||
+            (known.Turned ? known.LabelWidth : known.LabelHeight) < down - PlaceSlack)
+            continue;
+        SheetSettings other = settings;
+        other.Layout = known;
+        other.Start = 1;
+        other.OffsetX = other.OffsetY = 0;
+        if (other.Layout.Padding == 0) other.Layout.Padding = EdgePadding;
+        if (!HoldsSymbolAndLine(other, room)) continue;
+        if (!smallest ||
+            known.LabelWidth * known.LabelHeight < smallest->LabelWidth * smallest->LabelHeight)
+            smallest = &known;
+    }
+    if (smallest) labels += " (as \"" + smallest->Name + "\")";
+    return labels;
+}
+
+std::string BarcodeStartRefusal(const SheetSettings& settings) {
+    if (settings.Barcode == BarcodeKind::None) return {};
+    const BarcodeRoom room = SmallestRoom(settings.Barcode);
+    if (HoldsSymbolAndLine(settings, room)) return {};
+    const std::string would = RoomThatHolds(settings, room);
+    return "has labels too small for the smallest " + std::string(FormOf(settings.Barcode).Name) +
+           " barcode (" + RoomText(room) + ") " + ByTheLine(settings.Barcode) +
+           (would.empty() ? "" : "; " + would + " would fit it");
+}
+
+std::string SymbolsUnfitRefusal(const SheetSettings& settings,
+                                const std::vector<std::string>& labels,
+                                const BarcodeRoom& largest) {
+    std::string listed;
+    for (std::size_t at = 0; at < labels.size(); ++at)
+        listed += (at == 0 ? "" : at + 1 == labels.size() ? " and " : ", ") + labels[at];
+    const bool one = labels.size() == 1;
+    const std::string would = RoomThatHolds(settings, largest);
+    return "the " + std::string(FormOf(settings.Barcode).Name) +
+           (one ? " barcode of " : " barcodes of ") + listed +
+           (one ? " does not fit its label of \"" : " do not fit their labels of \"") +
+           settings.Layout.Name + "\" " + ByTheLine(settings.Barcode) +
+           (would.empty() ? "" : "; " + would + (one ? " would fit it" : " would fit them"));
+}
+
 }  // namespace labeldesk

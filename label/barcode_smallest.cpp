@@ -9,7 +9,7 @@ namespace {
 // The smallest symbols, quiet zones and text included, in modules across and down (a linear
 // code's down counted from its bars' top, as RoomOfModules has it): libzint's own for a code of
 // one character, or of the fewest the symbology takes. A symbology not listed makes symbols of
-// one size (a code of fixed length) and keeps its longest.
+// one size (a code of fixed length) and keeps its longest, less a module down.
 struct SmallestSymbol {
     BarcodeKind Kind;
     int Across;
@@ -82,7 +82,10 @@ constexpr SmallestSymbol SmallestSymbols[] = {
 BarcodeRoom SmallestRoom(BarcodeKind kind) {
     for (const SmallestSymbol& smallest : SmallestSymbols)
         if (smallest.Kind == kind) return RoomOfModules(kind, smallest.Across, smallest.Down);
-    return LongestRoom(kind);
+    BarcodeRoom room = LongestRoom(kind);
+    // A linear code's text below its bars takes a little less than the bars give it.
+    if (FormOf(kind).Shape == BarcodeShape::Linear) room.Down -= FormOf(kind).Module;
+    return room;
 }
 
 }  // namespace labeldesk

@@ -101,8 +101,8 @@ std::string BarcodeRefusal(BarcodeKind kind, std::string_view text) {
         for (char byte : text) digits = digits && byte >= '0' && byte <= '9';
         if (!digits || (text.size() != retail.Without && text.size() != retail.With))
             return code + " cannot be drawn as " + retail.Name + ", which takes " +
-                   std::to_string(retail.Without) + " digits, or " +
-                   std::to_string(retail.With) + " with its check digit";
+                   std::to_string(retail.Without) + " digits, or " + std::to_string(retail.With) +
+                   " with its check digit";
     }
     return {};
 }

@@ -131,8 +131,14 @@ struct BarcodeForm {
 
 constexpr BarcodeForm Form(BarcodeKind kind, const char* name, int dots, BarcodeShape shape,
                            int across, int down, int text = 10) {
-    return {kind,  name, dots * DotMillimetres, across, down, shape == BarcodeShape::Matrix,
-            shape, shape == BarcodeShape::Linear ? text : 0};
+    return {kind,
+            name,
+            dots * DotMillimetres,
+            across,
+            down,
+            shape == BarcodeShape::Matrix,
+            shape,
+            shape == BarcodeShape::Linear ? text : 0};
 }
 
 // Linear and stacked codes: 3 dots (0.254 mm) a module, the smallest X-dimension a handheld
@@ -205,7 +211,8 @@ constexpr BarcodeForm BarcodeForms[] = {
     Form(BarcodeKind::CodablockF, "codablock-f", 3, BarcodeShape::Stacked, 187, 162),
     Form(BarcodeKind::DatabarStacked, "databar-stacked", 3, BarcodeShape::Stacked, 50, 13),
     Form(BarcodeKind::DatabarStackedOmni, "databar-stacked-omni", 3, BarcodeShape::Stacked, 50, 69),
-    Form(BarcodeKind::DatabarExpandedStacked, "databar-expanded-stacked", 3, BarcodeShape::Stacked, 102, 108),
+    Form(BarcodeKind::DatabarExpandedStacked, "databar-expanded-stacked", 3, BarcodeShape::Stacked,
+         102, 108),
     Form(BarcodeKind::HibcPdf417, "hibc-pdf417", 3, BarcodeShape::Stacked, 124, 34),
     Form(BarcodeKind::HibcMicropdf417, "hibc-micropdf417", 3, BarcodeShape::Stacked, 101, 58),
     Form(BarcodeKind::HibcCodablockF, "hibc-codablock-f", 3, BarcodeShape::Stacked, 132, 62),

@@ -104,8 +104,8 @@ LabelStreamRead ReadLabelStream(std::string_view stream) {
     if (version != "1") {
         // The settings' lines, as many as there are settings, each whole.
         std::vector<std::string_view> lines;
-        for (std::size_t end; lines.size() < carried &&
-                              (end = rest.find('\n')) != std::string_view::npos;
+        for (std::size_t end;
+             lines.size() < carried && (end = rest.find('\n')) != std::string_view::npos;
              rest.remove_prefix(end + 1))
             lines.push_back(rest.substr(0, end));
         SettingsChoice settings = ReadDescribedSettings(lines, carried);

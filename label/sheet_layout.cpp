@@ -186,6 +186,8 @@ bool HoldsALine(const SheetLayout& l) {
 
 }  // namespace
 
+const std::vector<SheetLayout>& BuiltInLayouts() { return KnownLayouts(); }
+
 std::string LayoutRefusal(std::string_view text, std::string_view why) {
     return Refused(text, why);
 }
@@ -242,8 +244,7 @@ std::optional<std::string> LayoutUnfit(const SheetLayout& l) {
                 return "has labels that overlap: two of its grids cover the same ground";
         boxes.push_back(box);
     }
-    if (!HoldsALine(l))
-        return "has labels too small for a line of text at 6 points";
+    if (!HoldsALine(l)) return "has labels too small for a line of text at 6 points";
     return std::nullopt;
 }
 
@@ -257,23 +258,6 @@ bool IsBlank(std::string_view line) {
     for (char byte : line)
         if (byte != ' ' && byte != '\0' && byte != '\xFF') return false;
     return true;
-}
-
-// Why the layout's labels cannot hold the longest code's symbol and the lines, or nothing. Judged
-// for the longest code, so that a print is never refused halfway for one label's code.
-std::optional<std::string> BarcodeUnfit(const SheetLayout& layout, BarcodeKind barcode) {
-    if (barcode == BarcodeKind::None) return std::nullopt;
-    const LabelParts parts = PartsOf(layout, barcode);
-    const double along = layout.Turned ? layout.LabelHeight : layout.LabelWidth;
-    const double down = layout.Turned ? layout.LabelWidth : layout.LabelHeight;
-    if (parts.SymbolAlong > along - 2 * layout.Padding + Slack ||
-        parts.SymbolDown > down - 2 * layout.Padding + Slack ||
-        TypeSizeFor(layout, NominalAdvance, barcode) < SmallestTypeSize)
-        return "has labels too small for a " + std::string(FormOf(barcode).Name) +
-               " barcode of " + std::to_string(LongestCodeCharacters) + " characters " +
-               (FormOf(barcode).BesideTheLines ? "beside" : "below") +
-               " five lines of 30 characters at 6 points";
-    return std::nullopt;
 }
 
 }  // namespace
@@ -306,7 +290,7 @@ PageSize PageSizeFor(const SheetLayout& layout, int drawnLines, BarcodeKind barc
             needed += parts.SymbolDown + LinearGap;
         else
             needed = std::max(needed, parts.SymbolDown + 2 * std::max({layout.Padding, margins.Top,
-                                                                        margins.Bottom}));
+                                                                       margins.Bottom}));
     }
     // A hundredth off before rounding up, so that a length of whole millimetres stays itself.
     needed = std::ceil(needed - Slack);
@@ -368,7 +352,12 @@ double LayoutTypeSize(const SheetSettings& settings, double advance) {
     return std::max(TypeSizeWithin(settings, advance), SmallestTypeSize);
 }
 
-std::string MarginsRefusal(const SheetSettings& settings) {
+std::string MarginsRefusal(const SheetSettings& given) {
+    // Before the codes are measured, judged by the smallest symbol: a code's own is judged as it
+    // is printed.
+    SheetSettings settings = given;
+    if (!settings.Room && settings.Barcode != BarcodeKind::None)
+        settings.Room = SmallestRoom(settings.Barcode);
     SheetSettings unbounded = settings;
     unbounded.Margins = {};
     if (TypeSizeWithin(settings) < SmallestTypeSize &&
@@ -596,8 +585,8 @@ SettingsChoice ParseSettings(std::string_view layoutText, std::string_view start
     const BarcodeChoice kind = ParseBarcode(barcode);
     if (!kind.Kind) return {std::nullopt, kind.Refusal};
     settings.Barcode = *kind.Kind;
-    if (std::optional<std::string> why = BarcodeUnfit(settings.Layout, settings.Barcode))
-        return {std::nullopt, "label sheet \"" + settings.Layout.Name + "\" " + *why};
+    if (std::string why = BarcodeStartRefusal(settings); !why.empty())
+        return {std::nullopt, "label sheet \"" + settings.Layout.Name + "\" " + why};
     return {settings, {}};
 }
 
@@ -689,7 +678,7 @@ std::string SettingsRefusal(const SheetSettings& settings) {
         return StartRefusal(std::to_string(settings.Start), l.LabelsPerPage());
     if (!OffsetWithin(settings.OffsetX, settings.OffsetY))
         return OffsetRefusal(Figure(settings.OffsetX) + "," + Figure(settings.OffsetY));
-    if (std::optional<std::string> why = BarcodeUnfit(l, settings.Barcode)) return sheet + *why;
+    if (std::string why = BarcodeStartRefusal(settings); !why.empty()) return sheet + why;
     const PageMargins& m = settings.Margins;
     if (m.Left > 0 || m.Top > 0 || m.Right > 0 || m.Bottom > 0)
         if (std::string refusal = MarginsRefusal(settings); !refusal.empty())

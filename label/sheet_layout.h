@@ -219,8 +219,8 @@ struct SheetSettings {
     // The room of the longest symbol the print draws, where labeldesk-sheet has measured its
     // codes; else the longest code's (LongestRoom). Not a setting: it follows from the labels.
     std::optional<BarcodeRoom> Room;
-    PageMargins Margins;                      // the printer's, where it says them
-    TypeSettings Type;                        // the lines' font, alignment and language
+    PageMargins Margins;  // the printer's, where it says them
+    TypeSettings Type;    // the lines' font, alignment and language
     // Asked of a CUPS queue's driver through its own options (FindQueueSettings in
     // printer/sheet_printer.h), by the program that sends the job: when it cuts, "each" label or
     // at the job's "end", and how dark it prints, one of its choices; "" leaves either to the
@@ -260,6 +260,28 @@ std::optional<SymbolPlace> PlaceSymbol(const SheetSettings& settings, int positi
 // Why the print's barcode has no place inside the printer's margins on some label, with the
 // padding, or else the label size, that would hold it; or "". Written by label/barcode_place.cpp.
 std::string BarcodeMarginsRefusal(const SheetSettings& settings);
+// Whether a symbol of `room` has a place on every label of the page, inside its padding and the
+// printer's margins, and leaves beside it (a matrix code) or above it (the others) room for a
+// line of ShortestLine characters at SmallestTypeSize.
+bool HoldsSymbolAndLine(const SheetSettings& settings, const BarcodeRoom& room);
+// What would hold such a symbol and line where the settings' labels do not: a smaller padding
+// where one would ("a padding of 0.5 mm or "), and labels of a size, with the smallest built-in
+// layout that holds it where one does ("labels of at least 59 x 32 mm (as \"roll-89x36\")").
+std::string RoomThatHolds(const SheetSettings& settings, const BarcodeRoom& room);
+// Why no label of the settings could be printed with their barcode: the kind's smallest symbol
+// (SmallestRoom) and a line of text do not fit. The words after `label sheet "NAME" `, saying
+// what padding or layout would fit it where one would, or "". The codes themselves are judged
+// as they are printed: each code's own symbol must have its place (SymbolsUnfitRefusal).
+std::string BarcodeStartRefusal(const SheetSettings& settings);
+// The sentence that refuses a print whose labels named in `labels` (label 3 ("CODE", 20.3 x
+// 20.3 mm)) have codes whose symbols do not fit as HoldsSymbolAndLine says, `largest` the room
+// of the largest of them; it says what padding or layout would fit them.
+std::string SymbolsUnfitRefusal(const SheetSettings& settings,
+                                const std::vector<std::string>& labels, const BarcodeRoom& largest);
+// A symbol's room as a refusal gives it: "20.3 x 20.3 mm".
+std::string RoomText(const BarcodeRoom& room);
+// The layouts known by name (a4-3x7, roll-62x29...), as ParseLayout finds them.
+const std::vector<SheetLayout>& BuiltInLayouts();
 
 // The type size, in points, of a print: the largest that fits 30 characters of the given advance
 // and five lines into every position's TextArea, at most LargestTypeSize.
@@ -274,7 +296,9 @@ double LayoutTypeSize(const SheetSettings& settings, double advance = NominalAdv
 // Why the labels cannot be printed inside the printer's margins, in a few words short enough for
 // the form's banner, or "": the margins take from labels that hold five lines of 30 characters at
 // SmallestTypeSize so much of that room that they no longer do (on smaller labels each label's
-// own lines are judged as it is printed), or a barcode's room reaches into a margin.
+// own lines are judged as it is printed), or a barcode's room reaches into a margin (the room
+// measured, settings.Room, else the kind's smallest symbol's: each code's own is judged as it is
+// printed).
 std::string MarginsRefusal(const SheetSettings& settings);
 
 // Margins written "LEFT,TOP,RIGHT,BOTTOM" in millimetres, each from 0 to less than the page;
@@ -295,8 +319,8 @@ std::optional<SheetLayout> RollForMedia(double width, double length);
 // in millimetres from 0 to PaddingLimit in place of the layout's own, which must leave the labels
 // room for a line of text (without one, a layout of no padding of its own gets EdgePadding).
 // Empty texts mean the defaults. Gives the refusal sentence in place of settings.
-// A barcode (ParseBarcode) is refused too on a layout whose labels cannot hold the longest code's
-// symbol beside or below five lines of 30 characters at SmallestTypeSize.
+// A barcode (ParseBarcode) is refused too on a layout whose labels hold no symbol of it beside or
+// below a line of text (BarcodeStartRefusal).
 struct SettingsChoice {
     std::optional<SheetSettings> Settings;
     std::string Refusal;
@@ -335,11 +359,9 @@ void ApplyQueueSettings(SettingsChoice& choice, std::string_view cut, std::strin
 //   barcode-text below|none        a linear code's text below its bars, or none
 // Figures are written the shortest that read back as the same number, so that the labels are
 // drawn exactly where the form placed them.
-constexpr std::string_view DescribedSettingNames[] = {"layout",     "padding", "turned",
-                                                      "continuous", "start",   "offset",
-                                                      "margins",    "outline", "barcode",
-                                                      "font",       "align",   "bold-first-line",
-                                                      "language",   "barcode-text"};
+constexpr std::string_view DescribedSettingNames[] = {
+    "layout",  "padding", "turned", "continuous", "start",           "offset",   "margins",
+    "outline", "barcode", "font",   "align",      "bold-first-line", "language", "barcode-text"};
 constexpr std::size_t DescribedSettingCount = std::size(DescribedSettingNames);
 // A stream of version 2 carries the settings before "font"; those after keep their defaults.
 constexpr std::size_t Version2SettingCount = 9;

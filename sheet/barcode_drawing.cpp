@@ -91,8 +91,8 @@ ModuleBitmap BitmapOf(const BarcodeSymbol& symbol) {
     bitmap.Width = static_cast<int>(std::lround(symbol.Across));
     bitmap.Height = static_cast<int>(std::lround(symbol.Down));
     const int rowWords = (bitmap.Width + 31) / 32;
-    bitmap.Words.assign(static_cast<std::size_t>(rowWords) * static_cast<std::size_t>(bitmap.Height),
-                        0);
+    bitmap.Words.assign(
+        static_cast<std::size_t>(rowWords) * static_cast<std::size_t>(bitmap.Height), 0);
     // A1 packs a row's pixels into 32-bit words, the first pixel in the word's lowest bit on a
     // little-endian machine and in its highest on a big-endian one.
     for (const BarcodeSymbol::Bar& bar : symbol.Bars) {
@@ -112,7 +112,8 @@ ModuleBitmap BitmapOf(const BarcodeSymbol& symbol) {
 }
 
 void SymbolPainter::Draw(const ModuleBitmap& bitmap, double x, double y, double module) {
-    cairo_surface_t* bits = cairo_image_surface_create(CAIRO_FORMAT_A1, bitmap.Width, bitmap.Height);
+    cairo_surface_t* bits =
+        cairo_image_surface_create(CAIRO_FORMAT_A1, bitmap.Width, bitmap.Height);
     if (cairo_surface_status(bits) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(bits);
         return;
@@ -149,7 +150,8 @@ void SymbolPainter::DrawText(const BarcodeSymbol& symbol, double x, double y, do
         PangoRectangle logical{};
         pango_layout_get_extents(Layout, nullptr, &logical);
         const double width = static_cast<double>(logical.width) / PANGO_SCALE;
-        const double baseline = static_cast<double>(pango_layout_get_baseline(Layout)) / PANGO_SCALE;
+        const double baseline =
+            static_cast<double>(pango_layout_get_baseline(Layout)) / PANGO_SCALE;
         double left = x + text.X * module;
         if (text.Align == 0) left -= width / 2;
         if (text.Align == 2) left -= width;

@@ -150,9 +150,9 @@ void DrawScale(cairo_t* cr, Writer& writer, const Scale& s) {
 std::string RenderCalibration(const SheetSettings& settings, std::string& pdf) {
     const SheetLayout& layout = settings.Layout;
     const double mm = PointsPerMillimetre;
-    const PageSize page =
-        layout.Continuous ? PageSizeFor(layout, LineCount, BarcodeKind::None, settings.Margins)
-                          : PageSize{layout.PageWidth, layout.PageHeight};
+    const PageSize page = layout.Continuous
+                              ? PageSizeFor(layout, LineCount, BarcodeKind::None, settings.Margins)
+                              : PageSize{layout.PageWidth, layout.PageHeight};
     const double labelHeight = layout.Continuous ? page.Height : layout.LabelHeight;
     std::unique_ptr<cairo_surface_t, Destroy> surface(
         cairo_pdf_surface_create_for_stream(AddBytes, &pdf, page.Width * mm, page.Height * mm));
@@ -193,10 +193,10 @@ std::string RenderCalibration(const SheetSettings& settings, std::string& pdf) {
     // The sentence inside the first label, past its scales' figures, broken into lines as its
     // room needs and as large as the room lets it be; along a turned label's length, as its
     // lines are.
-    const double along = (layout.Turned ? labelHeight : layout.LabelWidth) - SentenceStart -
-                         LineRoom;
-    const double down = (layout.Turned ? layout.LabelWidth : labelHeight) - SentenceStart -
-                        LineRoom;
+    const double along =
+        (layout.Turned ? labelHeight : layout.LabelWidth) - SentenceStart - LineRoom;
+    const double down =
+        (layout.Turned ? layout.LabelWidth : labelHeight) - SentenceStart - LineRoom;
     double size = LargestLineSize;
     while (size > SmallestLineSize &&
            writer.Extent(CalibrationInstruction, size, along * mm).height > down * mm)

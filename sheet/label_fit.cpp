@@ -47,7 +47,8 @@ std::vector<Break> BreaksOf(const std::string& line) {
     for (std::size_t at = 1; at + 1 < line.size(); ++at) {
         if (line[at] == ' ' && line[at - 1] != ' ') {
             const std::size_t rest = line.find_first_not_of(' ', at);
-            if (rest != std::string::npos) breaks.push_back({line.substr(0, at), line.substr(rest)});
+            if (rest != std::string::npos)
+                breaks.push_back({line.substr(0, at), line.substr(rest)});
         } else if (line[at] == '-' && line[at - 1] != ' ' && line[at + 1] != ' ') {
             breaks.push_back({line.substr(0, at + 1), line.substr(at + 1)});
         }
@@ -94,7 +95,8 @@ std::string CutToFit(const std::string& line, std::size_t index, double width,
 
 std::string WithoutTrailingBlanks(std::string_view line) {
     const std::size_t end = line.find_last_not_of(' ');
-    return std::string(end == std::string_view::npos ? std::string_view() : line.substr(0, end + 1));
+    return std::string(end == std::string_view::npos ? std::string_view()
+                                                     : line.substr(0, end + 1));
 }
 
 FittedLines FitLines(std::vector<std::string> lines, double width, double height, double largest,
@@ -108,8 +110,10 @@ FittedLines FitLines(std::vector<std::string> lines, double width, double height
     const auto settle = [&] {
         fitted.Size = SizeFor(lines, from, width, height, largest, measure);
         fitted.Fits = fitted.Size >= SmallestTypeSize * (1 - Tolerance);
-        fitted.Lines.assign(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(DrawnCount(lines)));
-        fitted.From.assign(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(fitted.Lines.size()));
+        fitted.Lines.assign(lines.begin(),
+                            lines.begin() + static_cast<std::ptrdiff_t>(DrawnCount(lines)));
+        fitted.From.assign(from.begin(),
+                           from.begin() + static_cast<std::ptrdiff_t>(fitted.Lines.size()));
         return fitted.Fits;
     };
     // First the type shrinks, down to the smallest size.

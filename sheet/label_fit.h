@@ -21,7 +21,7 @@ struct FittedLines {
     // The lines as drawn, UTF-8, a blank line empty and none after the last that is not blank.
     std::vector<std::string> Lines;
     std::vector<std::size_t> From;  // the label's line each comes from, from 0
-    double Size = 0;  // the type size, in points
+    double Size = 0;                // the type size, in points
     // False where the lines do not fit even at SmallestTypeSize (and `cut` was not asked for).
     bool Fits = false;
 };

@@ -17,8 +17,8 @@
 #include <optional>
 #include <unordered_set>
 
-#include "sheet/barcode_drawing.h"
 #include "label/figures.h"
+#include "sheet/barcode_drawing.h"
 #include "sheet/barcode_symbol.h"
 #include "sheet/label_face.h"
 #include "sheet/label_fit.h"
@@ -61,6 +61,7 @@ double WidthOf(PangoLayout* layout, const char* text) {
 struct CodeCheck {
     std::optional<BarcodeRoom> Room;
     std::string Failure;
+    bool Unfit = false;  // a code's symbol, at its module size, does not fit its label
 };
 
 // How many labels a look at every label of a print takes at a time.
@@ -77,6 +78,11 @@ CodeCheck CheckCodes(LabelPages& pages, const SheetSettings& settings, TextEncod
     double down = 0;
     std::vector<std::string> refused;
     std::unordered_set<std::string> seen;
+    // The labels whose code's own symbol, with a line of text, fits no label of the layout (each
+    // named once), the sizes of those codes' symbols, and the largest of them.
+    std::vector<std::string> unfit;
+    std::map<std::string, std::string> unfitSizes;
+    BarcodeRoom largest;
     BarcodeSizer sizer(kind, settings.BarcodeText);
     std::vector<LabelRecord> labels;
     std::vector<std::string> places;
@@ -84,15 +90,28 @@ CodeCheck CheckCodes(LabelPages& pages, const SheetSettings& settings, TextEncod
     while (pages.Next(PageOfLabels, labels, places)) {
         for (std::size_t index = 0; index < labels.size(); ++index) {
             const std::string text = BarcodeText(labels[index].LabelCode, encoding);
-            if (text.empty() || !seen.insert(text).second) continue;
-            std::string why = BarcodeRefusal(kind, text);
-            if (why.empty()) {
-                const BarcodeSymbol symbol = sizer.Measure(text);
-                why = symbol.Failure;
-                across = std::max(across, symbol.Across);
-                down = std::max(down, symbol.Down);
+            if (text.empty()) continue;
+            if (seen.insert(text).second) {
+                std::string why = BarcodeRefusal(kind, text);
+                if (why.empty()) {
+                    const BarcodeSymbol symbol = sizer.Measure(text);
+                    why = symbol.Failure;
+                    across = std::max(across, symbol.Across);
+                    down = std::max(down, symbol.Down);
+                    const BarcodeRoom room = RoomOfModules(kind, symbol.Across, symbol.Down);
+                    if (why.empty() && !HoldsSymbolAndLine(settings, room)) {
+                        unfitSizes[text] = RoomText(room);
+                        largest = {std::max(largest.Along, room.Along),
+                                   std::max(largest.Down, room.Down)};
+                    }
+                }
+                if (!why.empty()) refused.push_back(places[index] + ": " + why);
             }
-            if (!why.empty()) refused.push_back(places[index] + ": " + why);
+            const auto size = unfitSizes.find(text);
+            const std::string named = size == unfitSizes.end() ? ""
+                                                               : places[index] + " (\"" + text +
+                                                                     "\", " + size->second + ")";
+            if (!named.empty() && (unfit.empty() || unfit.back() != named)) unfit.push_back(named);
         }
     }
     if (!pages.Failure().empty()) {
@@ -100,15 +119,25 @@ CodeCheck CheckCodes(LabelPages& pages, const SheetSettings& settings, TextEncod
         return check;
     }
     if (!refused.empty()) {
-        check.Failure = refused.size() == 1 ? "a code cannot be drawn as the " +
-                                                  std::string(FormOf(kind).Name) + " barcode: "
-                                            : std::to_string(refused.size()) +
-                                                  " codes cannot be drawn as the " +
-                                                  FormOf(kind).Name + " barcode: ";
+        check.Failure =
+            refused.size() == 1
+                ? "a code cannot be drawn as the " + std::string(FormOf(kind).Name) + " barcode: "
+                : std::to_string(refused.size()) + " codes cannot be drawn as the " +
+                      FormOf(kind).Name + " barcode: ";
         for (std::size_t at = 0; at < refused.size() && at < MostCodesNamed; ++at)
             check.Failure += (at ? "; " : "") + refused[at];
         if (refused.size() > MostCodesNamed)
             check.Failure += "; and " + std::to_string(refused.size() - MostCodesNamed) + " more";
+        return check;
+    }
+    if (!unfit.empty()) {
+        if (unfit.size() > MostCodesNamed) {
+            const std::size_t more = unfit.size() - MostCodesNamed;
+            unfit.resize(MostCodesNamed);
+            unfit.push_back(std::to_string(more) + " more");
+        }
+        check.Failure = SymbolsUnfitRefusal(settings, unfit, largest);
+        check.Unfit = true;
         return check;
     }
     if (across > 0) check.Room = RoomOfModules(kind, across, down);
@@ -228,8 +257,7 @@ struct LabelFitter {
         std::vector<std::string> texts;
         for (const std::string& line : label.Lines) {
             const std::string_view bytes[] = {line};
-            texts.push_back(DrawnLineCount(bytes) == 0 ? std::string()
-                                                       : DrawnUtf8(line, Encoding));
+            texts.push_back(DrawnLineCount(bytes) == 0 ? std::string() : DrawnUtf8(line, Encoding));
         }
         FittedLabel fitted;
         fitted.Face = Faces.FaceOf(texts);
@@ -307,6 +335,7 @@ SheetCheck CheckPrint(LabelPages& labels, const SheetSettings& given, TextEncodi
     codes = CheckCodes(labels, given, encoding);
     if (!codes.Failure.empty()) {
         check.Failure = codes.Failure;
+        check.Unfit = codes.Unfit;
         return check;
     }
     settings = given;
@@ -380,83 +409,87 @@ std::string DrawPages(LabelPages& labels, const SheetSettings& given, TextEncodi
     cairo_set_line_width(cr.get(), 0.5);
     SymbolPainter painter(cr.get(), std::string(DefaultFontFamily));
     std::string failure;
-    EachLabel(labels, settings, [&](const LabelRecord& label, const std::string&, int position) {
-        if (!failure.empty()) return;
-        const FittedLabel fitted = fitter.Fit(label, position);
-        const int lines = static_cast<int>(fitted.Lines.Lines.size());
-        const double size = fitted.Lines.Size;
-        const double lineHeight = size * LineSpacing;
-        // The baseline within a line's height, the face's ascent and descent centred in it; a
-        // line drawn partly in another font keeps it.
-        const double baseline =
-            (lineHeight - (type.Ascent + type.Descent) * size) / 2 + type.Ascent * size;
-        // On a continuous roll the label is its page, and as long as its lines need.
-        const double labelHeight = fitted.LabelHeight;
-        if (layout.Continuous)
-            output->SetPageSize(layout.PageWidth * mm, labelHeight * mm);
-        const LabelPlace place = layout.PlaceOf(position);
-        const double x = place.X + settings.OffsetX;
-        const double y = place.Y + settings.OffsetY;
-        if (settings.Outline || output->Preview()) {
-            // A preview shows where the labels are in grey where the print draws no border.
-            cairo_save(cr.get());
-            if (!settings.Outline) cairo_set_source_rgb(cr.get(), 0.55, 0.55, 0.55);
-            cairo_rectangle(cr.get(), x * mm, y * mm, layout.LabelWidth * mm, labelHeight * mm);
-            cairo_stroke(cr.get());
-            cairo_restore(cr.get());
-        }
-        // A turned label is drawn as an upright one whose top is the label's right edge.
-        cairo_save(cr.get());
-        cairo_translate(cr.get(), x * mm, y * mm);
-        if (layout.Turned) {
-            cairo_translate(cr.get(), layout.LabelWidth * mm, 0);
-            cairo_rotate(cr.get(), M_PI / 2);
-            pango_cairo_update_layout(cr.get(), drawn);
-        }
-        // On a continuous roll the label is a page of its own length.
-        SheetSettings piece = settings;
-        piece.Layout.LabelHeight = piece.Layout.PageHeight = labelHeight;
-        const TextArea& area = fitted.Area;
-        // The lines keep their place on a label without a code, so that a sheet looks even.
-        const double blockTop = area.Top * mm + (area.Height * mm - lines * lineHeight) / 2;
-        for (int line = 0; line < lines; ++line) {
-            const std::size_t at = static_cast<std::size_t>(line);
-            const std::string_view text = AlignedText(fitted.Lines.Lines[at], settings.Type.Align);
-            pango_layout_set_text(drawn, text.data(), static_cast<int>(text.size()));
-            SetLineFace(drawn, fitted.Face, static_cast<int>(fitted.Lines.From[at]), size);
-            PangoRectangle logical{};
-            pango_layout_get_extents(drawn, nullptr, &logical);
-            const double width = static_cast<double>(logical.width) / PANGO_SCALE;
-            const double layoutBaseline =
-                static_cast<double>(pango_layout_get_baseline(drawn)) / PANGO_SCALE;
-            cairo_move_to(cr.get(), LineStart(area, width, settings.Type.Align),
-                          blockTop + line * lineHeight + baseline - layoutBaseline);
-            pango_cairo_show_layout(cr.get(), drawn);
-        }
-        const std::string code = BarcodeText(label.LabelCode, encoding);
-        const std::optional<SymbolPlace> room =
-            code.empty() ? std::nullopt
-                         : PlaceSymbol(layout.Continuous ? piece : settings,
-                                       layout.Continuous ? 0 : position);
-        if (room) {
-            // Made again as its label is drawn, and let go once it is (CheckCodes). A linear code
-            // from the left of its room, under the lines' left edge; a smaller matrix code than
-            // the longest at the room's right, centred down it.
-            const BarcodeSymbol symbol =
-                MakeBarcode(settings.Barcode, code, settings.BarcodeText);
-            if (!symbol.Failure.empty()) {
-                failure = symbol.Failure;
+    EachLabel(
+        labels, settings,
+        [&](const LabelRecord& label, const std::string&, int position) {
+            if (!failure.empty()) return;
+            const FittedLabel fitted = fitter.Fit(label, position);
+            const int lines = static_cast<int>(fitted.Lines.Lines.size());
+            const double size = fitted.Lines.Size;
+            const double lineHeight = size * LineSpacing;
+            // The baseline within a line's height, the face's ascent and descent centred in it; a
+            // line drawn partly in another font keeps it.
+            const double baseline =
+                (lineHeight - (type.Ascent + type.Descent) * size) / 2 + type.Ascent * size;
+            // On a continuous roll the label is its page, and as long as its lines need.
+            const double labelHeight = fitted.LabelHeight;
+            if (layout.Continuous) output->SetPageSize(layout.PageWidth * mm, labelHeight * mm);
+            const LabelPlace place = layout.PlaceOf(position);
+            const double x = place.X + settings.OffsetX;
+            const double y = place.Y + settings.OffsetY;
+            if (settings.Outline || output->Preview()) {
+                // A preview shows where the labels are in grey where the print draws no border.
+                cairo_save(cr.get());
+                if (!settings.Outline) cairo_set_source_rgb(cr.get(), 0.55, 0.55, 0.55);
+                cairo_rectangle(cr.get(), x * mm, y * mm, layout.LabelWidth * mm, labelHeight * mm);
+                cairo_stroke(cr.get());
                 cairo_restore(cr.get());
-                return;
             }
-            const bool beside = FormOf(settings.Barcode).BesideTheLines;
-            const double symbolX =
-                room->Left * mm + (beside ? room->Along * mm - symbol.Across * module : 0);
-            const double symbolY = room->Top * mm + (room->Down * mm - symbol.Down * module) / 2;
-            painter.Draw(symbol, symbolX, symbolY, module);
-        }
-        cairo_restore(cr.get());
-    }, [&] { output->EndPage(cr.get()); });
+            // A turned label is drawn as an upright one whose top is the label's right edge.
+            cairo_save(cr.get());
+            cairo_translate(cr.get(), x * mm, y * mm);
+            if (layout.Turned) {
+                cairo_translate(cr.get(), layout.LabelWidth * mm, 0);
+                cairo_rotate(cr.get(), M_PI / 2);
+                pango_cairo_update_layout(cr.get(), drawn);
+            }
+            // On a continuous roll the label is a page of its own length.
+            SheetSettings piece = settings;
+            piece.Layout.LabelHeight = piece.Layout.PageHeight = labelHeight;
+            const TextArea& area = fitted.Area;
+            // The lines keep their place on a label without a code, so that a sheet looks even.
+            const double blockTop = area.Top * mm + (area.Height * mm - lines * lineHeight) / 2;
+            for (int line = 0; line < lines; ++line) {
+                const std::size_t at = static_cast<std::size_t>(line);
+                const std::string_view text =
+                    AlignedText(fitted.Lines.Lines[at], settings.Type.Align);
+                pango_layout_set_text(drawn, text.data(), static_cast<int>(text.size()));
+                SetLineFace(drawn, fitted.Face, static_cast<int>(fitted.Lines.From[at]), size);
+                PangoRectangle logical{};
+                pango_layout_get_extents(drawn, nullptr, &logical);
+                const double width = static_cast<double>(logical.width) / PANGO_SCALE;
+                const double layoutBaseline =
+                    static_cast<double>(pango_layout_get_baseline(drawn)) / PANGO_SCALE;
+                cairo_move_to(cr.get(), LineStart(area, width, settings.Type.Align),
+                              blockTop + line * lineHeight + baseline - layoutBaseline);
+                pango_cairo_show_layout(cr.get(), drawn);
+            }
+            const std::string code = BarcodeText(label.LabelCode, encoding);
+            const std::optional<SymbolPlace> room =
+                code.empty() ? std::nullopt
+                             : PlaceSymbol(layout.Continuous ? piece : settings,
+                                           layout.Continuous ? 0 : position);
+            if (room) {
+                // Made again as its label is drawn, and let go once it is (CheckCodes). A linear
+                // code from the left of its room, under the lines' left edge; a smaller matrix code
+                // than the longest at the room's right, centred down it.
+                const BarcodeSymbol symbol =
+                    MakeBarcode(settings.Barcode, code, settings.BarcodeText);
+                if (!symbol.Failure.empty()) {
+                    failure = symbol.Failure;
+                    cairo_restore(cr.get());
+                    return;
+                }
+                const bool beside = FormOf(settings.Barcode).BesideTheLines;
+                const double symbolX =
+                    room->Left * mm + (beside ? room->Along * mm - symbol.Across * module : 0);
+                const double symbolY =
+                    room->Top * mm + (room->Down * mm - symbol.Down * module) / 2;
+                painter.Draw(symbol, symbolX, symbolY, module);
+            }
+            cairo_restore(cr.get());
+        },
+        [&] { output->EndPage(cr.get()); });
     if (!failure.empty()) return failure;
     if (!labels.Failure().empty()) return labels.Failure();
     output->EndPage(cr.get());
@@ -499,7 +532,8 @@ std::string RenderSheet(const std::vector<LabelRecord>& labels, const SheetSetti
 }
 
 std::string RenderPreview(const std::vector<LabelRecord>& labels, const SheetSettings& settings,
-                          const std::string& path, TextEncoding encoding, const std::string& shown) {
+                          const std::string& path, TextEncoding encoding,
+                          const std::string& shown) {
     LabelsInMemory pages(labels);
     return RenderPreviewPages(pages, settings, path, encoding, false, shown);
 }

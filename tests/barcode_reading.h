@@ -52,11 +52,10 @@ inline std::vector<std::string> ReadBarcodes(const std::filesystem::path& pdf, i
     return codes;
 }
 
-// zbarimg's reading of the same part of a page, each symbol as it prints it, "TYPE:CODE" ("EAN-13:",
-// "PDF417:", "CODE-39:"...), of whatever symbology zbar finds there.
+// zbarimg's reading of the same part of a page, each symbol as it prints it, "TYPE:CODE"
+// ("EAN-13:", "PDF417:", "CODE-39:"...), of whatever symbology zbar finds there.
 inline std::vector<std::string> ZbarReadings(const std::filesystem::path& pdf, int page,
-                                             double left, double top, double width,
-                                             double height) {
+                                             double left, double top, double width, double height) {
     const double dots = 300.0 / 72.0;
     auto at = [&](const char* option, double points) {
         return std::string(" -") + option + " " + std::to_string(std::lround(points * dots));
@@ -66,7 +65,8 @@ inline std::vector<std::string> ZbarReadings(const std::filesystem::path& pdf, i
                   std::to_string(page) + at("x", left) + at("y", top) + at("W", width) +
                   at("H", height) + " '" + pdf.string() + "' '" + png + "'");
     const std::string image = png + ".png";
-    std::vector<std::string> read = LinesOf(CommandOutput("zbarimg -q '" + image + "' 2>/dev/null"));
+    std::vector<std::string> read =
+        LinesOf(CommandOutput("zbarimg -q '" + image + "' 2>/dev/null"));
     std::filesystem::remove(image);
     return read;
 }

@@ -77,8 +77,7 @@ long DarkPixels(const fs::path& pdf, const Box& box) {
 
 std::string DataFileOf(const std::vector<std::pair<std::string, std::string>>& labels) {
     std::string bytes;
-    for (const auto& [code, line] : labels)
-        bytes += LabelLines({code, "K", line, "", "", "", ""});
+    for (const auto& [code, line] : labels) bytes += LabelLines({code, "K", line, "", "", "", ""});
     return bytes;
 }
 
@@ -98,7 +97,9 @@ TEST(BarcodeKinds, EachKindsCodeReadsBackFromItsLabelWithItsTextBeneath) {
          {"5901234123457", "4006381333931"}},
         // zbar reads a UPC-A as the EAN-13 of a leading 0, as its scanners are set by default.
         {"upca", {"036000291452"}, {"EAN-13:0036000291452"}, {"036000291452"}},
-        {"code39", {"ABC-123", "SHELF 7"}, {"CODE-39:ABC-123", "CODE-39:SHELF 7"},
+        {"code39",
+         {"ABC-123", "SHELF 7"},
+         {"CODE-39:ABC-123", "CODE-39:SHELF 7"},
          {"*ABC-123*", "*SHELF7*"}},
         {"pdf417", {"PDF-417 CODE", "P-2"}, {"PDF-417 CODE", "P-2"}, {}},
         {"datamatrix", {"DM-1", "SHELF 7"}, {"DM-1", "SHELF 7"}, {}},
@@ -158,17 +159,15 @@ TEST(BarcodeKinds, ASymbolMovesInsideThePrintersMarginsAndReadsBackFromThem) {
     const struct {
         const char* Layout;
         const char* Barcode;
-        const char* Margins;  // left, top, right, bottom
+        const char* Margins;   // left, top, right, bottom
         double Width, Height;  // the page, in millimetres
         double Left, Top, Right, Bottom;
         BarcodeReader Reader;
     } cases[] = {
         {"roll-89x36", "qr", "0,0,8,0", 89, 36, 0, 0, 8, 0, BarcodeReader::Qr},
         {"roll-89x36", "datamatrix", "0,0,9,0", 89, 36, 0, 0, 9, 0, BarcodeReader::DataMatrix},
-        {"roll-102x152", "code128", "0,0,0,10", 101.6, 152.4, 0, 0, 0, 10,
-         BarcodeReader::Code128},
-        {"roll-102x152", "code128", "30,0,0,0", 101.6, 152.4, 30, 0, 0, 0,
-         BarcodeReader::Code128},
+        {"roll-102x152", "code128", "0,0,0,10", 101.6, 152.4, 0, 0, 0, 10, BarcodeReader::Code128},
+        {"roll-102x152", "code128", "30,0,0,0", 101.6, 152.4, 30, 0, 0, 0, BarcodeReader::Code128},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Layout) + " " + c.Barcode + " " + c.Margins);
@@ -200,16 +199,19 @@ TEST(BarcodeKinds, ASymbolMovesInsideThePrintersMarginsAndReadsBackFromThem) {
             EXPECT_LE(word.YMax, printable.Top + printable.Height + 0.01) << word.Text;
         }
     }
-    // A margin that leaves the symbol no place at the padding: refused, naming the padding that
-    // fits, which then prints it.
+    // A margin that leaves the label's own symbol (15 bytes: QR version 2, 14 mm with its quiet
+    // zones) no place at the padding: refused, naming the label and the padding that fits, which
+    // then prints it.
+    WriteFileBytes(dir / "LONG.DAT", DataFileOf({{"shelf-a1-0042xy", "Inside the margins"}}));
     const fs::path pdf = dir / "padded.pdf";
-    const std::vector<std::string> args = {"--sheet",   "roll-89x36", "--barcode",   "qr",
-                                           "--margins", "0,17,0,0",   "-o",          pdf.string(),
-                                           "QEVA.DAT"};
+    const std::vector<std::string> args = {"--sheet", "roll-89x36", "--barcode",
+                                           "qr",      "--margins",  "0,20.5,0,0",
+                                           "-o",      pdf.string(), "LONG.DAT"};
     const ProgramRun refused = RunSheet(args, dir.Path());
-    EXPECT_NE(refused.Status, 0);
-    EXPECT_NE(refused.Err.find("the qr barcode (17.4 x 17.4 mm) has no place inside the printer's "
-                               "margins; a padding of 1.5 mm would fit it"),
+    EXPECT_EQ(refused.Status, 3);
+    EXPECT_NE(refused.Err.find("the qr barcode of label 1 (\"shelf-a1-0042xy\", 14 x 14 mm) does "
+                               "not fit its label of \"roll-89x36\" beside a line of text at 6 "
+                               "points; a padding of 1.5 mm or"),
               std::string::npos)
         << refused.Err;
     EXPECT_FALSE(fs::exists(pdf));
@@ -217,9 +219,9 @@ TEST(BarcodeKinds, ASymbolMovesInsideThePrintersMarginsAndReadsBackFromThem) {
     padded.insert(padded.begin(), {"--padding", "1.5"});
     const ProgramRun run = RunSheet(padded, dir.Path());
     ASSERT_EQ(run.Status, 0) << Shown(run);
-    EXPECT_EQ(ReadBarcodes(pdf, 1, 0, 17 * Mm, 89 * Mm, 19 * Mm, BarcodeReader::Qr),
-              std::vector<std::string>{"SHELF-A1-0042"});
-    EXPECT_EQ(DarkPixels(pdf, {0, 0, 89 * Mm, 17 * Mm}), 0);
+    EXPECT_EQ(ReadBarcodes(pdf, 1, 0, 20.5 * Mm, 89 * Mm, 15.5 * Mm, BarcodeReader::Qr),
+              std::vector<std::string>{"shelf-a1-0042xy"});
+    EXPECT_EQ(DarkPixels(pdf, {0, 0, 89 * Mm, 20.5 * Mm}), 0);
 }
 
 // Peak memory of a run, as the kernel counts it for the child alone; -1 where it failed.
@@ -238,9 +240,9 @@ TEST(BarcodeKinds, AMailingOfManySymbolsTakesLittleMoreMemoryThanOneWithout) {
         list += "Customer " + std::to_string(n) + ";High Street " + std::to_string(n) + ";C" +
                 std::to_string(100000 + n) + "-QR\r\n";
     WriteFileBytes(dir / "list.csv", list);
-    const std::vector<std::string> common = {"--csv",        "list.csv", "--lines",
+    const std::vector<std::string> common = {"--csv",           "list.csv",        "--lines",
                                              "{Name}|{Street}", "--code-template", "{Code}",
-                                             "--sheet",      "a4-3x7"};
+                                             "--sheet",         "a4-3x7"};
     std::vector<std::string> with = common, without = common;
     with.insert(with.end(), {"--barcode", "qr", "-o", "with.pdf"});
     without.insert(without.end(), {"-o", "without.pdf"});
@@ -253,9 +255,9 @@ TEST(BarcodeKinds, AMailingOfManySymbolsTakesLittleMoreMemoryThanOneWithout) {
     if (!Sanitized) {
         EXPECT_LT(static_cast<double>(coded), 1.25 * static_cast<double>(plain));
     }
-    EXPECT_EQ(ReadBarcodes(dir / "with.pdf", 29, 0, 0, 210 * Mm, 297 * Mm, BarcodeReader::Qr)
-                  .size(),
-              12u);  // the last page's 600 - 28 x 21
+    EXPECT_EQ(
+        ReadBarcodes(dir / "with.pdf", 29, 0, 0, 210 * Mm, 297 * Mm, BarcodeReader::Qr).size(),
+        12u);  // the last page's 600 - 28 x 21
 }
 
 }  // namespace

@@ -95,6 +95,8 @@ TEST_F(BarcodeProgram, DrawsEachCodeAsTheBarcodeOfItsOptionOrElseTheEnvironment)
 TEST_F(BarcodeProgram, RefusesABarcodeItCannotDrawWithAStatusOfItsOwnAndDrawsNothing) {
     WriteFileBytes(Dir / "CAFE.DAT", LabelLines({"OK-1", "K", "one", "", "", "", ""}) +
                                          LabelLines({"caf\x82", "K", "two", "", "", "", ""}));
+    WriteFileBytes(Dir / "LONG.DAT", LabelLines({"WAREHOUSE-B-077", "K", "Far", "", "", "", ""}) +
+                                         LabelLines({"PARCEL 7", "K", "Near", "", "", "", ""}));
     const struct {
         std::vector<std::string> Args;
         std::map<std::string, std::string> Env;
@@ -104,14 +106,20 @@ TEST_F(BarcodeProgram, RefusesABarcodeItCannotDrawWithAStatusOfItsOwnAndDrawsNot
         {{"--barcode", "ean", "QEVA.DAT"}, {}, 3, "code128, gs1-128, ean13"},
         {{"--barcode", "ean", "QEVA.DAT"}, {}, 3, "hibc-aztec or none"},
         {{"QEVA.DAT"}, {{"LABELDESK_SHEET_BARCODE", "QR"}}, 3, "barcode \"QR\" is not known"},
-        {{"--sheet", "roll-54x25", "--barcode", "code128", "QEVA.DAT"},
+        // The first label's code is too long for the roll; the second's fits.
+        {{"--sheet", "roll-54x25", "--barcode", "code128", "LONG.DAT"},
          {},
          3,
-         "label sheet \"roll-54x25\" has labels too small for a code128 barcode of 15 characters"},
+         "the code128 barcode of label 1 (\"WAREHOUSE-B-077\", 55.9 x 7.5 mm) does not fit its "
+         "label of \"roll-54x25\" below a line of text at 6 points; labels of at least 60 x 25 "
+         "mm (as \"letter-3x10\") would fit it"},
+        // No code's symbol fits beside a line: refused before any label is read.
         {{"--barcode", "datamatrix", "QEVA.DAT"},
-         {{"LABELDESK_SHEET", "roll-54x25"}},
+         {{"LABELDESK_SHEET", "custom:12x9:1x1:12x9:0,0:12,9"}},
          3,
-         "too small for a datamatrix barcode"},
+         "has labels too small for the smallest datamatrix barcode (5.1 x 5.1 mm) beside a line "
+         "of text at 6 points; a padding of 1.5 mm or labels of at least 13 x 10 mm (as "
+         "\"roll-54x25\")"},
         {{"--barcode"}, {}, 2, "--barcode needs a value"},
         // A code Code 128 cannot carry refuses the whole print, its first label too.
         {{"--barcode", "code128", "CAFE.DAT"},
@@ -134,6 +142,62 @@ TEST_F(BarcodeProgram, RefusesABarcodeItCannotDrawWithAStatusOfItsOwnAndDrawsNot
               (std::vector<std::string>{"OK-1", "caf\u00e9"}));
 }
 
+// Dymo's 11354, 57 x 32 mm, holds no longest code beside five lines of 30 characters, but a short
+// code beside or below the few lines a label has: each label is judged by its own code and lines.
+TEST_F(BarcodeProgram, ASmallLabelTakesAShortCodeAndItsLinesAndACodeTooLongIsRefusedByName) {
+    WriteFileBytes(Dir / "SHELF.DAT",
+                   LabelLines({"SHELF-42", "K", "Shelf 42", "Aisle 3", "", "", ""}));
+    for (const auto& [kind, reader] :
+         {std::pair{"qr", BarcodeReader::Qr}, {"code128", BarcodeReader::Code128}}) {
+        SCOPED_TRACE(kind);
+        const ProgramRun run = RunSheet(
+            {"--sheet", "Dymo 11354", "--barcode", kind, "-o", Pdf().string(), "SHELF.DAT"},
+            Dir.Path());
+        ASSERT_EQ(run.Status, 0) << Shown(run);
+        EXPECT_EQ(ReadBarcodes(Pdf(), 1, 0, 0, 57 * Mm, 32 * Mm, reader),
+                  std::vector<std::string>{"SHELF-42"});
+        // Inside the label and its padding of 1.5 mm, as the product has no margin of its own.
+        const std::vector<PdfWord> words = PdfWords(Pdf());
+        for (const char* word : {"Shelf", "42", "Aisle", "3"}) {
+            const PdfWord* found = FindText(words, word);
+            ASSERT_TRUE(found) << word << Described(words);
+            EXPECT_GE(found->XMin, 1.5 * Mm - 0.5) << word;
+            EXPECT_GE(found->YMin, 1.5 * Mm - 0.5) << word;
+            EXPECT_LE(found->XMax, (57 - 1.5) * Mm + 0.5) << word;
+            EXPECT_LE(found->YMax, (32 - 1.5) * Mm + 0.5) << word;
+        }
+    }
+    // Fifteen characters of Code 128 are 55.9 mm with their quiet zones: the label that has them
+    // is named, with what would take it, and nothing is written.
+    WriteFileBytes(Dir / "LONG.DAT",
+                   LabelLines({"SHELF-42", "K", "Shelf 42", "", "", "", ""}) +
+                       LabelLines({"WAREHOUSE-B-077", "K", "Far end", "", "", "", ""}));
+    const fs::path refused = Dir / "refused.pdf";
+    const ProgramRun run = RunSheet(
+        {"--sheet", "Dymo 11354", "--barcode", "code128", "-o", refused.string(), "LONG.DAT"},
+        Dir.Path());
+    EXPECT_EQ(run.Status, 3) << Shown(run);
+    EXPECT_NE(run.Err.find("the code128 barcode of label 2 (\"WAREHOUSE-B-077\", 55.9 x 7.5 mm) "
+                           "does not fit its label of \"Dymo 11354\" below a line of text at 6 "
+                           "points; a padding of 0.5 mm or labels of at least 59 x 32 mm (as "
+                           "\"a4-3x8\") would fit it"),
+              std::string::npos)
+        << run.Err;
+    EXPECT_FALSE(fs::exists(refused));
+    // The layout named takes both.
+    const ProgramRun taken =
+        RunSheet({"--sheet", "a4-3x8", "--barcode", "code128", "-o", Pdf().string(), "LONG.DAT"},
+                 Dir.Path());
+    ASSERT_EQ(taken.Status, 0) << Shown(taken);
+    std::vector<std::string> codes;
+    for (int position = 0; position < 2; ++position)
+        for (const std::string& code :
+             ReadBarcodes(Pdf(), 1, (7.2 + position * 66.0) * Mm, 12.9 * Mm, 63.5 * Mm, 33.9 * Mm,
+                          BarcodeReader::Code128))
+            codes.push_back(code);
+    EXPECT_EQ(codes, (std::vector<std::string>{"SHELF-42", "WAREHOUSE-B-077"}));
+}
+
 TEST_F(BarcodeProgram, TheHelpTellsOfTheBarcodesWithinEightyColumns) {
     const ProgramRun run = RunSheet({"--help"}, Dir.Path());
     ASSERT_EQ(run.Status, 0) << Shown(run);
@@ -154,8 +218,10 @@ TEST_F(BarcodeFormTest, RefusesABarcodeItCannotPrintBeforeTakingTheTerminal) {
     } cases[] = {
         {{{"LABELDESK_SHEET_BARCODE", "ean"}}, "code128, gs1-128, ean13"},
         {{{"LABELDESK_SHEET_BARCODE", "ean"}}, "hibc-aztec or none"},
-        {{{"LABELDESK_SHEET", "roll-54x25"}, {"LABELDESK_SHEET_BARCODE", "qr"}},
-         "label sheet \"roll-54x25\" has labels too small for a qr barcode of 15 characters"},
+        {{{"LABELDESK_SHEET", "custom:30x14:1x1:30x14:0,0:30,14"},
+          {"LABELDESK_SHEET_BARCODE", "qr"}},
+         "label sheet \"custom:30x14:1x1:30x14:0,0:30,14\" has labels too small for the "
+         "smallest qr barcode (12.3 x 12.3 mm) beside a line of text at 6 points"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Says);

@@ -3,6 +3,8 @@
 // through their queues by labeldesk-sheet, each symbol read by zbarimg from that picture, the
 // picture set beside the page as it was drawn, and a label of one size drawn by the name of the
 // roll built in and by the product's coming out the same way round.
+#include "support/driver_raster.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,7 +15,6 @@
 
 #include "e2e/program_fixture.h"
 #include "support/cups_server.h"
-#include "support/driver_raster.h"
 #include "support/run_program.h"
 #include "tests/barcode_reading.h"
 #include "tests/pdf_reading.h"
@@ -50,8 +51,8 @@ std::string AttributeValue(const std::string& attributes, const std::string& nam
 // The page of `pdf` as the drivers rasterize it, at 300 dots an inch.
 RasterPicture DrawnPage(const fs::path& pdf) {
     const fs::path picture = pdf.string() + "-drawn";
-    CommandOutput("pdftoppm -r 300 -gray -singlefile '" + pdf.string() + "' '" +
-                  picture.string() + "'");
+    CommandOutput("pdftoppm -r 300 -gray -singlefile '" + pdf.string() + "' '" + picture.string() +
+                  "'");
     return ReadNetpbm(picture.string() + ".pgm").value_or(RasterPicture{});
 }
 
@@ -83,8 +84,8 @@ class DriverRasterTest : public ::testing::Test {
         for (const char* model : {Lw450, Ql570})
             if (!DriverInstalled(model))
                 GTEST_SKIP() << model << " is not installed (scripts/install-deps.sh --tests)";
-        WriteFileBytes(Dir / "QEVA.DAT",
-                       LabelLines({Code, "K", "Jane Doe", "12 High Street", "Springfield", "", ""}));
+        WriteFileBytes(Dir / "QEVA.DAT", LabelLines({Code, "K", "Jane Doe", "12 High Street",
+                                                     "Springfield", "", ""}));
         ASSERT_TRUE(Server.Start());
     }
 
@@ -105,8 +106,8 @@ class DriverRasterTest : public ::testing::Test {
             args.push_back("QEVA.DAT");
             const ProgramRun run = RunSheet(args, Dir.Path(), {{"CUPS_SERVER", Server.Address()}});
             EXPECT_EQ(run.Status, 0) << Shown(run);
-            EXPECT_EQ(run.Out, "request id is " + queue + "-" + std::to_string(i + 1) +
-                                   " (1 file(s))\n");
+            EXPECT_EQ(run.Out,
+                      "request id is " + queue + "-" + std::to_string(i + 1) + " (1 file(s))\n");
         }
         std::vector<std::string> sent;
         for (const auto& printer : printers) {
@@ -148,18 +149,19 @@ class DriverRasterTest : public ::testing::Test {
 // lies across the DYMO's head, as it was drawn.
 TEST_F(DriverRasterTest, BarcodesDecodeFromWhatTheDriverSendsThePrinter) {
     const std::vector<PrintCase> cases = {
-        {Lw450, "w79h252.2", "Dymo 99010", "qr"},
-        {Lw450, "w79h252.2", "Dymo 99010", "code128"},
-        {Lw450, "w102h252.1", "Dymo 99012", "qr"},
-        {Lw450, "w102h252.1", "Dymo 99012", "code128"},
-        {Lw450, "w162h90", "Dymo 11354", ""},
-        {Ql570, "", "Brother DK-1201", "qr"},
+        {Lw450, "w79h252.2", "Dymo 99010", "qr"},  {Lw450, "w79h252.2", "Dymo 99010", "code128"},
+        {Lw450, "w102h252.1", "Dymo 99012", "qr"}, {Lw450, "w102h252.1", "Dymo 99012", "code128"},
+        {Lw450, "w162h90", "Dymo 11354", ""},      {Ql570, "", "Brother DK-1201", "qr"},
     };
     const struct {
         const char* Read;  // zbarimg's type for the symbol; "" for none
         int Turns;         // quarter turns clockwise of the printed picture onto the drawn page
     } expected[] = {
-        {"QR-Code:", 3}, {"CODE-128:", 3}, {"QR-Code:", 3}, {"CODE-128:", 3}, {"", 0},
+        {"QR-Code:", 3},
+        {"CODE-128:", 3},
+        {"QR-Code:", 3},
+        {"CODE-128:", 3},
+        {"", 0},
         // The QL's page is drawn with its lines turned, as the roll lies.
         {"QR-Code:", 0},
     };
@@ -211,7 +213,8 @@ TEST_F(DriverRasterTest, ALabelOfOneSizeComesOutTheSameWayByEitherName) {
     Server.Stop();
     const std::vector<std::string> attributes = Server.JobAttributes();
     ASSERT_EQ(attributes.size(), cases.size());
-    const char* media[] = {"custom_27.86x88.9mm_27.86x88.9mm", "custom_28.93x89.96mm_28.93x89.96mm"};
+    const char* media[] = {"custom_27.86x88.9mm_27.86x88.9mm",
+                           "custom_28.93x89.96mm_28.93x89.96mm"};
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].Sheet);
         EXPECT_EQ(AttributeValue(attributes[i], "media"), media[i / 2]);

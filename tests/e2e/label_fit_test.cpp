@@ -115,9 +115,8 @@ TEST(LabelFit, EachLabelIsDrawnWholeInsideItsAreaAtTheLargestSizeItsLinesAllow) 
             WriteFileBytes(dir / "label.csv", "code,sort_key,line1,line2,line3,line4,line5\nC,K," +
                                                   c.Lines[0] + "," + c.Lines[1] + ",,,\n");
             fs::remove(dir / "out.pdf");
-            const ProgramRun run =
-                RunSheet({"--csv", "label.csv", "--sheet", product.Name, "-o", "out.pdf"},
-                         dir.Path());
+            const ProgramRun run = RunSheet(
+                {"--csv", "label.csv", "--sheet", product.Name, "-o", "out.pdf"}, dir.Path());
             // The longest line at the layout's size, and the size it needs to fit across.
             std::size_t longest = 0;
             for (const std::string& line : c.Lines) longest = std::max(longest, Characters(line));
@@ -219,8 +218,9 @@ TEST(LabelFit, AMailingOfAnyLengthIsDrawnInBoundedMemory) {
 TEST(LabelFit, EveryRowThatFitsAtNoSizeIsNamedAtOnceAndCutAtAWordWhereAsked) {
     TempDir dir;
     const std::string unbroken(70, 'W');
-    const std::string words = "Lorem ipsum dolor sit amet consectetur adipiscing elit sed do "
-                              "eiusmod tempor incididunt ut labore";
+    const std::string words =
+        "Lorem ipsum dolor sit amet consectetur adipiscing elit sed do "
+        "eiusmod tempor incididunt ut labore";
     WriteFileBytes(dir / "list.csv", "Name,Town\nAnna,Oslo\n" + unbroken + ",Bergen\nBo,Rome\n" +
                                          words + ",Paris\n" + unbroken + ",Turin\n");
     // Five lines, none of them empty for a long line's rest.
@@ -236,8 +236,9 @@ TEST(LabelFit, EveryRowThatFitsAtNoSizeIsNamedAtOnceAndCutAtAWordWhereAsked) {
     EXPECT_FALSE(fs::exists(dir / "out.pdf"));
 
     // Rows 3 and 6 have no word break; row 5 has breaks, but no empty line to wrap onto.
-    WriteFileBytes(dir / "list.csv", "Name,Town\n" + words + ",Paris\nDr. Hans-Joachim "
-                                                              "Müller-Lüdenscheidt,Bonn\n");
+    WriteFileBytes(dir / "list.csv", "Name,Town\n" + words +
+                                         ",Paris\nDr. Hans-Joachim "
+                                         "Müller-Lüdenscheidt,Bonn\n");
     const ProgramRun cut =
         RunSheet({"--csv", "list.csv", "--lines", lines, "--cut", "-o", "out.pdf"}, dir.Path());
     ASSERT_EQ(cut.Status, 0) << Shown(cut);
@@ -257,12 +258,13 @@ TEST(LabelFit, AProductWithoutAMarginGetsPaddingUnlessOneIsSet) {
     if (!fs::exists(InstalledTemplates / "dymo-other-templates.xml"))
         GTEST_SKIP() << "glabels-data is not installed (scripts/install-deps.sh --tests)";
     TempDir dir;
-    WriteFileBytes(dir / "label.csv", "code,sort_key,line1,line2,line3,line4,line5\nC,K,Edge,,,,\n");
+    WriteFileBytes(dir / "label.csv",
+                   "code,sort_key,line1,line2,line3,line4,line5\nC,K,Edge,,,,\n");
     for (const auto& [padding, left] :
          {std::pair<std::string, double>{"", 1.5}, {"0", 0.0}, {"3", 3.0}}) {
         SCOPED_TRACE("padding " + padding);
-        std::vector<std::string> args{"--csv", "label.csv", "--sheet", "Dymo 11352", "-o",
-                                      "out.pdf"};
+        std::vector<std::string> args{"--csv",      "label.csv", "--sheet",
+                                      "Dymo 11352", "-o",        "out.pdf"};
         if (!padding.empty()) args.insert(args.end(), {"--padding", padding});
         const ProgramRun run = RunSheet(args, dir.Path());
         ASSERT_EQ(run.Status, 0) << Shown(run);

@@ -226,8 +226,8 @@ TEST_F(LabelProducts, TheNamesOnTheBoxesAreFound) {
     ASSERT_EQ(run.Status, 0) << Shown(run);
     EXPECT_EQ(PdfPages(Pdf()), 1);
     const double mm = 72 / 25.4;
-    ExpectEachLabelInItsRectangle(
-        PdfWords(Pdf()), {3, 8, 70 * mm, 102.121, 0, 12.566, 70 * mm, 102.121, 2 * mm});
+    ExpectEachLabelInItsRectangle(PdfWords(Pdf()),
+                                  {3, 8, 70 * mm, 102.121, 0, 12.566, 70 * mm, 102.121, 2 * mm});
     // A part without its brand is refused, naming the products it may be.
     const ProgramRun bare = RunSheet({"--sheet", "L7160", "QEVA.DAT"}, Dir.Path());
     EXPECT_EQ(bare.Status, 3) << Shown(bare);

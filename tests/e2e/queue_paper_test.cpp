@@ -375,10 +375,13 @@ TEST_F(QueuePaperTest, TheSheetProgramPrintsToAQueueAsTheFormDoes) {
     const struct {
         std::vector<std::string> Args;
         int Status;
-        const char* Says;  // on standard error; "" for nothing
+        const char* Says;      // on standard error; "" for nothing
         const char* Out = "";  // on standard output: lp's words for the job taken
     } cases[] = {
-        {{"--queue", "dymo", "--sheet", "roll-89x36", "QEVA.DAT"}, 0, "", "request id is dymo-1 (1 file(s))\n"},
+        {{"--queue", "dymo", "--sheet", "roll-89x36", "QEVA.DAT"},
+         0,
+         "",
+         "request id is dymo-1 (1 file(s))\n"},
         {{"--sheet", "roll-89x36", "--queue", "narrow", "QEVA.DAT"},
          3,
          "labeldesk-sheet: cannot print label sheet \"roll-89x36\" to queue \"narrow\": label "
@@ -461,8 +464,8 @@ TEST_F(QueuePaperTest, EachLabelPrintersPaperSettingGetsDrawnLabelsOnThatMedia) 
         const std::string queue = "q" + std::to_string(i);
         ASSERT_TRUE(Server->AddDriverQueue(queue, printer.DeviceUri(), c.Model));
         if (*c.PageSize) {
-            ASSERT_TRUE(
-                Server->Admin({"lpadmin", "-p", queue, "-o", std::string("PageSize=") + c.PageSize}));
+            ASSERT_TRUE(Server->Admin(
+                {"lpadmin", "-p", queue, "-o", std::string("PageSize=") + c.PageSize}));
         }
         TerminalSession session;
         ASSERT_TRUE(StartCopy(session, {}, Env(queue, "")));
@@ -531,9 +534,9 @@ TEST_F(QueuePaperTest, ASheetLargerThanEveryMediaOfTheQueueIsRefusedWithNoJob) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Layout);
-        const ProgramRun run =
-            RunProgram(LABELDESK_SHEET_BINARY, {"--queue", c.Queue, "--sheet", c.Layout, "QEVA.DAT"},
-                       Dir.Path(), {}, {{"CUPS_SERVER", Server->Address()}});
+        const ProgramRun run = RunProgram(LABELDESK_SHEET_BINARY,
+                                          {"--queue", c.Queue, "--sheet", c.Layout, "QEVA.DAT"},
+                                          Dir.Path(), {}, {{"CUPS_SERVER", Server->Address()}});
         EXPECT_EQ(run.Status, 3) << Shown(run);
         EXPECT_EQ(run.Err, c.Says);
         EXPECT_EQ(run.Out, "");
@@ -557,13 +560,17 @@ TEST_F(QueuePaperTest, TheCutAndTheDarknessGoThroughTheQueuesOwnOptions) {
         std::vector<std::string> Args;
         Variables Env;
         int Status;
-        const char* Says;  // the end of the line on standard error, or "" for none
+        const char* Says;    // the end of the line on standard error, or "" for none
         const char* Option;  // the job's option and its value; "" for no job
         std::string Value;   // as the server keeps it: a boolean is a byte of 1 or 0
     } cases[] = {
         {{"--cut-each"}, {}, 0, "", "AutoCut", "\x01"},
         {{}, {{"LABELDESK_SHEET_CUT", "end"}}, 0, "", "AutoCut", std::string(1, '\0')},
-        {{"--cut-at-end"}, {{"LABELDESK_SHEET_CUT", "each"}}, 0, "", "AutoCut",
+        {{"--cut-at-end"},
+         {{"LABELDESK_SHEET_CUT", "each"}},
+         0,
+         "",
+         "AutoCut",
          std::string(1, '\0')},
         {{"--darkness", "dark"}, {}, 0, "", "PrintDensity", "4Dark"},
         {{"--darkness", "Very light"}, {}, 0, "", "PrintDensity", "1VeryLight"},
@@ -572,11 +579,20 @@ TEST_F(QueuePaperTest, TheCutAndTheDarknessGoThroughTheQueuesOwnOptions) {
          3,
          "queue ql's Print Density is 0PrinterDefault, 1VeryLight, 2Light, 3Medium, 4Dark or "
          "5VeryDark, not \"black\"\n",
-         "", ""},
-        {{}, {{"LABELDESK_SHEET_CUT", "often"}}, 3,
-         "LABELDESK_SHEET_CUT takes each or end, not \"often\"\n", "", ""},
-        {{"--cut-each", "--queue", "dymo"}, {}, 3,
-         "queue dymo has no option for cutting the labels\n", "", ""},
+         "",
+         ""},
+        {{},
+         {{"LABELDESK_SHEET_CUT", "often"}},
+         3,
+         "LABELDESK_SHEET_CUT takes each or end, not \"often\"\n",
+         "",
+         ""},
+        {{"--cut-each", "--queue", "dymo"},
+         {},
+         3,
+         "queue dymo has no option for cutting the labels\n",
+         "",
+         ""},
     };
     int jobs = 0;
     for (const auto& c : cases) {

@@ -213,12 +213,15 @@ TEST_F(SheetProgram, GivesTheLpOptionsThatPrintALayoutOnItsOwnPaper) {
         const char* Out;
     } cases[] = {
         {{"--lp-options"}, {}, "-o media=iso_a4_210x297mm -o print-scaling=none\n"},
-        {{"--lp-options"}, {{"LABELDESK_SHEET", "letter-3x10"}},
+        {{"--lp-options"},
+         {{"LABELDESK_SHEET", "letter-3x10"}},
          "-o media=na_letter_8.5x11in -o print-scaling=none\n"},
-        {{"--sheet", "roll-62x29", "--lp-options"}, {{"LABELDESK_SHEET", "letter-3x10"}},
+        {{"--sheet", "roll-62x29", "--lp-options"},
+         {{"LABELDESK_SHEET", "letter-3x10"}},
          "-o media=custom_62x29mm_62x29mm -o print-scaling=none\n"},
         // A continuous roll's longest label, on which none is cut short.
-        {{"--lp-options"}, {{"LABELDESK_SHEET", "roll-62"}},
+        {{"--lp-options"},
+         {{"LABELDESK_SHEET", "roll-62"}},
          "-o media=custom_62x26mm_62x26mm -o print-scaling=none\n"},
     };
     for (const auto& c : cases) {
@@ -393,10 +396,9 @@ TEST_F(SheetProgram, DrawsAMailingStraightFromACsvFile) {
     for (const bool fromInput : {false, true}) {
         SCOPED_TRACE(fromInput ? "from standard input" : "from the file");
         fs::remove(Pdf());
-        const SheetRun run =
-            RunSheet({"--csv", fromInput ? "-" : "list.csv", "--lines", lines, "--sheet",
-                      "a4-3x7", "-o", Pdf().string()},
-                     Dir.Path(), {}, fromInput ? list : "");
+        const SheetRun run = RunSheet({"--csv", fromInput ? "-" : "list.csv", "--lines", lines,
+                                       "--sheet", "a4-3x7", "-o", Pdf().string()},
+                                      Dir.Path(), {}, fromInput ? list : "");
         ASSERT_EQ(run.Status, 0) << Shown(run);
         EXPECT_EQ(PdfPages(Pdf()), 3);
         const auto words = WordsOnA4By3x7(Pdf());
@@ -452,15 +454,19 @@ TEST_F(SheetProgram, DrawsACsvFileWithTheRestOfItsOptions) {
         int Status;
         std::string Said;
     } refusals[] = {
-        {{"--csv", "bad.csv", "--lines", "{Name}|{Street}"}, 1,
+        {{"--csv", "bad.csv", "--lines", "{Name}|{Street}"},
+         1,
          "labeldesk-sheet: CSV file \"bad.csv\", row 1: the header has no column \"Street\" for "
          "{Street}; its columns are Name, Town\n"},
-        {{"--csv", "missing.csv"}, 1,
+        {{"--csv", "missing.csv"},
+         1,
          "labeldesk-sheet: cannot open CSV file \"missing.csv\": No such file or directory\n"},
-        {{"--csv", "bad.csv", "QEVA.DAT"}, 2,
+        {{"--csv", "bad.csv", "QEVA.DAT"},
+         2,
          "labeldesk-sheet: --csv draws the labels of its CSV file and takes no data file\n"},
         {{"--lines", "{Name}", "QEVA.DAT"}, 2, "labeldesk-sheet: --lines goes with --csv\n"},
-        {{"--csv", "bad.csv", "--code-template", "{Name}"}, 2,
+        {{"--csv", "bad.csv", "--code-template", "{Name}"},
+         2,
          "labeldesk-sheet: --code-template goes with --lines\n"},
     };
     for (const auto& c : refusals) {
@@ -524,8 +530,8 @@ TEST(SheetProgramFigures, MediaNamesAndDescribedSizesAreRoundedToAHundredthOfAMi
     const std::string points = "28.927777777777774x89.95833333333333";
     const std::string layout =
         "custom:" + points + ":1x1:" + points + ":0,0:28.927777777777774,89.95833333333333";
-    const ProgramRun media = RunProgram(LABELDESK_SHEET_BINARY, {"--lp-options", "--sheet", layout},
-                                        dir.Path());
+    const ProgramRun media =
+        RunProgram(LABELDESK_SHEET_BINARY, {"--lp-options", "--sheet", layout}, dir.Path());
     EXPECT_EQ(media.Out, "-o media=custom_28.93x89.96mm_28.93x89.96mm -o print-scaling=none\n")
         << Shown(media);
     const ProgramRun described =

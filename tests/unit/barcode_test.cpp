@@ -151,12 +151,27 @@ TEST(LabelBarcode, TheRoomJudgedIsWhatZintNeedsForTheLongestCodes) {
 // most), with its text and without; longer codes, which only labeldesk-sheet prints, are
 // measured there.
 TEST(LabelBarcode, EveryKindMakesASymbolWithinTheRoomKeptForIt) {
-    const std::vector<std::string> codes = {
-        "ABCDEFGHIJKLMNO", "123456789012345", "590123412345", "0360002914", "01234565",
-        "1234567", "[01]09501101530003", "A1234567890123B", "1HGCM82633A004352", "FADT", "1",
-        "%000393206219912345678101040", "11210012341234567AB19XY1A", "12345678901",
-        "12345678901234567890", "9780306406157", "AB12CD", "131070", "FADTFADTFADTFAD",
-        "~~~~~~~~~~~~~~~", "[01]12345678901231"};
+    const std::vector<std::string> codes = {"ABCDEFGHIJKLMNO",
+                                            "123456789012345",
+                                            "590123412345",
+                                            "0360002914",
+                                            "01234565",
+                                            "1234567",
+                                            "[01]09501101530003",
+                                            "A1234567890123B",
+                                            "1HGCM82633A004352",
+                                            "FADT",
+                                            "1",
+                                            "%000393206219912345678101040",
+                                            "11210012341234567AB19XY1A",
+                                            "12345678901",
+                                            "12345678901234567890",
+                                            "9780306406157",
+                                            "AB12CD",
+                                            "131070",
+                                            "FADTFADTFADTFAD",
+                                            "~~~~~~~~~~~~~~~",
+                                            "[01]12345678901231"};
     for (const BarcodeForm& form : BarcodeForms) {
         if (form.Kind == BarcodeKind::None) continue;
         SCOPED_TRACE(form.Name);
@@ -214,11 +229,11 @@ TEST(LabelBarcode, TheRetailCodesTakeTheirDigitsAlone) {
         const char* Code;
         bool Taken;
     } cases[] = {
-        {BarcodeKind::Ean13, "590123412345", true},  {BarcodeKind::Ean13, "5901234123457", true},
-        {BarcodeKind::Ean13, "59012341234", false},  {BarcodeKind::Ean13, "59012341234X", false},
-        {BarcodeKind::Ean8, "9638507", true},        {BarcodeKind::Ean8, "963850", false},
-        {BarcodeKind::Upca, "03600029145", true},    {BarcodeKind::Upca, "0360002914A", false},
-        {BarcodeKind::Upce, "0123456", true},        {BarcodeKind::Upce, "012345678", false},
+        {BarcodeKind::Ean13, "590123412345", true}, {BarcodeKind::Ean13, "5901234123457", true},
+        {BarcodeKind::Ean13, "59012341234", false}, {BarcodeKind::Ean13, "59012341234X", false},
+        {BarcodeKind::Ean8, "9638507", true},       {BarcodeKind::Ean8, "963850", false},
+        {BarcodeKind::Upca, "03600029145", true},   {BarcodeKind::Upca, "0360002914A", false},
+        {BarcodeKind::Upce, "0123456", true},       {BarcodeKind::Upce, "012345678", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Code);
@@ -230,53 +245,90 @@ TEST(LabelBarcode, TheRetailCodesTakeTheirDigitsAlone) {
     }
 }
 
-TEST(SheetSettings, ABarcodeIsRefusedOnLabelsTooSmallForItsLongestSymbolAndTheLines) {
+// The room a layout is judged by at start is no larger than any short code's symbol libzint
+// makes, with its text or without, so that nothing a code would print on is refused there; and
+// it is a real symbol's, a one-character code's.
+TEST(LabelBarcode, TheSmallestRoomJudgedAtStartIsNoLargerThanAShortCodesSymbol) {
+    std::vector<std::string> codes = {"1", "A", "12", "A1B", "1234567", "12345678", "SHELF-42"};
+    // The codes of fixed length: GS1's, VIN's, the retail codes'.
+    for (const char* fixed : {"123456789012", "[01]12345678901231", "1HGCM82633A004352"})
+        codes.push_back(fixed);
+    for (const BarcodeForm& form : BarcodeForms) {
+        if (form.Kind == BarcodeKind::None) continue;
+        SCOPED_TRACE(form.Name);
+        const BarcodeRoom smallest = SmallestRoom(form.Kind);
+        EXPECT_GT(smallest.Along, 0);
+        EXPECT_GT(smallest.Down, 0);
+        for (const std::string& code : codes) {
+            if (!BarcodeRefusal(form.Kind, code).empty()) continue;
+            for (bool withText : {true, false}) {
+                const BarcodeSymbol symbol = MakeBarcode(form.Kind, code, withText, false);
+                if (!symbol.Failure.empty()) continue;
+                const BarcodeRoom room = RoomOfModules(form.Kind, symbol.Across, symbol.Down);
+                EXPECT_LE(smallest.Along, room.Along + 1e-9) << code;
+                EXPECT_LE(smallest.Down, room.Down + 1e-9) << code;
+            }
+        }
+    }
+    for (BarcodeKind kind : {BarcodeKind::Code128, BarcodeKind::Qr, BarcodeKind::DataMatrix}) {
+        const BarcodeSymbol one = MakeBarcode(kind, "1", true, false);
+        const BarcodeRoom room = RoomOfModules(kind, one.Across, one.Down);
+        EXPECT_NEAR(SmallestRoom(kind).Along, room.Along, 1e-9);
+        EXPECT_NEAR(SmallestRoom(kind).Down, room.Down, FormOf(kind).Module);
+    }
+}
+
+// At start no code is known: a layout is refused only where no code's symbol, the symbology's
+// smallest, leaves room for a line of text at 6 points.
+TEST(SheetSettings, ABarcodeIsRefusedOnlyOnLabelsTooSmallForItsSmallestSymbolAndALine) {
     const struct {
         const char* Layout;
         const char* Barcode;
-        bool Fits;
+        const char* Says;  // "" where it fits
     } cases[] = {
-        {"a4-3x7", "code128", true},
-        {"a4-3x7", "qr", true},
-        {"a4-3x7", "datamatrix", true},
-        {"letter-3x10", "code128", true},
-        {"letter-3x10", "qr", true},
-        {"roll-62x29", "code128", true},
-        {"roll-62x29", "qr", true},
-        {"roll-29x90", "code128", true},
-        {"roll-29x90", "datamatrix", true},
-        {"roll-54x25", "code128", false},
-        {"roll-54x25", "qr", false},
-        {"roll-54x25", "datamatrix", false},
-        {"roll-54x25", "none", true},
-        // Code 128's 220 modules and the padding either side: 59.88 mm across.
-        {"custom:100x100:1x1:59.9x40:0,0:59.9,40", "code128", true},
-        {"custom:100x100:1x1:59.8x40:0,0:59.8,40", "code128", false},
-        // Below the bars, five lines at 6 points need 12.7 mm and the padding.
-        {"custom:100x100:1x1:80x25.4:0,0:80,25.4", "code128", true},
-        {"custom:100x100:1x1:80x25.2:0,0:80,25.2", "code128", false},
-        // Beside the longest QR, 30 characters at 6 points.
-        {"custom:100x100:1x1:59.5x40:0,0:59.5,40", "qr", true},
-        {"custom:100x100:1x1:59.4x40:0,0:59.4,40", "qr", false},
-        // The longest QR is 17.36 mm tall, and padded.
-        {"custom:100x100:1x1:90x21.4:0,0:90,21.4", "qr", true},
-        {"custom:100x100:1x1:90x21.3:0,0:90,21.3", "qr", false},
+        {"a4-3x7", "code128", ""},
+        {"a4-3x7", "qr", ""},
+        {"a4-3x7", "datamatrix", ""},
+        {"letter-3x10", "qr", ""},
+        {"roll-29x90", "code128", ""},
+        // Too small for five lines of 30 characters beside the longest code, but not for a
+        // shorter code and fewer lines.
+        {"roll-54x25", "code128", ""},
+        {"roll-54x25", "qr", ""},
+        {"roll-54x25", "datamatrix", ""},
+        {"roll-54x25", "none", ""},
+        // A one-character Code 128 is 66 modules, 16.76 mm, and the padding either side.
+        {"custom:100x100:1x1:20.8x40:0,0:20.8,40", "code128", ""},
+        {"custom:100x100:1x1:20.7x40:0,0:20.7,40", "code128",
+         "too small for the smallest code128 barcode (16.8 x 7.4 mm) below a line of text at 6 "
+         "points; a padding of 1.5 mm or labels of at least 21 x 40 mm"},
+        // Below its bars, a line at 6 points and the gap: 14.91 mm with the padding.
+        {"custom:100x100:1x1:80x15:0,0:80,15", "code128", ""},
+        {"custom:100x100:1x1:80x14.8:0,0:80,14.8", "code128",
+         "too small for the smallest code128 barcode"},
+        // Version 1 of QR, 29 modules with its quiet zones, beside three characters at 6 points.
+        {"custom:100x100:1x1:20.1x40:0,0:20.1,40", "qr", ""},
+        {"custom:100x100:1x1:20x40:0,0:20,40", "qr",
+         "too small for the smallest qr barcode (12.3 x 12.3 mm) beside a line of text at 6 "
+         "points; a padding of 1.5 mm or labels of at least 21 x 40 mm"},
+        {"custom:100x100:1x1:90x16.3:0,0:90,16.3", "qr", ""},
+        // No padding holds it: the layout named is the smallest built-in one that does.
+        {"custom:100x100:1x1:30x10:0,0:30,10", "qr",
+         "beside a line of text at 6 points; labels of at least 30 x 17 mm (as \"roll-54x25\") "
+         "would fit it"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Layout) + " " + c.Barcode);
         const SettingsChoice choice = ParseSettings(c.Layout, "", "", "", c.Barcode);
-        EXPECT_EQ(choice.Settings.has_value(), c.Fits) << choice.Refusal;
-        if (c.Fits) {
+        EXPECT_EQ(choice.Settings.has_value(), *c.Says == '\0') << choice.Refusal;
+        if (choice.Settings) {
             EXPECT_EQ(choice.Settings->Barcode, *ParseBarcode(c.Barcode).Kind);
-            EXPECT_GE(
-                TypeSizeFor(choice.Settings->Layout, NominalAdvance, choice.Settings->Barcode),
-                SmallestTypeSize);
+            EXPECT_EQ(SettingsRefusal(*choice.Settings), "");
         } else {
-            EXPECT_NE(choice.Refusal.find("too small for a " + std::string(c.Barcode) +
-                                          " barcode of 15 characters"),
+            EXPECT_NE(choice.Refusal.find(c.Says), std::string::npos) << choice.Refusal;
+            EXPECT_NE(choice.Refusal.find("label sheet \"" + std::string(c.Layout) + "\""),
                       std::string::npos)
                 << choice.Refusal;
-            EXPECT_NE(choice.Refusal.find(c.Layout), std::string::npos) << choice.Refusal;
         }
     }
     const SettingsChoice unknown = ParseSettings("a4-3x7", "", "", "", "ean");
@@ -435,8 +487,8 @@ TEST_F(BarcodeSheet, OnTheContinuousRollEachLabelIsLongEnoughForItsSymbol) {
         SCOPED_TRACE(barcode);
         const SheetSettings settings = On("roll-62", barcode);
         const std::vector<std::string> one = {"ONE LINE"};
-        const std::string pdf = Render(
-            {Label("SHORT-1", one), Label("FULL-5", LinesOfLabel(5))}, settings);
+        const std::string pdf =
+            Render({Label("SHORT-1", one), Label("FULL-5", LinesOfLabel(5))}, settings);
         const auto sizes = PdfPageSizes(pdf);
         ASSERT_EQ(sizes.size(), 2u);
         const LabelParts parts = PartsOf(settings.Layout, settings.Barcode);
@@ -447,9 +499,9 @@ TEST_F(BarcodeSheet, OnTheContinuousRollEachLabelIsLongEnoughForItsSymbol) {
             const auto [width, height] = sizes[static_cast<std::size_t>(page - 1)];  // mm
             EXPECT_NEAR(width, 62, 0.1);
             EXPECT_GE(height, least);
-            EXPECT_EQ(ReadBarcodes(pdf, page, 0, 0, width * Mm, height * Mm,
-                                   ReaderOf(settings.Barcode)),
-                      std::vector<std::string>{page == 1 ? "SHORT-1" : "FULL-5"});
+            EXPECT_EQ(
+                ReadBarcodes(pdf, page, 0, 0, width * Mm, height * Mm, ReaderOf(settings.Barcode)),
+                std::vector<std::string>{page == 1 ? "SHORT-1" : "FULL-5"});
         }
         // The longest label of the roll is the one its media is asked for.
         EXPECT_NEAR(JobPageSize(settings.Layout, 5, settings.Barcode).Height, sizes[1].second, 0.1);
@@ -503,10 +555,10 @@ TEST_F(BarcodeSheet, WithoutABarcodeNoCodeIsDrawn) {
 // Every code the symbology cannot carry is named, with its label, in the one refusal.
 TEST_F(BarcodeSheet, EveryCodeTheSymbologyCannotCarryIsNamedInOneRefusal) {
     const std::string path = Dir + "/refused.pdf";
-    const std::string failure = RenderSheetToFile(
-        {Label("5901234123457", {"one"}), Label("ABC-1", {"two"}), Label("590123412345", {"three"}),
-         Label("5901234123458", {"four"})},
-        On("a4-3x7", "ean13"), path);
+    const std::string failure =
+        RenderSheetToFile({Label("5901234123457", {"one"}), Label("ABC-1", {"two"}),
+                           Label("590123412345", {"three"}), Label("5901234123458", {"four"})},
+                          On("a4-3x7", "ean13"), path);
     EXPECT_NE(failure.find("2 codes cannot be drawn as the ean13 barcode"), std::string::npos)
         << failure;
     EXPECT_NE(failure.find("label 2: the code \"ABC-1\" cannot be drawn as EAN-13, which takes 12 "

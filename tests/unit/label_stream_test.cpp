@@ -154,9 +154,9 @@ TEST(LabelStreamSettings, EverySettingComesBackExactlyAsItWasWritten) {
         EXPECT_EQ(read.Labels[0].Lines[4], "5");
     }
     // An older form's stream of version 2 carries no type settings: they are the defaults.
-    const std::string version2 = "labeldesk labels 2\n" +
-                                 A4Header.substr(A4Header.find('\n') + 1,
-                                                 A4Header.find("font ") - A4Header.find('\n') - 1);
+    const std::string version2 =
+        "labeldesk labels 2\n" +
+        A4Header.substr(A4Header.find('\n') + 1, A4Header.find("font ") - A4Header.find('\n') - 1);
     const LabelStreamRead older = ReadLabelStream(version2 + OneLabel);
     ASSERT_TRUE(older.Settings) << older.Failure;
     ExpectSame(*older.Settings, Settings("a4-3x7"));
@@ -248,8 +248,8 @@ TEST(LabelStreamSettings, AHeaderThatLacksASettingOrIsOfAnotherVersionIsRefused)
 // Settings read whole that no form would have sent are refused as the same settings given as
 // text are.
 TEST(LabelStreamSettings, SettingsNoFormCouldHaveCheckedAreRefused) {
-    // A roll too small for a QR code beside the lines.
-    std::string qrOnASmallRoll = Without("layout ", "layout custom:54x25:1x1:54x25:0,0:54,25\n");
+    // A roll too small for any QR code beside a line.
+    std::string qrOnASmallRoll = Without("layout ", "layout custom:30x14:1x1:30x14:0,0:30,14\n");
     qrOnASmallRoll.replace(qrOnASmallRoll.find("barcode none"), 12, "barcode qr");
     const struct {
         std::string Header;
@@ -265,7 +265,7 @@ TEST(LabelStreamSettings, SettingsNoFormCouldHaveCheckedAreRefused) {
          "has labels that overlap"},
         {Without("continuous ", "continuous 0,100\n"), "has no continuous roll's label lengths"},
         {Without("continuous ", "continuous 90,20\n"), "has no continuous roll's label lengths"},
-        {qrOnASmallRoll, "too small for a qr barcode of 15 characters beside five lines"},
+        {qrOnASmallRoll, "too small for the smallest qr barcode (12.3 x 12.3 mm) beside a line"},
         {Without("margins ", "margins 80,0,0,0\n"),
          "with the margins 80,0,0,0 mm: label too small"},
     };

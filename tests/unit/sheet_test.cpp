@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "printer/cups_printer.h"
 #include "label/sheet_layout.h"
+#include "printer/cups_printer.h"
 #include "printer/sheet_printer.h"
 #include "sheet/render_sheet.h"
 #include "support/test_folder.h"
@@ -131,12 +131,9 @@ TEST(SheetLayout, TheDrawnBlockEndsAtTheLastLineThatIsNotBlank) {
         std::array<std::string_view, 5> Lines;
         int Drawn;
     } cases[] = {
-        {{"", "", "", "", ""}, 0},
-        {{"   ", std::string_view("\0\xFF ", 3), "", "", ""}, 0},
-        {{"one", "", "", "", ""}, 1},
-        {{"one", "   ", "", "", "  "}, 1},
-        {{"", "", "three", "", ""}, 3},
-        {{"one", "", "", "", "five"}, 5},
+        {{"", "", "", "", ""}, 0},      {{"   ", std::string_view("\0\xFF ", 3), "", "", ""}, 0},
+        {{"one", "", "", "", ""}, 1},   {{"one", "   ", "", "", "  "}, 1},
+        {{"", "", "three", "", ""}, 3}, {{"one", "", "", "", "five"}, 5},
         {{"", "", "", "", "\xFE"}, 5},
     };
     for (const auto& c : cases) {
@@ -705,16 +702,32 @@ TEST(SheetMargins, AFurtherGridAndABarcodesRoomMeetTheMarginsWhereTheyStand) {
         {"roll-29x90", "datamatrix", {0, 0, 3, 0}, 71.91, 6.46, ""},
         {"roll-29x90", "datamatrix", {0, 0, 0, 12}, 61.91, 6.46, ""},
         // No place at the padding: a smaller one, or larger labels, said as the layout is.
-        {"roll-89x36", "qr", {0, 17, 0, 0}, 0, 0,
+        {"roll-89x36",
+         "qr",
+         {0, 17, 0, 0},
+         0,
+         0,
          "the qr barcode (17.4 x 17.4 mm) has no place inside the printer's margins; a padding "
          "of 1.5 mm would fit it"},
-        {"roll-89x36", "qr", {0, 0, 0, 18.2}, 0, 0,
+        {"roll-89x36",
+         "qr",
+         {0, 0, 0, 18.2},
+         0,
+         0,
          "the qr barcode (17.4 x 17.4 mm) has no place inside the printer's margins; a padding "
          "of 0 mm would fit it"},
-        {"roll-102x152", "code128", {48, 0, 0, 0}, 0, 0,
+        {"roll-102x152",
+         "code128",
+         {48, 0, 0, 0},
+         0,
+         0,
          "the code128 barcode (55.9 x 7.6 mm) has no place inside the printer's margins; labels "
          "of 104 x 153 mm would fit it"},
-        {"roll-29x90", "datamatrix", {0, 0, 14, 0}, 0, 0,
+        {"roll-29x90",
+         "datamatrix",
+         {0, 0, 14, 0},
+         0,
+         0,
          "the datamatrix barcode (16.1 x 16.1 mm) has no place inside the printer's margins; "
          "labels of 31 x 90 mm would fit it"},
     };
@@ -723,6 +736,8 @@ TEST(SheetMargins, AFurtherGridAndABarcodesRoomMeetTheMarginsWhereTheyStand) {
                      MarginsText(c.Margins));
         SheetSettings settings = ParseSettings(c.Layout, "", "", "", c.Barcode).Settings.value();
         settings.Margins = c.Margins;
+        // The room of the longest codes, as a print of them measures it.
+        settings.Room = LongestRoom(settings.Barcode);
         EXPECT_EQ(MarginsRefusal(settings), c.Refusal);
         const std::optional<SymbolPlace> place = PlaceSymbol(settings, 0);
         ASSERT_EQ(place.has_value(), std::string(c.Refusal).empty());
@@ -747,11 +762,8 @@ TEST(SheetMargins, TheEndMarginsOfAContinuousRollMakeEachLabelLonger) {
         PageMargins Margins;
         double Length;  // of a label of three lines
     } cases[] = {
-        {{}, 18},
-        {{0, 2.96, 0, 2.96}, 18},  // a QL printer's driver
-        {{5, 0, 5, 0}, 18},
-        {{0, 5, 0, 5}, 22},
-        {{0, 8, 0, 3}, 23},
+        {{}, 18},           {{0, 2.96, 0, 2.96}, 18},  // a QL printer's driver
+        {{5, 0, 5, 0}, 18}, {{0, 5, 0, 5}, 22},       {{0, 8, 0, 3}, 23},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(MarginsText(c.Margins));
