@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -435,180 +437,235 @@ int Import(const std::string& csvName, const std::string& name, bool append,
     return taken ? ImportAsNewFile(*taken, name) : CsvRefused;
 }
 
+// What the command line asks for, as typed: every option is read before any is acted on, so
+// that help and the version are given wherever they stand.
+struct CsvRequest {
+    bool Help = false, Version = false;
+    bool Crlf = false, Spreadsheet = false;  // export's
+    std::optional<std::string> Output;       // export's -o
+    bool Append = false, Cut = false;        // import's
+    std::optional<std::string> Encoding, Separator, Lines, Code, Key, InputEncoding, Address;
+    std::vector<std::string> Operands;  // the command and its files
+    std::string UnknownOption;          // the first one typed
+    bool MissingValue = false;
+    std::string MissingValueOf;  // the first option typed without its value
+};
+
+// One option of the command line and what it puts in the request: its value as typed into
+// `Text`, or true into `Flag`.
+struct CsvOption {
+    const char* Name = nullptr;  // the long name, without its "--"; none for -o
+    char Letter = 0;             // the short name, where there is one
+    std::optional<std::string> CsvRequest::*Text = nullptr;
+    bool CsvRequest::*Flag = nullptr;
+};
+
+constexpr CsvOption CsvOptions[] = {
+    {.Name = "crlf", .Flag = &CsvRequest::Crlf},
+    {.Name = "spreadsheet", .Flag = &CsvRequest::Spreadsheet},
+    {.Name = "separator", .Text = &CsvRequest::Separator},
+    {.Name = "lines", .Text = &CsvRequest::Lines},
+    {.Name = "code", .Text = &CsvRequest::Code},
+    {.Name = "key", .Text = &CsvRequest::Key},
+    {.Name = "cut", .Flag = &CsvRequest::Cut},
+    {.Name = "input-encoding", .Text = &CsvRequest::InputEncoding},
+    {.Name = "address", .Text = &CsvRequest::Address},
+    {.Name = "append", .Flag = &CsvRequest::Append},
+    {.Name = "encoding", .Text = &CsvRequest::Encoding},
+    {.Name = "help", .Letter = 'h', .Flag = &CsvRequest::Help},
+    {.Letter = 'o', .Text = &CsvRequest::Output},
+    {.Name = "version", .Flag = &CsvRequest::Version},
+};
+
+// A row has a name and sets one thing.
+constexpr bool IsWholeRow(const CsvOption& option) {
+    return (option.Name || option.Letter) && (option.Text != nullptr) != (option.Flag != nullptr);
+}
+static_assert(std::all_of(std::begin(CsvOptions), std::end(CsvOptions), IsWholeRow));
+
+// getopt's letters of the short options, ':' after one that takes a value.
+std::string ShortOptions() {
+    std::string letters;
+    for (const CsvOption& option : CsvOptions)
+        if (option.Letter) letters += std::string(1, option.Letter) + (option.Text ? ":" : "");
+    return letters;
+}
+
+// getopt's table of the long options: each gives FirstLongOption and its place in CsvOptions.
+std::vector<option> LongOptions() {
+    std::vector<option> options;
+    for (std::size_t place = 0; place < std::size(CsvOptions); ++place)
+        if (CsvOptions[place].Name)
+            options.push_back({CsvOptions[place].Name,
+                               CsvOptions[place].Text ? required_argument : no_argument, nullptr,
+                               FirstLongOption + static_cast<int>(place)});
+    return options;
+}
+
+// The option getopt found, by the value it gave for it: a letter, or a place in LongOptions.
+const CsvOption& OptionFound(int value) {
+    if (value >= FirstLongOption) return CsvOptions[value - FirstLongOption];
+    return *std::find_if(std::begin(CsvOptions), std::end(CsvOptions),
+                         [value](const CsvOption& option) { return option.Letter == value; });
+}
+
+// Reads the whole command line, in the order typed; a value given twice is the last one.
+CsvRequest ReadCommandLine(int argc, char** argv) {
+    CsvRequest request;
+    ArgumentReader arguments(argc, argv, ShortOptions(), LongOptions());
+    for (NextArgument next = arguments.Next(); next.What != NextArgument::Kind::End;
+         next = arguments.Next()) {
+        switch (next.What) {
+            case NextArgument::Kind::Operand:
+                request.Operands.push_back(next.Text);
+                break;
+            case NextArgument::Kind::Option: {
+                const CsvOption& option = OptionFound(next.Option);
+                if (option.Flag)
+                    request.*option.Flag = true;
+                else
+                    request.*option.Text = next.Text;
+                break;
+            }
+            case NextArgument::Kind::MissingValue:
+                request.MissingValue = true;
+                if (request.MissingValueOf.empty()) request.MissingValueOf = next.Text;
+                break;
+            default:
+                // Named only where neither help nor the version is asked for, wherever they
+                // stand.
+                if (request.UnknownOption.empty()) request.UnknownOption = next.Text;
+                break;
+        }
+    }
+    return request;
+}
+
+int ShowHelp() {
+    std::fputs(Usage, stdout);
+    std::fputs(Help, stdout);
+    return 0;
+}
+
+int ShowVersion() {
+    // The version given to project(), from the build.
+    std::printf("%s %s\n", CsvToolName, LABELDESK_VERSION);
+    return 0;
+}
+
+// Refuses an option that is none, or one typed without its value; gives the exit status of the
+// refusal, or nothing.
+std::optional<int> CheckOptionsTyped(const CsvRequest& request) {
+    if (!request.UnknownOption.empty())
+        return BadUsage("unknown option " + Quoted(request.UnknownOption));
+    if (request.MissingValue)
+        return BadUsage(request.MissingValueOf.find("encoding") != std::string::npos &&
+                                request.MissingValueOf.find("input") == std::string::npos
+                            ? "--encoding needs a value: utf-8 or cp437"
+                            : request.MissingValueOf + " needs a value");
+    return std::nullopt;
+}
+
+// The data file's encoding as --encoding asks, or Detect without it; gives the exit status of a
+// refusal, or nothing.
+std::optional<int> ReadEncodingOption(const CsvRequest& request, EncodingSetting& setting) {
+    setting = EncodingSetting::Detect;
+    if (!request.Encoding) return std::nullopt;
+    const EncodingChoice choice = ParseEncodingSetting(*request.Encoding);
+    if (!choice.Refusal.empty() || choice.Setting == EncodingSetting::Detect)
+        return BadUsage("--encoding " + Quoted(*request.Encoding) +
+                        " is no encoding labeldesk knows: use utf-8 or cp437");
+    setting = choice.Setting;
+    return std::nullopt;
+}
+
+// Checks the options and operands of export, then exports.
+int ExportAsAsked(const CsvRequest& request) {
+    if (request.Append) return BadUsage("--append is an option of import");
+    if (request.Encoding) return BadUsage("--encoding is an option of import");
+    for (const auto& [given, option] : {std::pair{request.Separator.has_value(), "--separator"},
+                                        {request.Lines.has_value(), "--lines"},
+                                        {request.Code.has_value(), "--code"},
+                                        {request.Key.has_value(), "--key"},
+                                        {request.Cut, "--cut"},
+                                        {request.InputEncoding.has_value(), "--input-encoding"},
+                                        {request.Address.has_value(), "--address"}})
+        if (given) return BadUsage(std::string(option) + " is an option of import");
+    if (request.Operands.size() != 2) return BadUsage("export takes one data file");
+    if (request.Output && request.Output->empty()) return BadUsage("-o needs the name of a file");
+    return Export(request.Operands[1], request.Crlf,
+                  request.Spreadsheet ? CsvForm::Spreadsheet : CsvForm::Plain,
+                  request.Output.value_or(""));
+}
+
 // Reads the options of import that say how the CSV text is read into `reading`; empty, or why
 // they cannot be taken.
-std::string ReadingAsAsked(const std::optional<std::string>& separator,
-                           const std::optional<std::string>& lines,
-                           const std::optional<std::string>& code,
-                           const std::optional<std::string>& key, bool cut,
-                           const std::optional<std::string>& inputEncoding,
-                           const std::optional<std::string>& address, CsvReading& reading) {
-    if (inputEncoding) {
-        if (!IsKnownEncoding(*inputEncoding))
-            return "--input-encoding " + Quoted(*inputEncoding) +
+std::string ReadingAsAsked(const CsvRequest& request, CsvReading& reading) {
+    if (request.InputEncoding) {
+        if (!IsKnownEncoding(*request.InputEncoding))
+            return "--input-encoding " + Quoted(*request.InputEncoding) +
                    " is no encoding iconv knows (iconv --list lists them), as windows-1252 or "
                    "iso-8859-2";
-        reading.InputEncoding = inputEncoding;
+        reading.InputEncoding = request.InputEncoding;
     }
-    if (address) {
-        const std::optional<VcardChoice> choice = AddressNamed(*address);
-        if (!choice) return "--address takes work or home, not " + Quoted(*address);
+    if (request.Address) {
+        const std::optional<VcardChoice> choice = AddressNamed(*request.Address);
+        if (!choice) return "--address takes work or home, not " + Quoted(*request.Address);
         reading.Address = *choice;
     }
-    if (separator) {
-        const std::optional<char> found = SeparatorNamed(*separator);
-        if (!found) return "--separator " + Quoted(*separator) + " is none of , ; and tab";
+    if (request.Separator) {
+        const std::optional<char> found = SeparatorNamed(*request.Separator);
+        if (!found) return "--separator " + Quoted(*request.Separator) + " is none of , ; and tab";
         reading.Separator = found;
     }
-    if ((code || key) && !lines)
-        return std::string(code ? "--code" : "--key") + " goes with --lines";
-    if (lines) {
-        TemplatesChoice choice = ParseTemplates(*lines, code, key);
+    if ((request.Code || request.Key) && !request.Lines)
+        return std::string(request.Code ? "--code" : "--key") + " goes with --lines";
+    if (request.Lines) {
+        TemplatesChoice choice = ParseTemplates(*request.Lines, request.Code, request.Key);
         if (!choice.Templates) return choice.Refusal;
         reading.Templates = std::move(choice.Templates);
     }
-    reading.Cut = cut;
+    reading.Cut = request.Cut;
     return "";
+}
+
+// Checks the options and operands of import, then imports; `setting` is --encoding's, which
+// LABELDESK_ENCODING gives where the option is not typed.
+int ImportAsAsked(const CsvRequest& request, EncodingSetting setting) {
+    if (request.Crlf) return BadUsage("--crlf is an option of export");
+    if (request.Spreadsheet) return BadUsage("--spreadsheet is an option of export");
+    if (request.Output) return BadUsage("-o is an option of export");
+    if (request.Operands.size() != 3) return BadUsage("import takes a CSV file and a data file");
+    if (!request.Encoding) {
+        const EncodingChoice asked = EncodingFromEnvironment();
+        if (!asked.Refusal.empty()) {
+            Say(asked.Refusal);
+            return CsvRefused;
+        }
+        setting = asked.Setting;
+    }
+    CsvReading reading;
+    if (std::string refusal = ReadingAsAsked(request, reading); !refusal.empty())
+        return BadUsage(refusal);
+    return Import(request.Operands[1], request.Operands[2], request.Append, setting, reading);
 }
 
 }  // namespace
 
 int RunCsvTool(int argc, char** argv) {
-    enum {
-        Crlf = FirstLongOption,
-        Append,
-        Encoding,
-        LongHelp,
-        Version,
-        Spreadsheet,
-        Separator,
-        Lines,
-        Code,
-        Key,
-        Cut,
-        InputEncoding,
-        Address
-    };
-    ArgumentReader arguments(argc, argv, "ho:",
-                             {{"crlf", no_argument, nullptr, Crlf},
-                              {"spreadsheet", no_argument, nullptr, Spreadsheet},
-                              {"separator", required_argument, nullptr, Separator},
-                              {"lines", required_argument, nullptr, Lines},
-                              {"code", required_argument, nullptr, Code},
-                              {"key", required_argument, nullptr, Key},
-                              {"cut", no_argument, nullptr, Cut},
-                              {"input-encoding", required_argument, nullptr, InputEncoding},
-                              {"address", required_argument, nullptr, Address},
-                              {"append", no_argument, nullptr, Append},
-                              {"encoding", required_argument, nullptr, Encoding},
-                              {"help", no_argument, nullptr, LongHelp},
-                              {"version", no_argument, nullptr, Version}});
-    bool crlf = false, append = false, help = false, version = false, spreadsheet = false,
-         cut = false;
-    std::optional<std::string> encoding, separator, lines, code, key, output, inputEncoding,
-        address;
-    std::string missingOf;
-    std::vector<std::string> operands;
-    std::string unknownOption;
-    bool missingValue = false;
-    for (NextArgument next = arguments.Next(); next.What != NextArgument::Kind::End;
-         next = arguments.Next()) {
-        switch (next.What) {
-            case NextArgument::Kind::Operand:
-                operands.push_back(next.Text);
-                break;
-            case NextArgument::Kind::Option:
-                if (next.Option == 'h' || next.Option == LongHelp) help = true;
-                if (next.Option == Version) version = true;
-                if (next.Option == Crlf) crlf = true;
-                if (next.Option == Append) append = true;
-                if (next.Option == Encoding) encoding = next.Text;
-                if (next.Option == Spreadsheet) spreadsheet = true;
-                if (next.Option == Separator) separator = next.Text;
-                if (next.Option == Lines) lines = next.Text;
-                if (next.Option == Code) code = next.Text;
-                if (next.Option == Key) key = next.Text;
-                if (next.Option == Cut) cut = true;
-                if (next.Option == 'o') output = next.Text;
-                if (next.Option == InputEncoding) inputEncoding = next.Text;
-                if (next.Option == Address) address = next.Text;
-                break;
-            case NextArgument::Kind::MissingValue:
-                missingValue = true;
-                if (missingOf.empty()) missingOf = next.Text;
-                break;
-            default:
-                // Named only where neither help nor the version is asked for, wherever they
-                // stand.
-                if (unknownOption.empty()) unknownOption = next.Text;
-                break;
-        }
-    }
-    if (help) {
-        std::fputs(Usage, stdout);
-        std::fputs(Help, stdout);
-        return 0;
-    }
-    if (version) {
-        // The version given to project(), from the build.
-        std::printf("%s %s\n", CsvToolName, LABELDESK_VERSION);
-        return 0;
-    }
-    if (!unknownOption.empty()) return BadUsage("unknown option " + Quoted(unknownOption));
-    if (missingValue)
-        return BadUsage(missingOf.find("encoding") != std::string::npos &&
-                                missingOf.find("input") == std::string::npos
-                            ? "--encoding needs a value: utf-8 or cp437"
-                            : missingOf + " needs a value");
+    const CsvRequest request = ReadCommandLine(argc, argv);
+    if (request.Help) return ShowHelp();
+    if (request.Version) return ShowVersion();
+    if (std::optional<int> status = CheckOptionsTyped(request)) return *status;
     EncodingSetting setting = EncodingSetting::Detect;
-    if (encoding) {
-        const EncodingChoice choice = ParseEncodingSetting(*encoding);
-        if (!choice.Refusal.empty() || choice.Setting == EncodingSetting::Detect)
-            return BadUsage("--encoding " + Quoted(*encoding) +
-                            " is no encoding labeldesk knows: use utf-8 or cp437");
-        setting = choice.Setting;
-    }
-    if (operands.empty()) return BadUsage("no command given: export or import");
-    const std::string& command = operands[0];
+    if (std::optional<int> status = ReadEncodingOption(request, setting)) return *status;
+    if (request.Operands.empty()) return BadUsage("no command given: export or import");
+    const std::string& command = request.Operands[0];
     try {
-        if (command == "export") {
-            if (append) return BadUsage("--append is an option of import");
-            if (encoding) return BadUsage("--encoding is an option of import");
-            for (const auto& [given, option] : {std::pair{separator.has_value(), "--separator"},
-                                                {lines.has_value(), "--lines"},
-                                                {code.has_value(), "--code"},
-                                                {key.has_value(), "--key"},
-                                                {cut, "--cut"},
-                                                {inputEncoding.has_value(), "--input-encoding"},
-                                                {address.has_value(), "--address"}})
-                if (given) return BadUsage(std::string(option) + " is an option of import");
-            if (operands.size() != 2) return BadUsage("export takes one data file");
-            if (output && output->empty()) return BadUsage("-o needs the name of a file");
-            return Export(operands[1], crlf, spreadsheet ? CsvForm::Spreadsheet : CsvForm::Plain,
-                          output.value_or(""));
-        }
-        if (command == "import") {
-            if (crlf) return BadUsage("--crlf is an option of export");
-            if (spreadsheet) return BadUsage("--spreadsheet is an option of export");
-            if (output) return BadUsage("-o is an option of export");
-            if (operands.size() != 3) return BadUsage("import takes a CSV file and a data file");
-            if (!encoding) {
-                const EncodingChoice asked = EncodingFromEnvironment();
-                if (!asked.Refusal.empty()) {
-                    Say(asked.Refusal);
-                    return CsvRefused;
-                }
-                setting = asked.Setting;
-            }
-            CsvReading reading;
-            if (std::string refusal = ReadingAsAsked(separator, lines, code, key, cut,
-                                                     inputEncoding, address, reading);
-                !refusal.empty())
-                return BadUsage(refusal);
-            return Import(operands[1], operands[2], append, setting, reading);
-        }
-    } catch (const BreakRequest& request) {
-        EndAsSignalWould(request.Signal);
+        if (command == "export") return ExportAsAsked(request);
+        if (command == "import") return ImportAsAsked(request, setting);
+    } catch (const BreakRequest& stop) {
+        EndAsSignalWould(stop.Signal);
     }
     return BadUsage("unknown command " + Quoted(command) + ": export or import");
 }

@@ -44,13 +44,20 @@ constexpr std::size_t MostNearest = 5;
 // templates' older ones with a 1 or 2 more; its continuous tapes and DYMO's US part numbers
 // are the same rolls as a layout built in or a product of another number.
 constexpr ProductAlias Aliases[] = {
-    {"Brother DK-11201", "Brother DK-1201"}, {"Brother DK-11202", "Brother DK-1202"},
-    {"Brother DK-11204", "Brother DK-1204"}, {"Brother DK-11208", "Brother DK-1208"},
-    {"Brother DK-11209", "roll-62x29"},      {"Brother DK-1209", "roll-62x29"},
-    {"Brother DK-22205", "roll-62"},         {"Brother DK-2205", "roll-62"},
-    {"Dymo 30252", "Dymo 99010"},            {"Dymo 30320", "Dymo 99010"},
-    {"Dymo 30321", "Dymo 99012"},            {"Dymo 30323", "Dymo 99014"},
-    {"Dymo 30330", "Dymo 11355"},            {"Dymo 30334", "Dymo 11354"},
+    {"Brother DK-11201", "Brother DK-1201"},
+    {"Brother DK-11202", "Brother DK-1202"},
+    {"Brother DK-11204", "Brother DK-1204"},
+    {"Brother DK-11208", "Brother DK-1208"},
+    {"Brother DK-11209", "roll-62x29"},
+    {"Brother DK-1209", "roll-62x29"},
+    {"Brother DK-22205", "roll-62"},
+    {"Brother DK-2205", "roll-62"},
+    {"Dymo 30252", "Dymo 99010"},
+    {"Dymo 30320", "Dymo 99010"},
+    {"Dymo 30321", "Dymo 99012"},
+    {"Dymo 30323", "Dymo 99014"},
+    {"Dymo 30330", "Dymo 11355"},
+    {"Dymo 30334", "Dymo 11354"},
     {"Dymo 30336", "Dymo 11352"},
 };
 
@@ -209,8 +216,8 @@ std::string ShapeRefusal(std::string_view shape) {
 
 // Every grid of the layout, the first one's too, each as a LabelGrid.
 std::vector<LabelGrid*> GridsOf(SheetLayout& layout, LabelGrid& first) {
-    first = {layout.Columns, layout.Rows, layout.Left, layout.Top, layout.ColumnPitch,
-             layout.RowPitch};
+    first = {layout.Columns, layout.Rows,        layout.Left,
+             layout.Top,     layout.ColumnPitch, layout.RowPitch};
     std::vector<LabelGrid*> grids{&first};
     for (LabelGrid& grid : layout.MoreGrids) grids.push_back(&grid);
     return grids;
@@ -236,10 +243,10 @@ void FitToPage(SheetLayout& layout) {
     double right = 0;
     double bottom = 0;
     for (const LabelGrid* grid : grids) {
-        right = std::max(right, grid->Left + (grid->Columns - 1) * grid->ColumnPitch +
-                                    layout.LabelWidth);
-        bottom = std::max(bottom,
-                          grid->Top + (grid->Rows - 1) * grid->RowPitch + layout.LabelHeight);
+        right = std::max(right,
+                         grid->Left + (grid->Columns - 1) * grid->ColumnPitch + layout.LabelWidth);
+        bottom =
+            std::max(bottom, grid->Top + (grid->Rows - 1) * grid->RowPitch + layout.LabelHeight);
     }
     const auto scale = [](double reach, double page) {
         return reach > page && reach <= page + TemplateRounding ? page / reach : 1.0;
@@ -271,8 +278,8 @@ bool LaidAsMedia(SheetLayout& layout) {
         return false;
     const std::optional<SheetLayout> media = RollForMedia(layout.LabelWidth, layout.LabelHeight);
     if (!media || media->Continuous) return false;
-    const bool across = (media->PageWidth > media->PageHeight) !=
-                        (layout.LabelWidth > layout.LabelHeight);
+    const bool across =
+        (media->PageWidth > media->PageHeight) != (layout.LabelWidth > layout.LabelHeight);
     const double width = across ? layout.LabelHeight : layout.LabelWidth;
     const double height = across ? layout.LabelWidth : layout.LabelHeight;
     layout.PageWidth = layout.LabelWidth = layout.ColumnPitch = width;
@@ -282,79 +289,97 @@ bool LaidAsMedia(SheetLayout& layout) {
     return true;
 }
 
-// The product's geometry from its template, or why it has none.
-void Settle(TemplateRead& read, const Reading& reading) {
-    LabelProduct& product = read.Product;
+// Why a template's label of `shape` is not printed on, or nothing for a rectangle.
+std::string ShapeUnprintable(const std::string& shape) {
+    if (shape == "Label-rectangle") return "";
+    return (shape.empty() ? std::string("has no label") : ShapeRefusal(shape)) +
+           ": only rectangular labels are printed on";
+}
+
+// The page's size, from the template's own figures or from the paper list by the paper's name,
+// which the product keeps; empty, or why it cannot be had.
+std::string SettlePage(const Attributes& page, const Reading& reading, LabelProduct& product) {
     SheetLayout& layout = product.Layout;
-    if (read.Shape != "Label-rectangle") {
-        product.Unprintable =
-            (read.Shape.empty() ? std::string("has no label") : ShapeRefusal(read.Shape)) +
-            ": only rectangular labels are printed on";
-        return;
-    }
-    const std::string paper = Get(read.Page, "size");
+    const std::string paper = Get(page, "size");
     if (paper == OtherPaper || paper.empty()) {
-        const std::optional<double> width = TemplateLength(Get(read.Page, "width"));
-        const std::optional<double> height = TemplateLength(Get(read.Page, "height"));
-        if (!width || !height) {
-            product.Unprintable = "has a page whose size cannot be read";
-            return;
-        }
+        const std::optional<double> width = TemplateLength(Get(page, "width"));
+        const std::optional<double> height = TemplateLength(Get(page, "height"));
+        if (!width || !height) return "has a page whose size cannot be read";
         layout.PageWidth = *width;
         layout.PageHeight = *height;
-    } else {
-        const auto found = reading.Papers.find(paper);
-        if (found == reading.Papers.end()) {
-            product.Unprintable = "is on paper of a size not known (" + paper + ")";
-            return;
-        }
-        layout.PageWidth = found->second.Width;
-        layout.PageHeight = found->second.Height;
-        product.Paper = paper;
+        return "";
     }
+    const auto found = reading.Papers.find(paper);
+    if (found == reading.Papers.end()) return "is on paper of a size not known (" + paper + ")";
+    layout.PageWidth = found->second.Width;
+    layout.PageHeight = found->second.Height;
+    product.Paper = paper;
+    return "";
+}
+
+// The label's size and margin; empty, or why they cannot be had (a template without a layout of
+// labels has no label to size).
+std::string SettleLabel(const TemplateRead& read, SheetLayout& layout) {
     const std::optional<double> width = TemplateLength(Get(read.Label, "width"));
     const std::optional<double> height = TemplateLength(Get(read.Label, "height"));
     // A label without a margin has none: the padding setting gives it one.
     const std::optional<double> margin =
         read.Margin.empty() ? std::optional<double>(0) : TemplateLength(read.Margin);
-    if (!width || !height || !margin || read.Layouts.empty()) {
-        product.Unprintable = "has a label whose size cannot be read";
-        return;
-    }
+    if (!width || !height || !margin || read.Layouts.empty())
+        return "has a label whose size cannot be read";
     layout.LabelWidth = *width;
     layout.LabelHeight = *height;
     layout.Padding = *margin;
-    bool first = true;
-    for (const Attributes& grid : read.Layouts) {
-        int columns = 0;
-        int rows = 0;
-        const std::string nx = Get(grid, "nx");
-        const std::string ny = Get(grid, "ny");
-        const auto countOk = [](const std::string& text, int& value) {
-            const auto [end, error] =
-                std::from_chars(text.data(), text.data() + text.size(), value);
-            return !text.empty() && error == std::errc() && end == text.data() + text.size();
-        };
-        const std::optional<double> left = TemplateLength(Get(grid, "x0"));
-        const std::optional<double> top = TemplateLength(Get(grid, "y0"));
-        const std::optional<double> dx = TemplateLength(Get(grid, "dx"));
-        const std::optional<double> dy = TemplateLength(Get(grid, "dy"));
-        if (!countOk(nx, columns) || !countOk(ny, rows) || !left || !top || !dx || !dy) {
-            product.Unprintable = "has a layout of labels that cannot be read";
-            return;
+    return "";
+}
+
+// A count of labels as a template writes it: digits alone.
+bool ReadCount(const std::string& text, int& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+// A grid of labels as a layout element of the template gives it, or none where a figure of it
+// cannot be read.
+std::optional<LabelGrid> GridOf(const Attributes& element) {
+    LabelGrid grid;
+    const std::optional<double> left = TemplateLength(Get(element, "x0"));
+    const std::optional<double> top = TemplateLength(Get(element, "y0"));
+    const std::optional<double> dx = TemplateLength(Get(element, "dx"));
+    const std::optional<double> dy = TemplateLength(Get(element, "dy"));
+    if (!ReadCount(Get(element, "nx"), grid.Columns) || !ReadCount(Get(element, "ny"), grid.Rows) ||
+        !left || !top || !dx || !dy)
+        return std::nullopt;
+    grid.Left = *left;
+    grid.Top = *top;
+    grid.ColumnPitch = *dx;
+    grid.RowPitch = *dy;
+    return grid;
+}
+
+// The grids of labels, the first the layout's own and the others its MoreGrids, in the
+// template's order; empty, or why one cannot be read.
+std::string SettleGrids(const std::vector<Attributes>& elements, SheetLayout& layout) {
+    for (std::size_t place = 0; place < elements.size(); ++place) {
+        const std::optional<LabelGrid> grid = GridOf(elements[place]);
+        if (!grid) return "has a layout of labels that cannot be read";
+        if (place > 0) {
+            layout.MoreGrids.push_back(*grid);
+            continue;
         }
-        if (first) {
-            layout.Columns = columns;
-            layout.Rows = rows;
-            layout.Left = *left;
-            layout.Top = *top;
-            layout.ColumnPitch = *dx;
-            layout.RowPitch = *dy;
-            first = false;
-        } else {
-            layout.MoreGrids.push_back({columns, rows, *left, *top, *dx, *dy});
-        }
+        layout.Columns = grid->Columns;
+        layout.Rows = grid->Rows;
+        layout.Left = grid->Left;
+        layout.Top = grid->Top;
+        layout.ColumnPitch = grid->ColumnPitch;
+        layout.RowPitch = grid->RowPitch;
     }
+    return "";
+}
+
+// Fits the layout to its page and lays it as its labels print best.
+void LayOnPage(LabelProduct& product) {
+    SheetLayout& layout = product.Layout;
     FitToPage(layout);
     // A roll's label, its page its own, lies as a label printer's media of its size does.
     if (product.Paper.empty() && LaidAsMedia(layout)) return;
@@ -365,6 +390,18 @@ void Settle(TemplateRead& read, const Reading& reading) {
         turned.Turned = true;
         if (TypeSizeFor(turned) >= SmallestTypeSize) layout.Turned = true;
     }
+}
+
+// The product's geometry from its template, or why it has none: each step is taken only where
+// the ones before it found nothing to refuse.
+void Settle(TemplateRead& read, const Reading& reading) {
+    LabelProduct& product = read.Product;
+    std::string& refusal = product.Unprintable;
+    refusal = ShapeUnprintable(read.Shape);
+    if (refusal.empty()) refusal = SettlePage(read.Page, reading, product);
+    if (refusal.empty()) refusal = SettleLabel(read, product.Layout);
+    if (refusal.empty()) refusal = SettleGrids(read.Layouts, product.Layout);
+    if (refusal.empty()) LayOnPage(product);
 }
 
 // Each template that names an equivalent takes that product's label and description: the
@@ -479,8 +516,8 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
         row[0] = i;
         for (std::size_t j = 1; j <= b.size(); ++j) {
             const std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1,
-                               diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            row[j] =
+                std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
             diagonal = above;
         }
     }
