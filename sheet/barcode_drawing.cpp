@@ -19,6 +19,10 @@ SymbolPainter::~SymbolPainter() {
 }
 
 void SymbolPainter::Draw(const BarcodeSymbol& symbol, double x, double y, double module) {
+    if (!symbol.Modules.Empty()) {
+        Draw(symbol.Modules, x, y, module);
+        return;
+    }
     const ModuleBitmap bitmap = symbol.Texts.empty() ? BitmapOf(symbol) : ModuleBitmap{};
     if (!bitmap.Empty())
         Draw(bitmap, x, y, module);
@@ -81,34 +85,6 @@ void SymbolPainter::DrawBars(const BarcodeSymbol& symbol, double x, double y, do
         cairo_close_path(Cr);
     }
     cairo_fill(Cr);
-}
-
-ModuleBitmap BitmapOf(const BarcodeSymbol& symbol) {
-    ModuleBitmap bitmap;
-    if (!symbol.OnModuleGrid || symbol.Bars.empty() || !symbol.Dots.empty() ||
-        !symbol.Hexagons.empty() || !symbol.Texts.empty())
-        return bitmap;
-    bitmap.Width = static_cast<int>(std::lround(symbol.Across));
-    bitmap.Height = static_cast<int>(std::lround(symbol.Down));
-    const int rowWords = (bitmap.Width + 31) / 32;
-    bitmap.Words.assign(
-        static_cast<std::size_t>(rowWords) * static_cast<std::size_t>(bitmap.Height), 0);
-    // A1 packs a row's pixels into 32-bit words, the first pixel in the word's lowest bit on a
-    // little-endian machine and in its highest on a big-endian one.
-    for (const BarcodeSymbol::Bar& bar : symbol.Bars) {
-        const int left = static_cast<int>(std::lround(bar.X));
-        const int top = static_cast<int>(std::lround(bar.Y));
-        const int right = std::min(bitmap.Width, left + static_cast<int>(std::lround(bar.Width)));
-        const int bottom = std::min(bitmap.Height, top + static_cast<int>(std::lround(bar.Height)));
-        for (int row = std::max(0, top); row < bottom; ++row)
-            for (int column = std::max(0, left); column < right; ++column) {
-                const int bit = column % 32;
-                bitmap.Words[static_cast<std::size_t>(row * rowWords + column / 32)] |=
-                    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? (std::uint32_t{1} << bit)
-                                                              : (std::uint32_t{0x80000000} >> bit);
-            }
-    }
-    return bitmap;
 }
 
 void SymbolPainter::Draw(const ModuleBitmap& bitmap, double x, double y, double module) {

@@ -4,26 +4,11 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
 #include "sheet/barcode_symbol.h"
 
 namespace labeldesk {
-
-// A symbol whose bars all stand on whole modules, as a bitmap of a pixel a module in cairo's A1
-// form: a QR code's in about 200 bytes, so that a print can keep every label's from the check of
-// its codes to its drawing without making any of them twice.
-struct ModuleBitmap {
-    int Width = 0;
-    int Height = 0;
-    std::vector<std::uint32_t> Words;  // each row's pixels, (Width + 31) / 32 words a row
-
-    bool Empty() const { return Words.empty(); }
-};
-// The symbol's bitmap, or an empty one where it is not all bars on whole modules or has text.
-ModuleBitmap BitmapOf(const BarcodeSymbol& symbol);
 
 // Draws symbols with one text layout for all of them, in `family` (the lines' monospaced face,
 // whose even digits read as a retail code's text should).

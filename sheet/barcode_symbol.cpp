@@ -2,7 +2,9 @@
 
 #include <zint.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -253,6 +255,26 @@ bool Drawn(BarcodeKind kind, std::string_view text, zint_symbol* symbol, std::st
     return false;
 }
 
+// The shapes zint drew the symbol as (Drawn), into `made`.
+void TakeShapes(const zint_vector& vector, BarcodeSymbol& made) {
+    // Ultracode's white squares are the label's own white.
+    constexpr int White = 8;
+    for (const zint_vector_rect* bar = vector.rectangles; bar; bar = bar->next) {
+        if (bar->colour == White) continue;
+        made.Bars.push_back({bar->x, bar->y, bar->width, bar->height, bar->colour});
+        made.OnModuleGrid = made.OnModuleGrid && bar->colour == BarcodeSymbol::Ink;
+        made.OnModuleGrid = made.OnModuleGrid && Whole(bar->x) && Whole(bar->y) &&
+                            Whole(bar->width) && Whole(bar->height);
+    }
+    for (const zint_vector_circle* dot = vector.circles; dot; dot = dot->next)
+        if (dot->colour == 0) made.Dots.push_back({dot->x, dot->y, dot->diameter, 0});
+    for (const zint_vector_hexagon* hexagon = vector.hexagons; hexagon; hexagon = hexagon->next)
+        made.Hexagons.push_back({hexagon->x, hexagon->y, hexagon->diameter, hexagon->rotation});
+    for (const zint_vector_string* string = vector.strings; string; string = string->next)
+        made.Texts.push_back({string->x, string->y, string->fsize, string->halign,
+                              std::string(reinterpret_cast<const char*>(string->text))});
+}
+
 }  // namespace
 
 BarcodeSymbol BarcodeSizer::Measure(std::string_view text) {
@@ -283,24 +305,92 @@ BarcodeSymbol MakeBarcode(BarcodeKind kind, std::string_view text, bool withText
     if (!made.Failure.empty() || !Drawn(kind, text, symbol.get(), made.Failure)) return made;
     made.Across = symbol->vector->width;
     made.Down = symbol->vector->height;
-    if (!shapes) return made;
-    // Ultracode's white squares are the label's own white.
-    constexpr int White = 8;
-    for (const zint_vector_rect* bar = symbol->vector->rectangles; bar; bar = bar->next) {
-        if (bar->colour == White) continue;
-        made.Bars.push_back({bar->x, bar->y, bar->width, bar->height, bar->colour});
-        made.OnModuleGrid = made.OnModuleGrid && bar->colour == BarcodeSymbol::Ink;
-        made.OnModuleGrid = made.OnModuleGrid && Whole(bar->x) && Whole(bar->y) &&
-                            Whole(bar->width) && Whole(bar->height);
+    if (shapes) TakeShapes(*symbol->vector, made);
+    return made;
+}
+
+namespace {
+
+// A1 packs a row's pixels into 32-bit words, the first pixel in the word's lowest bit on a
+// little-endian machine and in its highest on a big-endian one.
+void SetPixel(ModuleBitmap& bitmap, int row, int column) {
+    const int bit = column % 32;
+    bitmap.Words[static_cast<std::size_t>(row * ((bitmap.Width + 31) / 32) + column / 32)] |=
+        __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? (std::uint32_t{1} << bit)
+                                                  : (std::uint32_t{0x80000000} >> bit);
+}
+
+ModuleBitmap BlankBitmap(double across, double down) {
+    ModuleBitmap bitmap;
+    bitmap.Width = static_cast<int>(std::lround(across));
+    bitmap.Height = static_cast<int>(std::lround(down));
+    bitmap.Words.assign(static_cast<std::size_t>((bitmap.Width + 31) / 32) *
+                            static_cast<std::size_t>(bitmap.Height),
+                        0);
+    return bitmap;
+}
+
+// The encoded modules of `symbol`, a module a pixel (libzint packs eight modules to a byte of
+// encoded_data, the first in its lowest bit), centred in a bitmap `across` by `down`: its quiet
+// zones around it; empty where they do not fit.
+ModuleBitmap EncodedModules(const zint_symbol& symbol, double across, double down) {
+    ModuleBitmap bitmap = BlankBitmap(across, down);
+    const int left = (bitmap.Width - symbol.width) / 2;
+    const int top = (bitmap.Height - symbol.rows) / 2;
+    if (left < 0 || top < 0) return {};
+    for (int row = 0; row < symbol.rows; ++row)
+        for (int column = 0; column < symbol.width; ++column)
+            if ((symbol.encoded_data[row][column >> 3] >> (column & 7)) & 1)
+                SetPixel(bitmap, top + row, left + column);
+    return bitmap;
+}
+
+}  // namespace
+
+ModuleBitmap BitmapOf(const BarcodeSymbol& symbol) {
+    if (!symbol.Modules.Empty()) return symbol.Modules;
+    if (!symbol.OnModuleGrid || symbol.Bars.empty() || !symbol.Dots.empty() ||
+        !symbol.Hexagons.empty() || !symbol.Texts.empty())
+        return {};
+    ModuleBitmap bitmap = BlankBitmap(symbol.Across, symbol.Down);
+    for (const BarcodeSymbol::Bar& bar : symbol.Bars) {
+        const int left = static_cast<int>(std::lround(bar.X));
+        const int top = static_cast<int>(std::lround(bar.Y));
+        const int right = std::min(bitmap.Width, left + static_cast<int>(std::lround(bar.Width)));
+        const int bottom = std::min(bitmap.Height, top + static_cast<int>(std::lround(bar.Height)));
+        for (int row = std::max(0, top); row < bottom; ++row)
+            for (int column = std::max(0, left); column < right; ++column)
+                SetPixel(bitmap, row, column);
     }
-    for (const zint_vector_circle* dot = symbol->vector->circles; dot; dot = dot->next)
-        if (dot->colour == 0) made.Dots.push_back({dot->x, dot->y, dot->diameter, 0});
-    for (const zint_vector_hexagon* hexagon = symbol->vector->hexagons; hexagon;
-         hexagon = hexagon->next)
-        made.Hexagons.push_back({hexagon->x, hexagon->y, hexagon->diameter, hexagon->rotation});
-    for (const zint_vector_string* string = symbol->vector->strings; string; string = string->next)
-        made.Texts.push_back({string->x, string->y, string->fsize, string->halign,
-                              std::string(reinterpret_cast<const char*>(string->text))});
+    return bitmap;
+}
+
+BarcodeSymbol BarcodeMaker::Make(std::string_view text) {
+    BarcodeSymbol made;
+    OwnedSymbol symbol;
+    made.Failure = Encode(Kind, text, WithText, false, symbol);
+    if (!made.Failure.empty()) return made;
+    // Without text, a symbol's drawing is its modules' alone, the same for every symbol of a size.
+    const bool bare = symbol->show_hrt == 0;
+    const auto known = std::find_if(Sizes.begin(), Sizes.end(), [&](const Size& size) {
+        return size.Columns == symbol->width && size.Rows == symbol->rows;
+    });
+    if (bare && known != Sizes.end() && known->FromModules) {
+        made.Across = known->Across;
+        made.Down = known->Down;
+        made.Modules = EncodedModules(*symbol, made.Across, made.Down);
+        return made;
+    }
+    if (!Drawn(Kind, text, symbol.get(), made.Failure)) return made;
+    made.Across = symbol->vector->width;
+    made.Down = symbol->vector->height;
+    TakeShapes(*symbol->vector, made);
+    if (bare && known == Sizes.end()) {
+        const ModuleBitmap drawn = BitmapOf(made);
+        Sizes.push_back(
+            {symbol->width, symbol->rows, made.Across, made.Down,
+             !drawn.Empty() && drawn == EncodedModules(*symbol, made.Across, made.Down)});
+    }
     return made;
 }
 

@@ -2,6 +2,7 @@
 // own.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,17 @@
 #include "label/label_barcode.h"
 
 namespace labeldesk {
+
+// A symbol whose bars all stand on whole modules, as a bitmap of a pixel a module in cairo's A1
+// form (a QR code's in about 200 bytes).
+struct ModuleBitmap {
+    int Width = 0;
+    int Height = 0;
+    std::vector<std::uint32_t> Words;  // each row's pixels, (Width + 31) / 32 words a row
+
+    bool Empty() const { return Words.empty(); }
+    bool operator==(const ModuleBitmap&) const = default;
+};
 
 // A symbol in modules, its quiet zones and its text included, from its top left.
 struct BarcodeSymbol {
@@ -40,6 +52,8 @@ struct BarcodeSymbol {
     // Every bar stands on whole modules, so the bars can be drawn as a bitmap of one pixel a
     // module (a matrix code's hundreds of squares as one small image).
     bool OnModuleGrid = true;
+    // A matrix code's modules as BarcodeMaker makes them, in place of its Bars.
+    ModuleBitmap Modules;
     std::string Failure;  // why zint made no symbol, or ""
 };
 
@@ -69,6 +83,31 @@ class BarcodeSizer {
         double Across, Down;
     };
     std::vector<Size> Sizes;  // a print's symbols come in a few sizes
+};
+
+// The symbol's bitmap: its Modules, or its Bars where they all stand on whole modules and it has
+// no text, else an empty one.
+ModuleBitmap BitmapOf(const BarcodeSymbol& symbol);
+
+// The symbols of a print's labels as they are drawn, each as MakeBarcode(kind, text, withText)
+// makes it, but a matrix code's bitmap (Modules) built straight from the modules libzint encoded,
+// without its drawing as shapes: once a symbol of a size has been drawn by libzint and its bitmap
+// found to be those modules inside its quiet zones, the symbols of that size are made that way.
+// Each maker is used by one thread at a time (libzint keeps no state between symbols).
+class BarcodeMaker {
+  public:
+    BarcodeMaker(BarcodeKind kind, bool withText) : Kind(kind), WithText(withText) {}
+    BarcodeSymbol Make(std::string_view text);
+
+  private:
+    BarcodeKind Kind;
+    bool WithText;
+    struct Size {
+        int Columns, Rows;
+        double Across, Down;
+        bool FromModules;  // drawn straight from the encoded modules
+    };
+    std::vector<Size> Sizes;
 };
 
 // The libzint symbology each kind is drawn as.

@@ -24,6 +24,7 @@
 #include "sheet/label_fit.h"
 #include "sheet/line_measure.h"
 #include "sheet/page_output.h"
+#include "sheet/page_symbols.h"
 #include "system/file_calls.h"
 #include "system/files.h"
 #include "system/replace_file.h"
@@ -304,10 +305,12 @@ std::string UnfitRefusal(const SheetSettings& settings, const std::vector<std::s
 
 // Each label of the pages in turn, at its position: from settings.Start on, a new page where one
 // is full. `draw` is given each label and its place, and the position it is drawn at; `newPage`
-// is called before the first label of each page after the first.
+// is called before the first label of each page after the first; `started`, where given, with a
+// page's labels before any of them is drawn.
 void EachLabel(LabelPages& pages, const SheetSettings& settings,
                const std::function<void(const LabelRecord&, const std::string&, int)>& draw,
-               const std::function<void()>& newPage) {
+               const std::function<void()>& newPage,
+               const std::function<void(const std::vector<LabelRecord>&)>& started = {}) {
     const int perPage = settings.Layout.LabelsPerPage();
     int position = settings.Start - 1;
     std::vector<LabelRecord> labels;
@@ -315,7 +318,8 @@ void EachLabel(LabelPages& pages, const SheetSettings& settings,
     pages.Restart();
     // A page's labels at a time, dropped once they are drawn.
     while (pages.Next(static_cast<std::size_t>(position == perPage ? perPage : perPage - position),
-                      labels, places))
+                      labels, places)) {
+        if (started) started(labels);
         for (std::size_t at = 0; at < labels.size(); ++at, ++position) {
             if (position == perPage) {
                 newPage();
@@ -323,6 +327,7 @@ void EachLabel(LabelPages& pages, const SheetSettings& settings,
             }
             draw(labels[at], places[at], position);
         }
+    }
 }
 
 // Looks at every label of the print before anything is drawn: its codes, whose symbols' room is
@@ -408,10 +413,16 @@ std::string DrawPages(LabelPages& labels, const SheetSettings& given, TextEncodi
     cairo_set_source_rgb(cr.get(), 0, 0, 0);
     cairo_set_line_width(cr.get(), 0.5);
     SymbolPainter painter(cr.get(), std::string(DefaultFontFamily));
+    // A page's symbols are made on threads of their own while its lines are drawn.
+    PageSymbols symbols(
+        settings.Barcode, settings.BarcodeText,
+        SymbolThreads(settings.Barcode == BarcodeKind::None ? 1 : layout.LabelsPerPage()));
+    std::size_t onPage = 0;  // how many of the page's labels are drawn
     std::string failure;
     EachLabel(
         labels, settings,
         [&](const LabelRecord& label, const std::string&, int position) {
+            const std::size_t symbolAt = onPage++;
             if (!failure.empty()) return;
             const FittedLabel fitted = fitter.Fit(label, position);
             const int lines = static_cast<int>(fitted.Lines.Lines.size());
@@ -473,8 +484,7 @@ std::string DrawPages(LabelPages& labels, const SheetSettings& given, TextEncodi
                 // Made again as its label is drawn, and let go once it is (CheckCodes). A linear
                 // code from the left of its room, under the lines' left edge; a smaller matrix code
                 // than the longest at the room's right, centred down it.
-                const BarcodeSymbol symbol =
-                    MakeBarcode(settings.Barcode, code, settings.BarcodeText);
+                const BarcodeSymbol symbol = symbols.Take(symbolAt);
                 if (!symbol.Failure.empty()) {
                     failure = symbol.Failure;
                     cairo_restore(cr.get());
@@ -489,7 +499,14 @@ std::string DrawPages(LabelPages& labels, const SheetSettings& given, TextEncodi
             }
             cairo_restore(cr.get());
         },
-        [&] { output->EndPage(cr.get()); });
+        [&] { output->EndPage(cr.get()); },
+        [&](const std::vector<LabelRecord>& page) {
+            std::vector<std::string> pageCodes;
+            for (const LabelRecord& label : page)
+                pageCodes.push_back(BarcodeText(label.LabelCode, encoding));
+            symbols.Start(std::move(pageCodes));
+            onPage = 0;
+        });
     if (!failure.empty()) return failure;
     if (!labels.Failure().empty()) return labels.Failure();
     output->EndPage(cr.get());

@@ -278,6 +278,57 @@ TEST(LabelBarcode, TheSmallestRoomJudgedAtStartIsNoLargerThanAShortCodesSymbol) 
     }
 }
 
+// A matrix code's bitmap made straight from its encoded modules, once a symbol of its size has
+// shown them to be what libzint draws, is the one libzint's drawing makes, module for module:
+// for codes of one size and of others, ASCII and UTF-8 (and an Aztec rune's numbers). DotCode's
+// dots, MaxiCode's hexagons and Ultracode's colours stay libzint's shapes.
+TEST(LabelBarcode, AMatrixCodesBitmapFromItsModulesIsTheOneLibzintDraws) {
+    const std::vector<std::string> codes = {"SHELF-A1-0001",
+                                            "SHELF-A1-0002",
+                                            "SHELF-B7-0003",
+                                            "1",
+                                            "SHELF-A1-0004",
+                                            "ABCDEFGHIJKLMNO",
+                                            "caf\u00e9 1",
+                                            "caf\u00e9 2",
+                                            "123456789012",
+                                            "SHELF-A1-0005",
+                                            "2",
+                                            "3"};
+    for (const BarcodeForm& form : BarcodeForms) {
+        if (form.Shape != BarcodeShape::Matrix) continue;
+        SCOPED_TRACE(form.Name);
+        BarcodeMaker maker(form.Kind, true);
+        int fromModules = 0;
+        for (const std::string& code : codes) {
+            SCOPED_TRACE(code);
+            const BarcodeSymbol drawn = MakeBarcode(form.Kind, code);
+            const BarcodeSymbol made = maker.Make(code);
+            ASSERT_EQ(made.Failure, drawn.Failure);
+            if (!drawn.Failure.empty()) continue;
+            EXPECT_EQ(made.Across, drawn.Across);
+            EXPECT_EQ(made.Down, drawn.Down);
+            EXPECT_EQ(BitmapOf(made), BitmapOf(drawn));
+            if (made.Modules.Empty()) {
+                EXPECT_EQ(made.Bars.size(), drawn.Bars.size());
+                EXPECT_EQ(made.Dots.size(), drawn.Dots.size());
+                EXPECT_EQ(made.Hexagons.size(), drawn.Hexagons.size());
+            } else {
+                EXPECT_TRUE(made.Bars.empty());
+                ++fromModules;
+            }
+        }
+        const bool shapes = form.Kind == BarcodeKind::Dotcode ||
+                            form.Kind == BarcodeKind::Maxicode ||
+                            form.Kind == BarcodeKind::Ultracode;
+        if (shapes) {
+            EXPECT_EQ(fromModules, 0);
+        } else {
+            EXPECT_GT(fromModules, 0);
+        }
+    }
+}
+
 // At start no code is known: a layout is refused only where no code's symbol, the symbology's
 // smallest, leaves room for a line of text at 6 points.
 TEST(SheetSettings, ABarcodeIsRefusedOnlyOnLabelsTooSmallForItsSmallestSymbolAndALine) {
@@ -582,6 +633,41 @@ TEST_F(BarcodeSheet, ACodeCode128CannotCarryRefusesThePrintWhole) {
         << failure;
     // Refused before the file is touched: none is made.
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// The symbols of a page made on threads of their own draw the very PDF that making each as its
+// label is drawn does: pages full and partly full, a label without a code among them, a start
+// past the first place, and more threads than some pages have labels.
+TEST_F(BarcodeSheet, SymbolsMadeOnThreadsDrawTheSamePdfAsSymbolsMadeOneByOne) {
+    std::vector<LabelRecord> labels;
+    for (int n = 1; n <= 50; ++n)
+        labels.push_back(
+            Label(n == 23 ? "" : "SHELF-" + std::to_string(1000 + n * 37), LinesOfLabel(n)));
+    // The PDF without the moment it was made.
+    const auto undated = [](const std::string& path) {
+        std::string pdf = ReadFileBytes(path).value_or("");
+        const std::size_t at = pdf.find("/CreationDate");
+        EXPECT_NE(at, std::string::npos);
+        if (at != std::string::npos) pdf.erase(at, pdf.find('\n', at) - at);
+        return pdf;
+    };
+    for (const char* barcode : {"qr", "datamatrix", "code128"}) {
+        SCOPED_TRACE(barcode);
+        SheetSettings settings = On("a4-3x7", barcode);
+        settings.Start = 5;
+        std::string alone;
+        for (const char* threads : {"1", "2", "7", "21"}) {
+            SCOPED_TRACE(threads);
+            ASSERT_EQ(::setenv("LABELDESK_SYMBOL_THREADS", threads, 1), 0);
+            const std::string pdf = undated(Render(labels, settings));
+            if (alone.empty())
+                alone = pdf;
+            else
+                EXPECT_TRUE(pdf == alone);
+        }
+        ::unsetenv("LABELDESK_SYMBOL_THREADS");
+        EXPECT_GT(alone.size(), 10000u);
+    }
 }
 
 }  // namespace
