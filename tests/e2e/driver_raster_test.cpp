@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/driver_queues.h"
 #include "e2e/program_fixture.h"
 #include "support/cups_server.h"
 #include "support/run_program.h"
@@ -28,25 +29,6 @@ constexpr milliseconds JobTimeout{30000};
 constexpr const char* Lw450 = "dymo:0/cups/model/lw450.ppd";
 constexpr const char* Ql570 = "ptouch:0/ppd/ptouch-driver/Brother-QL-570-ptouch-ql.ppd";
 constexpr const char* Code = "SHELF-42";
-
-bool DriverInstalled(const std::string& model) {
-    const std::string program = "/usr/lib/cups/driver/" + model.substr(0, model.find(':'));
-    if (::access(program.c_str(), X_OK) != 0) return false;
-    return CommandOutput("'" + program + "' list 2>/dev/null").find("\"" + model + "\"") !=
-           std::string::npos;
-}
-
-// The value of the attribute `name` in a job's control file, as the server keeps it (the name
-// after its two-byte length, then the value's), or "".
-std::string AttributeValue(const std::string& attributes, const std::string& name) {
-    const std::string key = std::string(1, '\0') + static_cast<char>(name.size()) + name;
-    const std::size_t at = attributes.find(key);
-    if (at == std::string::npos || at + key.size() + 2 > attributes.size()) return {};
-    const std::size_t from = at + key.size();
-    const std::size_t length = (static_cast<unsigned char>(attributes[from]) << 8) |
-                               static_cast<unsigned char>(attributes[from + 1]);
-    return attributes.substr(from + 2, length);
-}
 
 // The page of `pdf` as the drivers rasterize it, at 300 dots an inch.
 RasterPicture DrawnPage(const fs::path& pdf) {

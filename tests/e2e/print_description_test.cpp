@@ -62,12 +62,6 @@ Variables StrayEnvironment() {
 const std::string Label = LabelLines(
     {"R1", "X", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "line-two", "line-three", "\u9AA8\u76F4", ""});
 
-// A PDF's bytes without the moment it was drawn.
-std::string Undated(const std::string& pdf) {
-    static const std::regex date(R"(/CreationDate \(D:[^)]*\))");
-    return std::regex_replace(pdf, date, "/CreationDate ()");
-}
-
 // The QR codes and Code 128 symbols a scanner finds on the first page of a PDF.
 std::vector<std::string> CodesOnThePage(const fs::path& pdf) {
     const std::vector<std::pair<double, double>> sizes = PdfPageSizes(pdf);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/driver_queues.h"
 #include "e2e/program_fixture.h"
 #include "label/sheet_layout.h"
 #include "support/cups_server.h"
@@ -35,27 +36,6 @@ const std::vector<std::string> FullLines = {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "l
 std::string Attribute(const std::string& name, const std::string& value) {
     return name + static_cast<char>(value.size() >> 8) + static_cast<char>(value.size() & 0xFF) +
            value;
-}
-
-// The value of the attribute `name` in a job's control file, or "".
-std::string AttributeValue(const std::string& attributes, const std::string& name) {
-    // The name stands after its own two-byte length.
-    const std::string key = std::string(1, '\0') + static_cast<char>(name.size()) + name;
-    const std::size_t at = attributes.find(key);
-    if (at == std::string::npos || at + key.size() + 2 > attributes.size()) return {};
-    const std::size_t from = at + key.size();
-    const std::size_t length = (static_cast<unsigned char>(attributes[from]) << 8) |
-                               static_cast<unsigned char>(attributes[from + 1]);
-    return attributes.substr(from + 2, length);
-}
-
-// The model a driver program lists, where it is installed; "" otherwise.
-bool DriverInstalled(const std::string& model) {
-    if (model.starts_with("drv:///")) return true;
-    const std::string program = "/usr/lib/cups/driver/" + model.substr(0, model.find(':'));
-    if (::access(program.c_str(), X_OK) != 0) return false;
-    return CommandOutput("'" + program + "' list 2>/dev/null").find("\"" + model + "\"") !=
-           std::string::npos;
 }
 
 class QueuePaperTest : public ProgramTest {
